@@ -1,0 +1,44 @@
+#pragma once
+// The few things the client takes from the desktop it runs on: where its
+// files live, the login item, the link handler, native sound playback and the
+// light/dark appearance. One interface; the Linux implementation is in
+// platform_linux.cpp.
+
+#include <QPalette>
+#include <QString>
+
+// Folder the client's files belong to: the install prefix for an installed
+// client, the build folder for a build tree. No trailing "/".
+QString macOSXAppBundlePath();
+// Base name of that folder up to its first ".".
+QString macOSXAppBundleName();
+// Removes the client's login item and, when `on`, adds it again
+// (an XDG autostart entry).
+void setAppToStartAutomatically(bool on);
+// Makes the client the handler of "tel", "sip", "callto" and "vaveziz" links
+// (a desktop entry registered with xdg-mime).
+void setupTelDefaultApp();
+// Starts playing a sound file and returns at once; the player frees itself.
+void playMacSound(QString const& path);
+
+namespace Platform {
+// First entry of the application's local data location ("" when none).
+QString localDataLocation();
+// <local data>/data, the folder of the settings database.
+QString dataDir();
+// <local data>/data/logs, the folder of the log files.
+QString logsDir();
+// Creates <local data>/data/logs (data folder private to the user).
+bool ensureDataDirs();
+// Resolves a file shipped with the client, such as "share/sounds/ring.wav",
+// in the build tree or the installed tree. Empty when not found.
+QString resourceFile(const QString& relative);
+// Text of the desktop entry that starts the client from `exec` with a link.
+QString desktopEntry(const QString& exec);
+// Light/dark rule for a palette: the window colour's lightness is exactly 50
+// (the rule of the original desktop) or the window is darker than its text.
+// VAVEZIZ_APPEARANCE=dark|light overrides it.
+bool isDarkPalette(const QPalette& palette);
+// Per-user folder for the single-instance key and socket.
+QString runtimeDir();
+}

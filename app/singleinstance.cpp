@@ -1,0 +1,109 @@
+#include "app/singleinstance.h"
+
+#include "app/mainwindow.h"
+#include "app/platform.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTextStream>
+
+namespace SingleInstance {
+QString sharedMemoryNativeKey()
+{
+    return Platform::runtimeDir() + "/VavezIZ";
+}
+
+QString serverName()
+{
+    return Platform::runtimeDir() + "/VavezIZServer";
+}
+
+QString joinArguments(const QStringList& args)
+{
+    return args.join('&');
+}
+} // namespace SingleInstance
+
+Server::Server(QString name, MainWindow* w) : QObject(w), m_window(w)
+{
+    m_server = new QLocalServer(this);
+    // Only this user may hand links to the running client.
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(name)) {
+        MainWindow::log("[server] mServer listen failed 1", 2);
+        if (QLocalServer::removeServer(name) && !m_server->listen(name))
+            MainWindow::log("[server] mServer listen failed 2", 2);
+    }
+    if (!connect(m_server, &QLocalServer::newConnection, this, &Server::solt_socket_new_connection))
+        MainWindow::log("[server] connect failed", 2);
+}
+
+Server::~Server()
+{
+    delete m_socket;
+    m_socket = nullptr;
+    if (m_server) {
+        m_server->close();
+        delete m_server;
+        m_server = nullptr;
+    }
+}
+
+void Server::solt_socket_new_connection()
+{
+    MainWindow::log("[server] solt_socket_new_connection", 1);
+    if (m_window) {
+        m_window->activateWindow();
+        m_window->show();
+    }
+    m_socket = m_server->nextPendingConnection();
+    if (!m_socket) {
+        MainWindow::log("[server] mSocket == NULL", 1);
+        return;
+    }
+    connect(m_socket, &QLocalSocket::readyRead, this, &Server::solt_ready_read_handler);
+}
+
+void Server::solt_ready_read_handler()
+{
+    auto* socket = qobject_cast<QLocalSocket*>(sender());
+    if (!socket)
+        return;
+    QTextStream in(socket);
+    in.setEncoding(QStringConverter::Utf8);
+    const QString text = in.readAll();
+    if (m_window)
+        m_window->vavezIZClineProtocol(text);
+    socket->write(QByteArrayLiteral("OK"));
+    socket->flush();
+}
+
+Client::Client(QObject* parent) : QObject(parent), m_socket(new QLocalSocket) {}
+
+Client::~Client()
+{
+    m_socket->disconnectFromServer();
+    delete m_socket;
+}
+
+bool Client::connectServer(QString const& name, int timeoutMs)
+{
+    m_socket->connectToServer(name, QIODevice::ReadWrite);
+    return m_socket->waitForConnected(timeoutMs);
+}
+
+void Client::sendMessage(QString const& text)
+{
+    m_socket->write(text.toUtf8());
+    m_socket->flush();
+    if (m_socket->bytesToWrite() > 0)
+        m_socket->waitForBytesWritten(30000);
+    if (m_socket->bytesAvailable() == 0)
+        m_socket->waitForReadyRead(30000);
+    m_socket->readAll();
+}
+
+QString Client::getErrorString() const
+{
+    return m_socket ? m_socket->errorString() : QString();
+}

@@ -1,0 +1,64 @@
+#include "support/testenv.h"
+
+#include "app/logger.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+QTemporaryDir* s_dir = nullptr;
+}
+
+namespace TestEnv {
+
+QString isolate()
+{
+    if (!s_dir) {
+        s_dir = new QTemporaryDir(QDir::tempPath() + "/vaveziz-test-XXXXXX");
+        std::atexit([] { delete s_dir; });
+    }
+    const QString r = s_dir->path();
+    for (const char* sub : {"home", "data", "config", "cache", "runtime"})
+        QDir().mkpath(r + "/" + sub);
+    QFile::setPermissions(r + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("HOME", (r + "/home").toUtf8());
+    qputenv("XDG_DATA_HOME", (r + "/data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (r + "/config").toUtf8());
+    qputenv("XDG_CACHE_HOME", (r + "/cache").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (r + "/runtime").toUtf8());
+    return r;
+}
+
+QString root()
+{
+    return s_dir ? s_dir->path() : QString();
+}
+
+QString readLog()
+{
+    QFile f(Logger::logFilePath());
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+bool waitFor(const std::function<bool()>& pred, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+QString clientExe()
+{
+    return QStringLiteral(VAVEZIZ_CLIENT_EXE);
+}
+
+} // namespace TestEnv

@@ -1,0 +1,34 @@
+#pragma once
+// Every test process runs in a private home: settings, logs, the single-
+// instance socket and autostart entries all land in a temporary folder.
+
+#include <QString>
+#include <QStringList>
+#include <QtTest/QtTest>
+
+namespace TestEnv {
+// Points HOME and the XDG folders at a fresh temporary folder (removed at
+// exit). Call before the application object exists.
+QString isolate();
+QString root();
+// Text of the application log so far ("" when there is none).
+QString readLog();
+// Waits, processing events, until `pred` holds or `ms` pass.
+bool waitFor(const std::function<bool()>& pred, int ms);
+// Path of the built client executable.
+QString clientExe();
+}
+
+// QTEST_MAIN with an isolated environment and the client's application names.
+#define VAVEZIZ_TEST_MAIN(TestObject)                                                                         \
+    int main(int argc, char** argv)                                                                           \
+    {                                                                                                         \
+        TestEnv::isolate();                                                                                   \
+        QApplication app(argc, argv);                                                                         \
+        QCoreApplication::setOrganizationName("Brinmo");                                                      \
+        QCoreApplication::setApplicationName("VavezIZ");                                                      \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                              \
+        TestObject tc;                                                                                        \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                            \
+        return QTest::qExec(&tc, argc, argv);                                                                 \
+    }
