@@ -1,0 +1,319 @@
+#include "app/utility.h"
+
+#include "app/mainwindow.h"
+
+#include <QAudioDevice>
+#include <QCryptographicHash>
+#include <QCursor>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
+#include <QMediaDevices>
+#include <QNetworkCookie>
+#include <QNetworkInterface>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSysInfo>
+#include <QWidget>
+
+#include <algorithm>
+#include <linphone/api/c-address.h>
+
+namespace {
+const QString kAnonymous = QStringLiteral("anonymous");
+const QString kHidden = QStringLiteral("非通知設定");
+const QString kUnknown = QStringLiteral("不明");
+
+QString hideAnonymous(const QString& text)
+{
+    return text.contains(kAnonymous, Qt::CaseInsensitive) ? kHidden : text;
+}
+
+// Interfaces without a device behind them (bridges, veth pairs of containers,
+// VPN tunnels, dummies) come and go with the software that made them.
+bool isHardwareInterface(const QNetworkInterface& iface)
+{
+    return QFileInfo::exists("/sys/class/net/" + iface.name() + "/device");
+}
+} // namespace
+
+Utility::Utility(QObject* parent) : QObject(parent) {}
+
+QString Utility::parseCookieAndCombine(QNetworkReply* reply)
+{
+    if (!reply)
+        return QString();
+    // Several Set-Cookie headers arrive joined by "\n"; QNetworkCookie reads
+    // them all. A later cookie of the same name replaces an earlier one, and a
+    // cookie the server deletes (expired) is not sent back.
+    const QList<QNetworkCookie> cookies = QNetworkCookie::parseCookies(reply->rawHeader("Set-Cookie"));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<QByteArray> names;
+    QHash<QByteArray, QByteArray> values;
+    for (const QNetworkCookie& c : cookies) {
+        if (c.name().isEmpty())
+            continue;
+        if (c.expirationDate().isValid() && c.expirationDate() <= now) {
+            names.removeOne(c.name());
+            values.remove(c.name());
+            continue;
+        }
+        if (!values.contains(c.name()))
+            names << c.name();
+        values.insert(c.name(), c.value());
+    }
+    if (names.isEmpty()) {
+        MainWindow::log("[parseCookieAndCombine] failed", 1);
+        return QString();
+    }
+    QByteArray combined;
+    for (const QByteArray& name : names)
+        combined += name + '=' + values.value(name) + ';';
+    // Names only: the values are the login.
+    qDebug().noquote() << "[parseCookieAndCombine] cookies:" << QString::fromUtf8(names.join(' '));
+    return QString::fromUtf8(combined);
+}
+
+QString Utility::base64UrlDecode(QString const& text)
+{
+    QString s = text;
+    s.replace('-', '+').replace('_', '/');
+    while (s.size() % 4 != 0)
+        s += '=';
+    return QString::fromUtf8(QByteArray::fromBase64(s.toUtf8()));
+}
+
+QString Utility::displayNameForAddress(_LinphoneAddress* address)
+{
+    if (!address)
+        return kUnknown;
+    if (const char* name = linphone_address_get_display_name(address))
+        return hideAnonymous(QString::fromUtf8(name));
+    if (const char* user = linphone_address_get_username(address))
+        return QString::fromUtf8(user);
+    return kUnknown;
+}
+
+QString Utility::OnlyNameForAddress(_LinphoneAddress* address)
+{
+    if (!address)
+        return kUnknown;
+    const char* n = linphone_address_get_display_name(address);
+    const char* u = linphone_address_get_username(address);
+    const QString name = hideAnonymous(n ? QString::fromUtf8(n) : QString());
+    const QString user = hideAnonymous(u ? QString::fromUtf8(u) : QString());
+    if (name == user || name.isEmpty())
+        return kUnknown;
+    return name;
+}
+
+QString Utility::OnlyNumberForAddress(_LinphoneAddress* address)
+{
+    const char* u = address ? linphone_address_get_username(address) : nullptr;
+    return hideAnonymous(u ? QString::fromUtf8(u) : QString());
+}
+
+QString Utility::parseTimeStringToMinutes(QString text)
+{
+    static const QRegularExpression digits(QStringLiteral("\\d+"));
+    const QRegularExpressionMatch m = digits.match(text);
+    bool ok = false;
+    const int n = m.hasMatch() ? m.captured(0).toInt(&ok) : 0;
+    const qint64 value = ok ? n : 0;
+    qint64 minutes = 0;
+    if (text.contains(QStringLiteral("分")))
+        minutes = value;
+    else if (text.contains(QStringLiteral("時間")))
+        minutes = value * 60;
+    else if (text.contains(QStringLiteral("日")))
+        minutes = value * 1440;
+    return QString::number(minutes);
+}
+
+QString Utility::generateMachineIdentifier()
+{
+    QString text = QSysInfo::machineHostName() + QString::fromUtf8(QSysInfo::machineUniqueId());
+    QStringList addresses;
+    for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
+        const QString hw = iface.hardwareAddress();
+        if (!hw.isEmpty() && isHardwareInterface(iface))
+            addresses << hw;
+    }
+    // Interface order follows the kernel's numbering, which changes with boot
+    // order; the set of addresses does not.
+    addresses.sort();
+    text += addresses.join(QString());
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+QString Utility::getFileModificationTime(QString const& path)
+{
+    QFileInfo info(path);
+    if (!info.exists())
+        return QString();
+    return info.lastModified().toLocalTime().toString("yyyy-MM-dd hh:mm:ss");
+}
+
+void Utility::deleteFolder(QString const& path)
+{
+    QDir dir(path);
+    if (!dir.exists()) {
+        qDebug().noquote() << "Directory does not exist: " + path;
+        return;
+    }
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QFileInfo& entry : entries) {
+        // A link to a folder is removed as a link, never followed.
+        if (entry.isDir() && !entry.isSymLink())
+            deleteFolder(entry.absoluteFilePath());
+        else
+            QFile::remove(entry.absoluteFilePath());
+    }
+    if (QDir().rmdir(path))
+        qDebug().noquote() << "Folder deleted successfully: " + path;
+    else
+        qDebug() << "Error: Unable to delete the folder";
+}
+
+bool Utility::isWidgetVisible(QWidget* widget)
+{
+    if (!widget)
+        return false;
+    const QRect g = widget->geometry();
+    const auto screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(), [&](QScreen* s) { return s->geometry().intersects(g); });
+}
+
+QRect Utility::getCurrentDeskScreen()
+{
+    const QPoint cursor = QCursor::pos();
+    for (QScreen* s : QGuiApplication::screens()) {
+        if (s->geometry().contains(cursor))
+            return s->geometry();
+    }
+    QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? primary->geometry() : QRect();
+}
+
+void Utility::makeEntireVisibleInScreen(QWidget* widget)
+{
+    if (!widget)
+        return;
+    const int margin = 30;
+    const QRect before = widget->geometry();
+    for (QScreen* s : QGuiApplication::screens()) {
+        const QRect screen = s->geometry();
+        if (!screen.intersects(before))
+            continue;
+        QRect g = before;
+        if (g.left() < screen.left())
+            g.moveLeft(screen.left());
+        else if (g.right() > screen.right())
+            g.moveRight(screen.right());
+        if (g.top() < screen.top() + margin)
+            g.moveTop(screen.top() + margin);
+        else if (g.bottom() > screen.bottom() - margin)
+            g.moveBottom(screen.bottom() - margin);
+        widget->setGeometry(g);
+    }
+}
+
+QString Utility::localize(QString text)
+{
+    static const QHash<QString, QString> table = {
+        {"Invalid Data", "無効なデータ"},
+        {"Internal Error", "内部エラー"},
+        {"Forbidden Account", "アカウントが停止されています。または、管理者ではないです"},
+        {"Incorrect Email or Password", "パスワードまたはメールアドレスが正しくありません"},
+        {"login failed", "サインインエラー"},
+    };
+    return table.value(text, text);
+}
+
+QString Utility::getDefaultAudioInput()
+{
+    return QMediaDevices::defaultAudioInput().description();
+}
+
+QString Utility::getDefaultAudioOutput()
+{
+    return QMediaDevices::defaultAudioOutput().description();
+}
+
+QString Utility::convertTextToPhoneNumber(QString text)
+{
+    // ITU E.161 letter groups, A to Z.
+    static const char keypad[] = "22233344455566677778889999";
+    QString out;
+    for (const QChar c : text.toUpper()) {
+        if (c.isDigit())
+            out += QChar('0' + c.digitValue());
+        else if (c >= 'A' && c <= 'Z')
+            out += QChar(keypad[c.unicode() - 'A']);
+        else if ((c == '+' || c == QChar(0xFF0B)) && out.isEmpty())
+            out += '+'; // international prefix, only in front of the number
+    }
+    return out;
+}
+
+const QMap<QString, QStringList> Utility::gojuonGroups = {
+    {"ア", {"ア", "イ", "ウ", "エ", "オ"}},
+    {"カ", {"カ", "キ", "ク", "ケ", "コ", "ガ", "ギ", "グ", "ゲ", "ゴ"}},
+    {"サ", {"サ", "シ", "ス", "セ", "ソ", "ザ", "ジ", "ズ", "ゼ", "ゾ"}},
+    {"タ", {"タ", "チ", "ツ", "テ", "ト", "ダ", "ヂ", "ヅ", "デ", "ド"}},
+    {"ナ", {"ナ", "ニ", "ヌ", "ネ", "ノ"}},
+    {"ハ", {"ハ", "ヒ", "フ", "ヘ", "ホ", "バ", "ビ", "ブ", "ベ", "ボ", "パ", "ピ", "プ", "ペ", "ポ"}},
+    {"マ", {"マ", "ミ", "ム", "メ", "モ"}},
+    {"ヤ", {"ヤ", "ユ", "ヨ"}},
+    {"ラ", {"ラ", "リ", "ル", "レ", "ロ"}},
+    {"ワ", {"ワ", "ヲ", "ン"}},
+};
+
+QString Utility::gojuonRowOf(QString const& character)
+{
+    // The rows visited in key order, taking the first that lists the letter;
+    // every letter is in at most one row, so an index built once answers the
+    // same in one step.
+    static const QHash<QString, QString> rowOf = [] {
+        QHash<QString, QString> index;
+        for (auto it = gojuonGroups.constBegin(); it != gojuonGroups.constEnd(); ++it) {
+            for (const QString& letter : it.value()) {
+                if (!index.contains(letter))
+                    index.insert(letter, it.key());
+            }
+        }
+        return index;
+    }();
+    return rowOf.value(character);
+}
+
+QString Utility::gojuonSection(QString const& familyName, QString const& familyNameKana)
+{
+    const QString key = isFirstCharSymbolEnglishOrNumber(familyName) ? familyName.left(1).toUpper()
+                                                                      : familyNameKana.left(1);
+    const QString row = gojuonRowOf(key);
+    return row.isEmpty() ? key : row;
+}
+
+QString Utility::katakanaToHiragana(QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        if (c.unicode() >= 0x30A1 && c.unicode() <= 0x30F6)
+            c = QChar(c.unicode() - 0x60);
+    }
+    return out;
+}
+
+bool Utility::isFirstCharSymbolEnglishOrNumber(QString const& text)
+{
+    if (text.isEmpty())
+        return false;
+    const char16_t c = text.at(0).unicode();
+    return c >= 0x20 && c <= 0x7E;
+}
