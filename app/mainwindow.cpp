@@ -81,3 +81,11 @@ void MainWindow::setPendingLink(const QString& text)
     m_pendingLink = text;
     log("[main] link at start:" + text, 1);
 }
+
+// Screens arrive with the main window's screen stack; until then these keep
+// the callers' contract (no result, nothing reported).
+void MainWindow::setupViews() {}
+void MainWindow::openLoginView() {}
+void MainWindow::openWebView(const QUrl&, const QString&) {}
+void MainWindow::handleLogout() {}
+void MainWindow::showVersionAlert(const QString&, const QString&, bool) {}

@@ -2,6 +2,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QString>
+#include <QUrl>
 
 class Logger;
 class SettingData;
@@ -30,6 +31,15 @@ public:
     SettingData* getSettingData() const { return m_settingData; }
 
     void init_data();
+    // Shows the top-level screen the stored flags call for (terms, login or
+    // the main frame).
+    void setupViews();
+    void openLoginView();
+    void openWebView(const QUrl& url, const QString& redirectUri);
+    // Signs the account out without changing the screen.
+    void handleLogout();
+    // The server's update question; a forced one ends the process.
+    void showVersionAlert(const QString& text, const QString& downloadLink, bool forced);
     // Executes a link command ("tel:", "sip:", "callto:", "vaveziz:").
     void vavezIZClineProtocol(const QString& text);
     // A link the first instance was started with, run once the window is up.
