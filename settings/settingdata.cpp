@@ -3,9 +3,11 @@
 #include "app/mainwindow.h"
 #include "app/platform.h"
 
+#include <QAbstractOAuthReplyHandler>
 #include <QDateTime>
 #include <QFile>
 #include <QMutexLocker>
+#include <QOAuth2AuthorizationCodeFlow>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -22,11 +24,25 @@ bool isCorruption(const QSqlError& e)
 
 SettingData::SettingData(QObject* parent) : QObject(parent)
 {
+    m_versionAlert = [](const QString& text, const QString& link, bool forced) {
+        if (MainWindow::g_pMainWindow)
+            MainWindow::g_pMainWindow->showVersionAlert(text, link, forced);
+    };
+    m_setupViews = [] {
+        if (MainWindow::g_pMainWindow)
+            MainWindow::g_pMainWindow->setupViews();
+    };
+    m_renewalWatchdog.setSingleShot(true);
+    connect(&m_renewalWatchdog, &QTimer::timeout, this, [this] {
+        MainWindow::log("[update_account_token] the re-login did not end in time", 2);
+        finishRenewal(m_renewal);
+    });
     init_db();
 }
 
 SettingData::~SettingData()
 {
+    releaseoAuth2();
     if (m_db.isValid())
         m_db.close();
     m_db = QSqlDatabase();
@@ -223,15 +239,40 @@ bool SettingData::saveCategory(int category, const char* tag, const QMap<QString
         return true;
     }
     QMutexLocker locker(&m_cacheLock);
+    const QString loginBefore = m_accounts.value("ai_account_login");
     for (auto it = written.constBegin(); it != written.constEnd(); ++it)
         cache[it.key()] = it.value();
+    if (category == Accounts)
+        noteLoginFlag(loginBefore);
     return true;
 }
 
 void SettingData::setCachedAccount(const QString& key, const QString& value)
 {
     QMutexLocker locker(&m_cacheLock);
+    const QString loginBefore = m_accounts.value("ai_account_login");
     m_accounts[key] = value;
+    noteLoginFlag(loginBefore);
+}
+
+// Leaving the signed-in state ends a session: replies to its requests are
+// dropped from then on.
+void SettingData::noteLoginFlag(const QString& before)
+{
+    if (before == QLatin1String("true") && m_accounts.value("ai_account_login") != QLatin1String("true"))
+        ++m_session;
+}
+
+void SettingData::releaseoAuth2()
+{
+    if (!oAuth2)
+        return;
+    QObject::disconnect(oAuth2, nullptr, nullptr, nullptr);
+    QAbstractOAuthReplyHandler* handler = oAuth2->replyHandler();
+    oAuth2->setReplyHandler(nullptr);
+    delete handler;
+    delete oAuth2;
+    oAuth2 = nullptr;
 }
 
 QString SettingData::cachedAccount(const QString& key) const

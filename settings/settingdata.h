@@ -1,14 +1,31 @@
 #pragma once
-// The one settings store of the process: a SQLite table of text key/value
-// pairs in three categories (1 accounts, 3 devices, 4 others), each mirrored
-// in memory. Callers copy a whole category, change it and save it back.
+// The one settings store of the process and the one client of the account
+// server's REST API.
+//
+// Store: a SQLite table of text key/value pairs in three categories
+// (1 accounts, 3 devices, 4 others), each mirrored in memory. Callers copy a
+// whole category, change it and save it back.
+//
+// Requests: every request goes through httpServiceAPI (fixed headers, a
+// 30 s transfer time-out, TLS verified). Data requests of the signed-in
+// account use sendAccountRequest and readServiceReply, which renew an expired
+// login cookie once and repeat the request once.
 
+#include <QJsonObject>
+#include <QList>
 #include <QMap>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <functional>
+
+class QNetworkReply;
+class QOAuth2AuthorizationCodeFlow;
 
 class SettingData : public QObject
 {
@@ -35,15 +52,101 @@ public:
     static QString databasePath();
     static QString connectionName() { return QStringLiteral("vaveziz_settings"); }
 
+    // --- Requests ---------------------------------------------------------
+    // Sends one request and returns at once; `callback` runs once with the
+    // finished reply (which it must not delete). Arguments: URL, origin,
+    // body, method ("POST", "GET", "PUT", "DELETE", anything else "PATCH"),
+    // cookie ("" sends none) and callback.
+    void httpServiceAPI(QString url, QString origin, QString body, QString method, QString cookie,
+                        std::function<void(QNetworkReply*)> callback);
+    // The JSON object the text holds, or an empty object.
+    static QJsonObject ObjectFromString(const QString& in);
+
+    // Silent re-login of the signed-in account, by the way it signed in.
+    void update_account_token();
+    // True while a silent re-login runs.
+    bool checkIsRefreshAccount();
+
+    // Sign-in: password ("login") and single sign-on token ("ssoLogin").
+    // The outcome arrives as signal_login_result unless isRefresh.
+    void registerAccount(bool isRefresh);
+    void registerSSOAccount(QString provider, bool isRefresh);
+    void handle_registerSSOAccount_Failed(QString message, QString provider, bool isRefresh);
+
+    // Asks whether this version may still be used; caches the Apple client secret.
+    void checkVersion();
+
+    // Single sign-on entry points; also the renewal of such a sign-in.
+    void onGoogleSignin();
+    void onMicrosoftSignin();
+    void onAppleSignin();
+    void releaseoAuth2();
+
+    // Where the store reaches the main window. By default the main window of
+    // the process (nothing when there is none); a test supplies its own.
+    void setVersionAlertHandler(std::function<void(const QString& text, const QString& link, bool forced)> f);
+    void setSetupViewsHandler(std::function<void()> f);
+
+    // Transfer time-out of every request and the longest a silent re-login may
+    // take; only tests change them.
+    void setTransferTimeout(int ms) { m_transferTimeoutMs = ms; }
+    void setRenewalTimeout(int ms) { m_renewalTimeoutMs = ms; }
+
     bool m_isRefreshing = false;
     int fetchAddressContact_status = 0;
     int fetchHistory_status = 0;
+
+Q_SIGNALS:
+    void signal_login_result(QMap<QString, QString> userInfo);
+    void signal_login_cancel();
+    void signal_getOutlinePhoneNumber_result();
+    void signal_get_address_result();
+    void signal_get_history_result(QString next_page_url);
+    void signal_onlinestatus_update();
 
 protected:
     // One value of the accounts cache, without touching the database; the next
     // whole-map save of accounts persists it.
     void setCachedAccount(const QString& key, const QString& value);
     QString cachedAccount(const QString& key) const;
+    bool isSignedIn() const { return cachedAccount("ai_account_login") == QLatin1String("true"); }
+
+    // "https://<server>/api/mobile/<path>" for the configured server.
+    QString serviceUrl(const QString& path) const;
+    // Sends a request of the signed-in account: the configured server as
+    // origin, the stored login cookie. A reply that arrives after sign-out is
+    // dropped (logged under `tag`, the handler is not called).
+    void sendAccountRequest(const QString& tag, const QString& url, const QString& body, const QString& method,
+                            std::function<void(QNetworkReply*)> handler);
+
+    // The common handling of a data request's reply, logged under `tag`.
+    enum class ReplyKind {
+        NetworkError, // no JSON body and a network error; errorText says why
+        Success,
+        Failure,      // the server refused; message says why
+        Renewing      // "Unauthenticated": renewal and one repeat are scheduled
+    };
+    struct ServiceReply
+    {
+        ReplyKind kind = ReplyKind::Failure;
+        QJsonObject object;
+        QVariantMap map;
+        QString message;
+        QString errorText;
+    };
+    // `repeat` sends the same request again; it runs once, 2 s later and
+    // after the renewal has ended. On a repeat (`isRepeat`) "Unauthenticated"
+    // is a plain Failure. `strictSuccess`: only the JSON value true succeeds.
+    ServiceReply readServiceReply(QNetworkReply* reply, const QString& tag, bool isRepeat,
+                                  std::function<void()> repeat, bool strictSuccess = false);
+
+    // The whole body of a finished reply (nothing after a time-out).
+    static QByteArray readBody(QNetworkReply* reply);
+    // Text form of a reply member: strings as they are, numbers in shortest
+    // decimal, "true"/"false", "" for null, missing, arrays and objects.
+    static QString jsonText(const QJsonValue& value);
+    // "success" is the JSON value true or the text "true".
+    static bool isSuccess(const QJsonObject& reply);
 
 private:
     void init_db();
@@ -55,6 +158,23 @@ private:
     bool saveCategory(int category, const char* tag, const QMap<QString, QString>& map,
                       QMap<QString, QString>& cache);
     void setAsideCorruptDatabase();
+    void noteLoginFlag(const QString& before); // caller holds m_cacheLock
+
+    // Sign-in replies.
+    void handleRegisterAccountReply(QNetworkReply* reply, bool isRefresh, quint64 renewal, quint64 session);
+    void handleRegisterSSOAccountReply(QNetworkReply* reply, const QString& provider, bool isRefresh,
+                                       quint64 renewal, quint64 session);
+    void handleLoginReply(QNetworkReply* reply, const QString& type, bool isRefresh, quint64 renewal,
+                          quint64 session);
+    void loginFailed(const QString& type, const QString& message, bool isRefresh, quint64 renewal);
+    QString decryptSipPassword(const QString& sipUsername, const QString& cipherText) const;
+    void handleCheckVersionReply(QNetworkReply* reply);
+
+    // Renewal bookkeeping.
+    void finishRenewal(quint64 renewal);
+    void refreshTokenIfIdle();
+    void whenNotRenewing(std::function<void()> f);
+    void signOnUnavailable(const QString& provider);
 
     QSqlDatabase m_db;
     mutable QMutex m_cacheLock; // the engine thread copies while the GUI thread saves
@@ -62,6 +182,16 @@ private:
     QMap<QString, QString> m_devices;
     QMap<QString, QString> m_others;
 
+    quint64 m_session = 0;        // bumped at every sign-out
+    quint64 m_renewal = 0;        // serial of the latest silent re-login
+    QTimer m_renewalWatchdog;
+    QList<std::function<void()>> m_afterRenewal;
+    int m_transferTimeoutMs = 30000;
+    int m_renewalTimeoutMs = 60000;
+    std::function<void(const QString&, const QString&, bool)> m_versionAlert;
+    std::function<void()> m_setupViews;
+
 public:
     QNetworkAccessManager m_manager;
+    QOAuth2AuthorizationCodeFlow* oAuth2 = nullptr;
 };

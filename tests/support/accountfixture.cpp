@@ -1,0 +1,106 @@
+#include "support/accountfixture.h"
+
+#include "app/logger.h"
+#include "app/mainwindow.h"
+#include "app/platform.h"
+#include "settings/settingdata.h"
+#include "support/testenv.h"
+
+#include <QFile>
+#include <QMutex>
+
+namespace {
+QMutex s_debugLock;
+QStringList s_debugLines;
+QtMessageHandler s_previous = nullptr;
+
+void captureDebug(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    {
+        QMutexLocker locker(&s_debugLock);
+        s_debugLines << message;
+    }
+    if (s_previous)
+        s_previous(type, context, message);
+}
+} // namespace
+
+const TestPki& AccountFixture::pki()
+{
+    static TestPki pki;
+    static bool made = false;
+    if (!made) {
+        QString error;
+        if (!pki.create(TestEnv::root() + "/pki", &error))
+            qFatal("test certificates: %s", qPrintable(error));
+        pki.trustInThisProcess();
+        made = true;
+        s_previous = qInstallMessageHandler(captureDebug);
+        static Logger logger; // the store logs through the main window's entry
+        Platform::ensureDataDirs();
+        MainWindow::setLogger(&logger);
+    }
+    return pki;
+}
+
+QStringList AccountFixture::debugLines()
+{
+    QMutexLocker locker(&s_debugLock);
+    return s_debugLines;
+}
+
+AccountFixture::AccountFixture(const QMap<QString, QString>& accounts)
+{
+    release();
+    QFile::remove(Logger::logFilePath()); // each test reads its own lines
+    adopt(new SettingData(), accounts);
+}
+
+AccountFixture::~AccountFixture()
+{
+    m_loginResults.reset();
+    m_store.reset();
+    m_server.reset();
+}
+
+void AccountFixture::release()
+{
+    pki();
+    m_loginResults.reset();
+    m_store.reset();
+    QFile::remove(SettingData::databasePath());
+}
+
+void AccountFixture::adopt(SettingData* s, const QMap<QString, QString>& accounts)
+{
+    if (!m_server) {
+        m_server = std::make_unique<AccountServer>(pki());
+        if (!m_server->listen())
+            qFatal("account server: %s", qPrintable(m_server->errorString()));
+    }
+    m_store.reset(s);
+    m_store->setVersionAlertHandler([this](const QString& text, const QString& link, bool forced) {
+        alerts << VersionAlert{text, link, forced};
+    });
+    m_store->setSetupViewsHandler([this] { ++setupViewsCalls; });
+    QMap<QString, QString> initial = accounts;
+    initial["ai_server_addr"] = m_server->hostPort();
+    m_store->save_accounts(initial);
+    m_loginResults = std::make_unique<QSignalSpy>(m_store.get(), &SettingData::signal_login_result);
+}
+
+QMap<QString, QString> AccountFixture::lastLoginResult() const
+{
+    if (m_loginResults->isEmpty())
+        return {};
+    return m_loginResults->last().first().value<QMap<QString, QString>>();
+}
+
+QMap<QString, QString> AccountFixture::signedIn()
+{
+    return {{"ai_account_login", "true"},
+            {"ai_signin_type", "Manual"},
+            {"ai_account_email", "staff@example.jp"},
+            {"ai_account_password", "pw-Secret-1"},
+            {"ai_cookie", "session=old;"}};
+}

@@ -1,0 +1,68 @@
+#pragma once
+// A SettingData that talks to a fresh local account server: the server on
+// 127.0.0.1 with the test CA (trusted by this process only), the store on its
+// own database, the log and the debug output captured for assertions, and
+// the main-window calls of the store recorded instead of shown.
+
+#include "accountserver.h"
+#include "testpki.h"
+
+#include <QMap>
+#include <QSignalSpy>
+#include <QStringList>
+
+#include <memory>
+
+class Logger;
+class SettingData;
+
+struct VersionAlert
+{
+    QString text;
+    QString link;
+    bool forced = false;
+};
+
+class AccountFixture
+{
+public:
+    // The CA of this test process, made once and trusted from then on.
+    static const TestPki& pki();
+    // Everything written to the debug output since the process started.
+    static QStringList debugLines();
+
+    // Starts a new server and a new store with a fresh database holding
+    // `accounts`, plus "ai_server_addr" pointing at the server. The log
+    // starts empty.
+    explicit AccountFixture(const QMap<QString, QString>& accounts = {});
+    ~AccountFixture();
+
+    // Makes `store()` of the given type (a subclass adding requests).
+    template <class Store> Store* make(const QMap<QString, QString>& accounts = {})
+    {
+        release();
+        auto* s = new Store();
+        adopt(s, accounts);
+        return s;
+    }
+
+    AccountServer& server() { return *m_server; }
+    SettingData& store() { return *m_store; }
+    QSignalSpy& loginResults() { return *m_loginResults; }
+    // The last sign-in result (empty map when none came).
+    QMap<QString, QString> lastLoginResult() const;
+
+    QList<VersionAlert> alerts;
+    int setupViewsCalls = 0;
+
+    // A signed-in account: password sign-in, e-mail, password and a cookie.
+    static QMap<QString, QString> signedIn();
+
+private:
+    void release(); // drops the store and its database file
+    void adopt(SettingData* s, const QMap<QString, QString>& accounts);
+
+    std::unique_ptr<AccountServer> m_server;
+    std::unique_ptr<SettingData> m_store;
+    std::unique_ptr<QSignalSpy> m_loginResults;
+};
