@@ -2,10 +2,21 @@
 
 #include "app/logger.h"
 #include "app/platform.h"
+#include "app/topscreens.h"
 #include "settings/settingdata.h"
 
-#include <QAtomicPointer>
-#include <QLabel>
+#include <QAction>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QRecursiveMutex>
+#include <QMutexLocker>
+#include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QWebEngineUrlScheme>
@@ -13,24 +24,39 @@
 MainWindow* MainWindow::g_pMainWindow = nullptr;
 
 namespace {
-QAtomicPointer<Logger> s_logger;
-}
+const QString kAppVersion = QStringLiteral(VAVEZIZ_APP_VERSION);
+const QSize kSmallScreen(270, 480);
+const QSize kMainFrameSize(672, 520);
+const QSize kWebViewSize(400, 600);
+
+// Guards the logger pointer and keeps one caller at a time inside it, so a
+// line (and its debug copy) of one thread never splits one of the other, and
+// the logger is never dropped while a line is being written. Recursive: a
+// message handler that logs from inside a line must not hang the thread.
+QRecursiveMutex s_logLock;
+Logger* s_logger = nullptr;
+
+const QString kTrue = QStringLiteral("true");
+} // namespace
 
 void MainWindow::setLogger(Logger* logger)
 {
-    s_logger.storeRelease(logger);
+    QMutexLocker locker(&s_logLock);
+    s_logger = logger;
 }
 
 void MainWindow::log(const QString& text, int level)
 {
-    if (Logger* l = s_logger.loadAcquire())
-        l->log(text, level);
+    QMutexLocker locker(&s_logLock);
+    if (s_logger)
+        s_logger->log(text, level);
 }
 
 void MainWindow::log(const QMap<QString, QString>& map, int level)
 {
-    if (Logger* l = s_logger.loadAcquire())
-        l->log(map, level);
+    QMutexLocker locker(&s_logLock);
+    if (s_logger)
+        s_logger->log(map, level);
 }
 
 void MainWindow::declareUrlSchemes()
@@ -41,21 +67,49 @@ void MainWindow::declareUrlSchemes()
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
-MainWindow::MainWindow(Logger* logger, QWidget* parent) : QMainWindow(parent), m_logger(logger)
+bool MainWindow::IsInDarkTheme()
+{
+    return Platform::isDarkPalette(g_pMainWindow ? g_pMainWindow->palette() : QGuiApplication::palette());
+}
+
+MainWindow::MainWindow(Logger* logger, QWidget* parent) : QMainWindow(parent)
 {
     g_pMainWindow = this;
+    m_logger = logger;
     if (logger)
         setLogger(logger);
+    m_quit = false;
     init_data();
     m_stack = new QStackedWidget(this);
     setCentralWidget(m_stack);
-    m_stack->addWidget(new QLabel(tr("VavezIZ")));
+    setupViews();
     setWindowTitle(tr("VavezIZ"));
-    resize(270, 480);
+    setWindowIcon(QIcon(":/images/zavoraduvevav.ico"));
+    create_pop_menu();
 }
 
 MainWindow::~MainWindow()
 {
+    qDebug() << "~MainWindow()";
+    saveCurViewSize();
+    delete m_webView;
+    m_webView = nullptr;
+    delete m_termsView;
+    m_termsView = nullptr;
+    delete m_loginView;
+    m_loginView = nullptr;
+    delete m_menu;
+    m_menu = nullptr;
+    delete m_mainFrame;
+    m_mainFrame = nullptr;
+    delete m_stack;
+    m_stack = nullptr;
+    m_defaultIni->sync();
+    delete m_defaultIni;
+    m_defaultIni = nullptr;
+    delete m_settingData;
+    m_settingData = nullptr;
+    qDebug() << "~MainWindow() end";
     if (g_pMainWindow == this)
         g_pMainWindow = nullptr;
 }
@@ -71,6 +125,284 @@ void MainWindow::init_data()
     m_settingData->save_accounts(accounts);
 }
 
+void MainWindow::applyViewSize(const QString& name, const QSize& minimum, const QSize& defaultSize)
+{
+    m_curViewName = name;
+    const int w = m_defaultIni->value(name + "/W", 0).toInt();
+    const int h = m_defaultIni->value(name + "/H", 0).toInt();
+    if (minimum.isValid())
+        setMinimumSize(minimum);
+    // A damaged file (negative sizes) counts as no stored size.
+    if (w > 0 && h > 0)
+        resize(w, h);
+    else
+        resize(defaultSize);
+}
+
+void MainWindow::setupViews()
+{
+    const QMap<QString, QString> accounts = m_settingData->get_accounts();
+    saveCurViewSize();
+    if (accounts.value("Terms_Alert") != kTrue) {
+        if (!m_termsView) {
+            m_termsView = new TermsView;
+            m_stack->addWidget(m_termsView);
+        }
+        m_stack->setCurrentWidget(m_termsView);
+        m_termsView->SetButtons(true);
+        applyViewSize("termsview", kSmallScreen, kSmallScreen);
+    } else if (accounts.value("ai_account_login") != kTrue) {
+        if (!m_loginView) {
+            m_loginView = new LoginView;
+            m_stack->addWidget(m_loginView);
+        }
+        m_stack->setCurrentWidget(m_loginView);
+        m_loginView->viewWillAppear();
+        applyViewSize("loginview", kSmallScreen, kSmallScreen);
+    } else {
+        if (!m_mainFrame) {
+            m_mainFrame = new MainFrame;
+            m_stack->addWidget(m_mainFrame);
+        }
+        m_stack->setCurrentWidget(m_mainFrame);
+        applyViewSize("MainFram", kMainFrameSize, kMainFrameSize);
+        m_mainFrame->change_to_addressView();
+    }
+    m_defaultIni->sync();
+}
+
+void MainWindow::openLoginView()
+{
+    saveCurViewSize();
+    if (!m_loginView) {
+        m_loginView = new LoginView;
+        m_stack->addWidget(m_loginView);
+    }
+    m_stack->setCurrentWidget(m_loginView);
+    applyViewSize("loginview", kSmallScreen, kSmallScreen);
+}
+
+void MainWindow::openWebView(const QUrl& url, const QString& redirectUri)
+{
+    log("[MainWindow] openWebView", 1);
+    saveCurViewSize();
+    if (!m_webView) {
+        m_webView = new WebView;
+        m_stack->addWidget(m_webView);
+    }
+    m_stack->setCurrentWidget(m_webView);
+    applyViewSize("webview", QSize(), kWebViewSize);
+    m_webView->SetupUrl(url);
+    m_webView->setupRedirectURI(redirectUri);
+    log("[MainWindow] openWebView end", 1);
+}
+
+void MainWindow::saveCurViewSize()
+{
+    if (m_curViewName.isEmpty())
+        return;
+    m_defaultIni->setValue(m_curViewName + "/W", width());
+    m_defaultIni->setValue(m_curViewName + "/H", height());
+    m_defaultIni->sync();
+}
+
+void MainWindow::create_pop_menu()
+{
+    if (!m_menu) {
+        m_menu = new QMenu;
+        if (!m_exitAction) {
+            m_exitAction = new QAction(QStringLiteral("終了"), this);
+            connect(m_exitAction, SIGNAL(triggered(bool)), this, SLOT(slot_right_menu_exit_clicked()));
+        }
+    }
+    // The empty menu only matters in a menu bar outside the window (a global
+    // one); inside the window it would be a bare strip above the screens.
+    if (menuBar()->isNativeMenuBar())
+        menuBar()->addMenu(new QMenu(menuBar()));
+}
+
+void MainWindow::handleLogout()
+{
+    QMap<QString, QString> accounts = m_settingData->get_accounts();
+    accounts["ai_account_login"] = "false";
+    accounts["ai_cookie"] = QString();
+    accounts["ai_accesstoken"] = QString();
+    accounts["ai_refreshtoken"] = QString();
+    accounts["ai_outline_phone_number_count"] = "0";
+    accounts["last_used_ai_outline_phone_number"] = QString();
+    m_settingData->save_accounts(accounts);
+    if (m_mainFrame)
+        m_mainFrame->handleLogout();
+}
+
+void MainWindow::checkAppVersionChanged()
+{
+    QMap<QString, QString> accounts = m_settingData->get_accounts();
+    const QString stored = accounts.value("ai_app_version");
+    if (stored == kAppVersion)
+        return;
+    log("[MainWindow] AppVersionChanged:" + stored + " to:" + kAppVersion, 1);
+    accounts["ai_app_version"] = kAppVersion;
+    m_settingData->save_accounts(accounts);
+    if (accounts.value("ai_account_login") == kTrue) {
+        handleLogout();
+        setupViews();
+    }
+}
+
+void MainWindow::showVersionAlert(const QString& text, const QString& downloadLink, bool forced)
+{
+    QMessageBox box(QMessageBox::Question, QString(), text);
+    QPushButton* update = box.addButton(QStringLiteral("更新"), QMessageBox::YesRole);
+    if (!forced)
+        box.addButton(QStringLiteral("キャンセル"), QMessageBox::NoRole);
+    box.exec();
+    if (forced || box.clickedButton() == update) {
+        // The address comes from the server: only a web page is handed to the
+        // desktop, never a file, a program or another scheme's handler.
+        const QUrl url(downloadLink, QUrl::TolerantMode);
+        const QString scheme = url.scheme().toLower();
+        if (url.isValid() && (scheme == "http" || scheme == "https") && !url.host().isEmpty())
+            QDesktopServices::openUrl(url);
+        else
+            log("[MainWindow] showVersionAlert: download address is not a web link", 2);
+    }
+    if (forced)
+        quitInOrder();
+}
+
+void MainWindow::quitInOrder()
+{
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+    m_quit = true;
+    close();
+}
+
+void MainWindow::requestToQuit()
+{
+    qDebug() << "<MainWindow> requestToQuit";
+    m_quit = true;
+    close();
+    qDebug() << "<MainWindow> requestToQuit2";
+}
+
+void MainWindow::slot_right_menu_exit_clicked()
+{
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("終了確認"), QStringLiteral("終了しますか？") + QString(23, ' '));
+    QPushButton* yes = box.addButton(QStringLiteral("はい"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("いいえ"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setWindowFlags(Qt::WindowStaysOnTopHint);
+    box.setWindowIcon(QIcon(":/images/zavoraduvevav.ico"));
+    box.exec();
+    if (box.clickedButton() == yes)
+        quitInOrder();
+    else
+        m_quit = false;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!m_quit) {
+        // Closing only hides the window: calls still ring and the account stays registered.
+        event->ignore();
+        hide();
+        return;
+    }
+    event->accept();
+    qDebug() << "close";
+    QCoreApplication::quit();
+}
+
+void MainWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (m_menu) {
+        m_menu->clear();
+        m_menu->addAction(m_exitAction);
+        m_menu->exec(QCursor::pos());
+    }
+    event->accept();
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange) {
+        qDebug() << "Update UI Appearance";
+        emit signal_update_ui_appearance(IsInDarkTheme());
+    }
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        checkAppVersionChanged();
+}
+
+int MainWindow::getCureMainPage() const
+{
+    return m_mainFrame ? m_mainFrame->MainPageIndex : -1;
+}
+
+// The main frame's page and right-pane requests; nothing happens before the
+// main frame exists.
+void MainWindow::change_to_addressView()
+{
+    if (m_mainFrame)
+        m_mainFrame->change_to_addressView();
+}
+
+void MainWindow::change_to_historyView()
+{
+    if (m_mainFrame)
+        m_mainFrame->change_to_historyView();
+}
+
+void MainWindow::change_to_settingView()
+{
+    if (m_mainFrame)
+        m_mainFrame->change_to_settingView();
+}
+
+void MainWindow::change_2ndwindow_toEmpty()
+{
+    if (m_mainFrame)
+        m_mainFrame->change_2ndwindow_toEmpty();
+}
+
+void MainWindow::change_2ndwindow_toEmpty_for_address()
+{
+    if (m_mainFrame)
+        m_mainFrame->change_2ndwindow_toEmpty_for_address();
+}
+
+void MainWindow::change_2ndwindow_toAboutView()
+{
+    if (m_mainFrame)
+        m_mainFrame->change_2ndwindow_toAboutView();
+}
+
+void MainWindow::change_2ndwindow_toTermsView()
+{
+    if (m_mainFrame)
+        m_mainFrame->change_2ndwindow_toTermsView();
+}
+
+void MainWindow::change_2ndwindow_toAudioSettingView()
+{
+    if (m_mainFrame)
+        m_mainFrame->change_2ndwindow_toAudioSettingView();
+}
+
+void MainWindow::change_2ndwindow_toHistoryDetail(int row)
+{
+    if (m_mainFrame)
+        m_mainFrame->change_2ndwindow_toHistoryDetail(row);
+}
+
+void MainWindow::change_2ndwindow_toAddressDetail(int id, bool isStaff)
+{
+    if (m_mainFrame)
+        m_mainFrame->change_2ndwindow_toAddressDetail(id, isStaff);
+}
+
 void MainWindow::vavezIZClineProtocol(const QString& text)
 {
     log("[MainWindow] vavezIZClineProtocol:" + text, 1);
@@ -81,11 +413,3 @@ void MainWindow::setPendingLink(const QString& text)
     m_pendingLink = text;
     log("[main] link at start:" + text, 1);
 }
-
-// Screens arrive with the main window's screen stack; until then these keep
-// the callers' contract (no result, nothing reported).
-void MainWindow::setupViews() {}
-void MainWindow::openLoginView() {}
-void MainWindow::openWebView(const QUrl&, const QString&) {}
-void MainWindow::handleLogout() {}
-void MainWindow::showVersionAlert(const QString&, const QString&, bool) {}

@@ -1,14 +1,25 @@
 #pragma once
 #include <QMainWindow>
 #include <QMap>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 
 class Logger;
 class SettingData;
+class QAction;
+class QMenu;
 class QSettings;
 class QStackedWidget;
+class TermsView;
+class LoginView;
+class WebView;
+class MainFrame;
 
+// The one top-level window: owns the settings store and the window-size file,
+// stacks the top-level screens (terms, login, sign-in page, main frame) and
+// picks the one the stored flags call for, keeps a size per screen, and
+// broadcasts the appearance and the reloads to every screen.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -18,8 +29,9 @@ public:
 
     static MainWindow* g_pMainWindow;
 
-    // The one logging entry of the process, callable from any thread. Lines go
-    // to the Logger set with setLogger (the main window sets its own).
+    // The one logging entry of the process, callable from any thread; one
+    // caller at a time, so lines of the GUI and engine threads never mix.
+    // Lines go to the Logger set with setLogger (the main window sets its own).
     static void log(const QString& text, int level = 1);
     static void log(const QMap<QString, QString>& map, int level = 1);
     static void setLogger(Logger* logger);
@@ -28,7 +40,13 @@ public:
     // object exists.
     static void declareUrlSchemes();
 
+    // The appearance rule applied to the main window's palette (or the
+    // application's, before the window exists).
+    static bool IsInDarkTheme();
+
     SettingData* getSettingData() const { return m_settingData; }
+    // "default.ini": window sizes and splitter states.
+    QSettings* getDefaultIni() const { return m_defaultIni; }
 
     void init_data();
     // Shows the top-level screen the stored flags call for (terms, login or
@@ -36,20 +54,70 @@ public:
     void setupViews();
     void openLoginView();
     void openWebView(const QUrl& url, const QString& redirectUri);
+    void saveCurViewSize();
+    void create_pop_menu();
     // Signs the account out without changing the screen.
     void handleLogout();
-    // The server's update question; a forced one ends the process.
+    // Signs out once after the application version changed.
+    void checkAppVersionChanged();
+    // The server's update question; a forced one quits the client.
     void showVersionAlert(const QString& text, const QString& downloadLink, bool forced);
+    // Quits without confirmation.
+    void requestToQuit();
+
+    // Page of the main frame (0 directory, 1 history, 2 settings), -1 without one.
+    int getCureMainPage() const;
+    void change_to_addressView();
+    void change_to_historyView();
+    void change_to_settingView();
+    void change_2ndwindow_toEmpty();
+    void change_2ndwindow_toEmpty_for_address();
+    void change_2ndwindow_toAboutView();
+    void change_2ndwindow_toTermsView();
+    void change_2ndwindow_toAudioSettingView();
+    void change_2ndwindow_toHistoryDetail(int row);
+    void change_2ndwindow_toAddressDetail(int id, bool isStaff);
+
     // Executes a link command ("tel:", "sip:", "callto:", "vaveziz:").
     void vavezIZClineProtocol(const QString& text);
     // A link the first instance was started with, run once the window is up.
     void setPendingLink(const QString& text);
     QString pendingLink() const { return m_pendingLink; }
 
+Q_SIGNALS:
+    void signal_update_ui_appearance(bool bDark);
+    void signal_audio_devices_changed();
+    void signal_reload_history();
+    void signal_reload_contacts(int id = -1, bool isStaff = true);
+    void signal_update_audio_device();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private Q_SLOTS:
+    void slot_right_menu_exit_clicked();
+
 private:
+    // Makes `name` the current screen and sizes the window from "default.ini",
+    // else to `defaultSize`; an invalid `minimum` leaves the minimum as it is.
+    void applyViewSize(const QString& name, const QSize& minimum, const QSize& defaultSize);
+    // The orderly way out: the window closes with the quit flag set and the
+    // event loop ends, so everything is torn down and saved as on a normal quit.
+    void quitInOrder();
+
     Logger* m_logger = nullptr;
     SettingData* m_settingData = nullptr;
     QSettings* m_defaultIni = nullptr;
+    bool m_quit = false;
     QStackedWidget* m_stack = nullptr;
+    TermsView* m_termsView = nullptr;
+    LoginView* m_loginView = nullptr;
+    WebView* m_webView = nullptr;
+    MainFrame* m_mainFrame = nullptr;
+    QString m_curViewName;
+    QMenu* m_menu = nullptr;
+    QAction* m_exitAction = nullptr;
     QString m_pendingLink;
 };

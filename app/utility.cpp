@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <linphone/api/c-address.h>
 
 namespace {
@@ -274,30 +275,54 @@ const QMap<QString, QStringList> Utility::gojuonGroups = {
     {"ワ", {"ワ", "ヲ", "ン"}},
 };
 
-QString Utility::gojuonRowOf(QString const& character)
+namespace {
+// Row head of each letter of the katakana block (U+30A0..U+30FF), 0 for a
+// letter in no row. The rows are visited in key order, taking the first that
+// lists the letter; every letter is in one row at most, so this table built
+// once answers the same in one step.
+constexpr char16_t kKatakanaFirst = 0x30A0;
+constexpr int kKatakanaCount = 0x60;
+
+const std::array<char16_t, kKatakanaCount>& rowTable()
 {
-    // The rows visited in key order, taking the first that lists the letter;
-    // every letter is in at most one row, so an index built once answers the
-    // same in one step.
-    static const QHash<QString, QString> rowOf = [] {
-        QHash<QString, QString> index;
-        for (auto it = gojuonGroups.constBegin(); it != gojuonGroups.constEnd(); ++it) {
+    static const std::array<char16_t, kKatakanaCount> table = [] {
+        std::array<char16_t, kKatakanaCount> rows{};
+        for (auto it = Utility::gojuonGroups.constBegin(); it != Utility::gojuonGroups.constEnd(); ++it) {
             for (const QString& letter : it.value()) {
-                if (!index.contains(letter))
-                    index.insert(letter, it.key());
+                const int slot = letter.at(0).unicode() - kKatakanaFirst;
+                if (letter.size() == 1 && slot >= 0 && slot < kKatakanaCount && rows[slot] == 0)
+                    rows[slot] = it.key().at(0).unicode();
             }
         }
-        return index;
+        return rows;
     }();
-    return rowOf.value(character);
+    return table;
+}
+
+char16_t rowHeadOf(QChar letter)
+{
+    const int slot = letter.unicode() - kKatakanaFirst;
+    return (slot >= 0 && slot < kKatakanaCount) ? rowTable()[slot] : 0;
+}
+} // namespace
+
+QString Utility::gojuonRowOf(QString const& character)
+{
+    const char16_t head = character.size() == 1 ? rowHeadOf(character.at(0)) : 0;
+    return head ? QString(QChar(head)) : QString();
 }
 
 QString Utility::gojuonSection(QString const& familyName, QString const& familyNameKana)
 {
-    const QString key = isFirstCharSymbolEnglishOrNumber(familyName) ? familyName.left(1).toUpper()
-                                                                      : familyNameKana.left(1);
-    const QString row = gojuonRowOf(key);
-    return row.isEmpty() ? key : row;
+    QChar first;
+    if (isFirstCharSymbolEnglishOrNumber(familyName))
+        first = familyName.at(0).toUpper();
+    else if (!familyNameKana.isEmpty())
+        first = familyNameKana.at(0);
+    else
+        return QString();
+    const char16_t head = rowHeadOf(first);
+    return QString(head ? QChar(head) : first);
 }
 
 QString Utility::katakanaToHiragana(QString& text)

@@ -221,6 +221,9 @@ private Q_SLOTS:
         for (auto it = Utility::gojuonGroups.constBegin(); it != Utility::gojuonGroups.constEnd(); ++it) {
             QCOMPARE(it.value().first(), it.key());
             entries += it.value().size();
+            // The lookup answers every letter of the table with its own row.
+            for (const QString& letter : it.value())
+                QCOMPARE(Utility::gojuonRowOf(letter), it.key());
         }
         QCOMPARE(entries, 71);
         QCOMPARE(Utility::gojuonGroups.keys(), QStringList({"ア", "カ", "サ", "タ", "ナ", "ハ", "マ", "ヤ", "ラ", "ワ"}));

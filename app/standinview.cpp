@@ -1,0 +1,6 @@
+#include "app/standinview.h"
+
+StandInView::StandInView(QWidget* parent) : ScreenController(parent)
+{
+    loadScreen("standInView.qml");
+}

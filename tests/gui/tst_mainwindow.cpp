@@ -1,0 +1,445 @@
+#include "app/logger.h"
+#include "app/mainwindow.h"
+#include "app/platform.h"
+#include "app/screencontroller.h"
+#include "settings/settingdata.h"
+#include "support/testenv.h"
+
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QQuickItem>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStackedWidget>
+
+namespace {
+using Settings = QMap<QString, QString>;
+
+QString iniPath()
+{
+    return Platform::localDataLocation() + "/default.ini";
+}
+
+// A fresh settings database and "default.ini" holding only what is given.
+void resetStore(const Settings& accounts, const QMap<QString, int>& sizes = {})
+{
+    QFile::remove(SettingData::databasePath());
+    QFile::remove(iniPath());
+    Platform::ensureDataDirs();
+    {
+        SettingData store;
+        if (!accounts.isEmpty())
+            store.save_accounts(accounts);
+    }
+    QSettings ini(iniPath(), QSettings::IniFormat);
+    for (auto it = sizes.constBegin(); it != sizes.constEnd(); ++it)
+        ini.setValue(it.key(), it.value());
+}
+
+Settings storedAccounts()
+{
+    SettingData store;
+    return store.get_accounts();
+}
+
+QWidget* currentScreen(MainWindow& w)
+{
+    auto* stack = qobject_cast<QStackedWidget*>(w.centralWidget());
+    return stack ? stack->currentWidget() : nullptr;
+}
+
+QString currentScreenClass(MainWindow& w)
+{
+    QWidget* s = currentScreen(w);
+    return s ? QString::fromLatin1(s->metaObject()->className()) : QString();
+}
+
+const Settings kSignedIn{{"Terms_Alert", "true"}, {"ai_account_login", "true"}, {"ai_app_version", "1.1.8"}};
+
+// Clicks the button with `text` on the first message box that shows up.
+void answerNextMessageBox(const QString& text, QString* seenText)
+{
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [=] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            if (!box || !box->isVisible())
+                continue;
+            *seenText = box->text();
+            for (QAbstractButton* b : box->buttons()) {
+                if (b->text() == text) {
+                    poll->deleteLater();
+                    b->click();
+                    return;
+                }
+            }
+        }
+    });
+    poll->start(20);
+}
+} // namespace
+
+// Records the links handed to the desktop.
+class LinkCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url; }
+};
+
+// The main window: which screen it shows, the sizes it keeps, the version
+// sign-out, the appearance broadcast, the update question and quitting.
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Logger> m_logger;
+
+    // Runs `action` inside the application's event loop and returns the
+    // loop's exit code: 0 when the client quit by itself, 7 when `action`
+    // returned and the client was still running.
+    int runInEventLoop(const std::function<void()>& action)
+    {
+        QTimer start, stillRunning, deadline;
+        for (QTimer* t : {&start, &stillRunning, &deadline})
+            t->setSingleShot(true);
+        connect(&start, &QTimer::timeout, [&] {
+            action();
+            stillRunning.start(0); // never fires once the loop was told to end
+        });
+        connect(&stillRunning, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+        connect(&deadline, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        start.start(0);
+        deadline.start(10000);
+        return QCoreApplication::exec();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(Platform::ensureDataDirs());
+        m_logger = std::make_unique<Logger>();
+    }
+    void cleanupTestCase() { MainWindow::setLogger(nullptr); }
+    void cleanup() { qunsetenv("VAVEZIZ_APPEARANCE"); }
+
+    void firstScreen_data()
+    {
+        QTest::addColumn<Settings>("accounts");
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("page");
+        QTest::newRow("first start") << Settings{} << "TermsView" << QSize(270, 480) << -1;
+        QTest::newRow("terms flag differs in case only")
+            << Settings{{"Terms_Alert", "True"}, {"ai_account_login", "true"}} << "TermsView" << QSize(270, 480) << -1;
+        QTest::newRow("signed in but terms not accepted")
+            << Settings{{"Terms_Alert", "false"}, {"ai_account_login", "true"}} << "TermsView" << QSize(270, 480) << -1;
+        QTest::newRow("terms accepted") << Settings{{"Terms_Alert", "true"}} << "LoginView" << QSize(270, 480) << -1;
+        QTest::newRow("login flag differs in case only")
+            << Settings{{"Terms_Alert", "true"}, {"ai_account_login", "TRUE"}} << "LoginView" << QSize(270, 480) << -1;
+        QTest::newRow("signed in") << kSignedIn << "MainFrame" << QSize(672, 520) << 0;
+    }
+
+    void firstScreen()
+    {
+        QFETCH(Settings, accounts);
+        QFETCH(QString, screen);
+        QFETCH(QSize, size);
+        QFETCH(int, page);
+        resetStore(accounts);
+        MainWindow w(m_logger.get());
+        QCOMPARE(currentScreenClass(w), screen);
+        QCOMPARE(w.size(), size);
+        QCOMPARE(w.minimumSize(), size);
+        QCOMPARE(w.getCureMainPage(), page);
+        // Forwarders are safe before the main frame exists.
+        w.change_to_historyView();
+        w.change_2ndwindow_toAddressDetail(3, true);
+        QCOMPARE(w.getCureMainPage(), page < 0 ? -1 : 1);
+        // A start without a chosen server uses the production one.
+        QCOMPARE(w.getSettingData()->get_accounts().value("ai_server_addr"), QStringLiteral(VAVEZIZ_PRODUCTION_HOST));
+    }
+
+    void windowTitleAndIcon()
+    {
+        resetStore({});
+        MainWindow w(m_logger.get());
+        QCOMPARE(w.windowTitle(), QStringLiteral("VavezIZ"));
+        QVERIFY(!QIcon(":/images/zavoraduvevav.ico").pixmap(32, 32).isNull());
+        QVERIFY(!w.windowIcon().isNull());
+        // No bare menu strip above the screens.
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.centralWidget()->geometry(), w.rect());
+    }
+
+    // Stored sizes are used only when both are positive.
+    void storedSize_data()
+    {
+        QTest::addColumn<Settings>("accounts");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QList<int>>("values");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("terms screen") << Settings{} << QStringList{"termsview/W", "termsview/H"} << QList<int>{300, 500}
+                                      << QSize(300, 500);
+        QTest::newRow("width without height") << Settings{} << QStringList{"termsview/W", "termsview/H"}
+                                              << QList<int>{300, 0} << QSize(270, 480);
+        QTest::newRow("damaged width") << Settings{} << QStringList{"termsview/W", "termsview/H"}
+                                       << QList<int>{-300, 500} << QSize(270, 480);
+        QTest::newRow("another screen's size") << Settings{} << QStringList{"loginview/W", "loginview/H"}
+                                               << QList<int>{300, 500} << QSize(270, 480);
+        QTest::newRow("main frame") << kSignedIn << QStringList{"MainFram/W", "MainFram/H"} << QList<int>{900, 700}
+                                    << QSize(900, 700);
+    }
+
+    void storedSize()
+    {
+        QFETCH(Settings, accounts);
+        QFETCH(QStringList, keys);
+        QFETCH(QList<int>, values);
+        QFETCH(QSize, size);
+        QMap<QString, int> sizes;
+        for (int i = 0; i < keys.size(); ++i)
+            sizes.insert(keys[i], values[i]);
+        resetStore(accounts, sizes);
+        MainWindow w(m_logger.get());
+        QCOMPARE(w.size(), size);
+    }
+
+    void sizeKeptAcrossRestart()
+    {
+        resetStore({{"Terms_Alert", "true"}});
+        {
+            MainWindow w(m_logger.get());
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            w.resize(320, 560);
+            QTRY_COMPARE(w.size(), QSize(320, 560));
+        }
+        MainWindow again(m_logger.get());
+        QCOMPARE(currentScreenClass(again), QStringLiteral("LoginView"));
+        QCOMPARE(again.size(), QSize(320, 560));
+    }
+
+    // The login screen's size is stored before the main frame's is applied.
+    void switchStoresTheLeavingScreensSize()
+    {
+        resetStore({{"Terms_Alert", "true"}});
+        MainWindow w(m_logger.get());
+        w.resize(300, 520);
+        Settings accounts = w.getSettingData()->get_accounts();
+        accounts["ai_account_login"] = "true";
+        w.getSettingData()->save_accounts(accounts);
+        w.setupViews();
+        QCOMPARE(currentScreenClass(w), QStringLiteral("MainFrame"));
+        QCOMPARE(w.size(), QSize(672, 520));
+        QSettings ini(iniPath(), QSettings::IniFormat);
+        QCOMPARE(ini.value("loginview/W").toInt(), 300);
+        QCOMPARE(ini.value("loginview/H").toInt(), 520);
+        QVERIFY(!ini.contains("MainFram/W"));
+    }
+
+    // The first activation after a version change signs a signed-in account out.
+    void versionSignOut_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<bool>("signedOut");
+        QTest::newRow("older version") << "1.1.7" << "true" << true;
+        QTest::newRow("newer version") << "1.2.0" << "true" << true;
+        QTest::newRow("no version stored") << "" << "true" << true;
+        QTest::newRow("same version") << "1.1.8" << "true" << false;
+        QTest::newRow("older version, signed out already") << "1.1.7" << "false" << false;
+    }
+
+    void versionSignOut()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, login);
+        QFETCH(bool, signedOut);
+        const Settings before{{"Terms_Alert", "true"},
+                              {"ai_account_login", login},
+                              {"ai_cookie", "app_session=s3cr3t;"},
+                              {"ai_accesstoken", "at"},
+                              {"ai_refreshtoken", "rt"},
+                              {"ai_outline_phone_number_count", "1"},
+                              {"ai_outline_phone_number_0_key", "0312345678"},
+                              {"last_used_ai_outline_phone_number", "0312345678"},
+                              {"ai_sip_account_name", "1001"}};
+        Settings accounts = before;
+        if (!stored.isEmpty())
+            accounts["ai_app_version"] = stored;
+        resetStore(accounts);
+        {
+            MainWindow w(m_logger.get());
+            w.show();
+            w.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&w));
+            QTRY_COMPARE(w.getSettingData()->get_accounts().value("ai_app_version"), QStringLiteral("1.1.8"));
+            const QString expected = signedOut || login != "true" ? "LoginView" : "MainFrame";
+            QCOMPARE(currentScreenClass(w), expected);
+        }
+        const Settings after = storedAccounts();
+        Settings expected = before;
+        if (signedOut) {
+            expected["ai_account_login"] = "false";
+            expected["ai_cookie"] = "";
+            expected["ai_accesstoken"] = "";
+            expected["ai_refreshtoken"] = "";
+            expected["ai_outline_phone_number_count"] = "0";
+            expected["last_used_ai_outline_phone_number"] = "";
+        }
+        for (auto it = expected.constBegin(); it != expected.constEnd(); ++it)
+            QCOMPARE(after.value(it.key()), it.value());
+        QCOMPARE(TestEnv::readLog().contains("[MainWindow] AppVersionChanged:" + stored + " to:1.1.8"),
+                 stored != "1.1.8");
+    }
+
+    // A palette change reaches every screen as its root "darkMode", once.
+    void appearanceBroadcast_data()
+    {
+        QTest::addColumn<QByteArray>("appearance");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << QByteArray("dark") << true;
+        QTest::newRow("light") << QByteArray("light") << false;
+    }
+
+    void appearanceBroadcast()
+    {
+        QFETCH(QByteArray, appearance);
+        QFETCH(bool, dark);
+        resetStore({});
+        qputenv("VAVEZIZ_APPEARANCE", dark ? "light" : "dark");
+        MainWindow w(m_logger.get());
+        auto* screen = qobject_cast<ScreenController*>(currentScreen(w));
+        QVERIFY(screen && screen->rootObject());
+        QCOMPARE(screen->rootObject()->property("darkMode").toBool(), !dark);
+
+        QSignalSpy spy(&w, &MainWindow::signal_update_ui_appearance);
+        qputenv("VAVEZIZ_APPEARANCE", appearance);
+        QPalette p = w.palette();
+        p.setColor(QPalette::Window, dark ? QColor("#2d2d2d") : QColor("#efefef"));
+        w.setPalette(p);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.first().first().toBool(), dark);
+        QCOMPARE(screen->rootObject()->property("darkMode").toBool(), dark);
+        QCOMPARE(screen->isDarkModeEnabled(), dark);
+    }
+
+    void versionAlert_data()
+    {
+        QTest::addColumn<bool>("forced");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("update") << false << "更新" << "https://example.jp/dl/VavezIZ.dmg" << true;
+        QTest::newRow("cancel") << false << "キャンセル" << "https://example.jp/dl/VavezIZ.dmg" << false;
+        QTest::newRow("forced") << true << "更新" << "https://example.jp/dl/VavezIZ.dmg" << true;
+        QTest::newRow("forced, not a web link") << true << "更新" << "file:///etc/passwd" << false;
+        QTest::newRow("not a web link") << false << "更新" << "vaveziz:call?number=110" << false;
+    }
+
+    // The update question opens only a web link; a forced update then quits
+    // through the normal way out.
+    void versionAlert()
+    {
+        QFETCH(bool, forced);
+        QFETCH(QString, button);
+        QFETCH(QString, link);
+        QFETCH(bool, opened);
+        resetStore({});
+        LinkCatcher catcher;
+        for (const char* scheme : {"http", "https", "file", "vaveziz"})
+            QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+        QString shownText;
+        int exitCode = -1;
+        {
+            MainWindow w(m_logger.get());
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            answerNextMessageBox(button, &shownText);
+            exitCode = runInEventLoop([&] { w.showVersionAlert("新しいバージョンがあります", link, forced); });
+            QCOMPARE(w.isVisible(), !forced);
+        }
+        for (const char* scheme : {"http", "https", "file", "vaveziz"})
+            QDesktopServices::unsetUrlHandler(scheme);
+        QCOMPARE(shownText, QStringLiteral("新しいバージョンがあります"));
+        QCOMPARE(exitCode, forced ? 0 : 7);
+        QCOMPARE(catcher.opened, opened ? QList<QUrl>{QUrl(link)} : QList<QUrl>{});
+    }
+
+    // Closing only hides the window; the menu's quit asks first.
+    void quitting_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("visible");
+        QTest::newRow("close button hides") << "" << 7 << false;
+        QTest::newRow("quit, no") << "いいえ" << 7 << true;
+        QTest::newRow("quit, yes") << "はい" << 0 << false;
+    }
+
+    void quitting()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, exitCode);
+        QFETCH(bool, visible);
+        resetStore({});
+        MainWindow w(m_logger.get());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.resize(280, 490);
+        QString shownText;
+        if (!answer.isEmpty())
+            answerNextMessageBox(answer, &shownText);
+        const int code = runInEventLoop([&] {
+            if (answer.isEmpty())
+                w.close();
+            else
+                QMetaObject::invokeMethod(&w, "slot_right_menu_exit_clicked", Qt::DirectConnection);
+        });
+        QCOMPARE(code, exitCode);
+        QCOMPARE(w.isVisible(), visible);
+        if (!answer.isEmpty())
+            QCOMPARE(shownText.trimmed(), QStringLiteral("終了しますか？"));
+    }
+
+    // Lines logged by two threads at once stay whole and in each thread's order.
+    void logFromTwoThreads()
+    {
+        QFile::remove(Logger::logFilePath());
+        auto logger = std::make_unique<Logger>();
+        MainWindow::setLogger(logger.get());
+        const int lines = 300;
+        auto writer = [](QChar tag) {
+            for (int i = 0; i < lines; ++i)
+                MainWindow::log(QString("[T%1] %2 ").arg(tag).arg(i) + QString(200, tag), 1);
+        };
+        std::unique_ptr<QThread> a(QThread::create(writer, QChar('a'))), b(QThread::create(writer, QChar('b')));
+        a->start();
+        b->start();
+        QVERIFY(a->wait(20000) && b->wait(20000));
+        const QRegularExpression line(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] \[T([ab])\] (\d+) ([ab]{200})$)");
+        QMap<QString, int> next{{"a", 0}, {"b", 0}};
+        for (const QString& l : TestEnv::readLog().split('\n', Qt::SkipEmptyParts)) {
+            const QRegularExpressionMatch m = line.match(l);
+            QVERIFY2(m.hasMatch(), qPrintable(l));
+            QCOMPARE(m.captured(3), QString(200, m.captured(1).at(0)));
+            QCOMPARE(m.captured(2).toInt(), next[m.captured(1)]++);
+        }
+        QCOMPARE(next, (QMap<QString, int>{{"a", lines}, {"b", lines}}));
+
+        // The logger can go away while another thread is still logging.
+        std::unique_ptr<QThread> late(QThread::create(writer, QChar('c')));
+        late->start();
+        MainWindow::setLogger(nullptr);
+        logger.reset();
+        QVERIFY(late->wait(20000));
+    }
+};
+
+VAVEZIZ_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

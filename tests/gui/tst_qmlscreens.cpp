@@ -1,0 +1,94 @@
+#include "app/screencontroller.h"
+#include "app/standinview.h"
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QQuickItem>
+#include <QQuickStyle>
+
+#include <functional>
+
+namespace {
+// Every screen that has a QML file, with a way to build its controller. A new
+// screen adds its row here.
+using Factory = std::function<ScreenController*()>;
+const QList<QPair<QString, Factory>>& screens()
+{
+    static const QList<QPair<QString, Factory>> table = {
+        {"standInView.qml", [] { return new StandInView; }},
+    };
+    return table;
+}
+
+QStringList s_messages;
+void captureMessages(QtMsgType type, const QMessageLogContext&, const QString& msg)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        s_messages << msg;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Factory)
+
+// Each QML screen loads, renders and binds in both appearances without a
+// single QML warning, in a real window.
+class TestQmlScreens : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyQmlFileHasARow()
+    {
+        QStringList listed;
+        for (const auto& row : screens())
+            listed << row.first;
+        const QStringList files = QDir(":/").entryList({"*.qml"}, QDir::Files);
+        QVERIFY(!files.isEmpty());
+        for (const QString& f : files)
+            QVERIFY2(listed.contains(f), qPrintable(f + " has no row in the screen table"));
+    }
+
+    void loadsWithoutWarnings_data()
+    {
+        QTest::addColumn<Factory>("factory");
+        QTest::addColumn<bool>("dark");
+        for (const auto& row : screens()) {
+            QTest::newRow(qPrintable(row.first + " light")) << row.second << false;
+            QTest::newRow(qPrintable(row.first + " dark")) << row.second << true;
+        }
+    }
+
+    void loadsWithoutWarnings()
+    {
+        QFETCH(Factory, factory);
+        QFETCH(bool, dark);
+        qputenv("VAVEZIZ_APPEARANCE", dark ? "dark" : "light");
+        s_messages.clear();
+        QtMessageHandler previous = qInstallMessageHandler(captureMessages);
+        std::unique_ptr<ScreenController> screen(factory());
+        screen->show();
+        const bool exposed = QTest::qWaitForWindowExposed(screen.get());
+        const QImage frame = screen->grabFramebuffer();
+        // Bindings that fail later (on the first frames) warn here too.
+        QTest::qWait(100);
+        qInstallMessageHandler(previous);
+        qunsetenv("VAVEZIZ_APPEARANCE");
+
+        QVERIFY(exposed);
+        QCOMPARE(screen->status(), QQuickWidget::Ready);
+        QVERIFY2(s_messages.isEmpty(), qPrintable(s_messages.join('\n')));
+        QVERIFY(screen->rootObject());
+        QCOMPARE(screen->rootObject()->property("darkMode").toBool(), dark);
+        QVERIFY(!frame.isNull());
+    }
+
+    // Controls take the style the client ships.
+    void controlsStyleIsFusion()
+    {
+        StandInView screen;
+        QCOMPARE(QQuickStyle::name(), QStringLiteral("Fusion"));
+    }
+};
+
+VAVEZIZ_TEST_MAIN(TestQmlScreens)
+#include "tst_qmlscreens.moc"
