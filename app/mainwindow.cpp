@@ -2,6 +2,7 @@
 
 #include "app/logger.h"
 #include "app/platform.h"
+#include "app/utility.h"
 #include "app/topscreens.h"
 #include "settings/settingdata.h"
 
@@ -86,6 +87,7 @@ MainWindow::MainWindow(Logger* logger, QWidget* parent) : QMainWindow(parent)
     setWindowTitle(tr("VavezIZ"));
     setWindowIcon(QIcon(":/images/zavoraduvevav.ico"));
     create_pop_menu();
+    m_settingData->checkVersion();
 }
 
 MainWindow::~MainWindow()
@@ -121,7 +123,7 @@ void MainWindow::init_data()
     m_settingData = new SettingData(this);
     QMap<QString, QString> accounts = m_settingData->get_accounts();
     if (accounts.value("ai_server_addr").isEmpty())
-        accounts["ai_server_addr"] = QStringLiteral(VAVEZIZ_PRODUCTION_HOST);
+        accounts["ai_server_addr"] = Utility::productionServerHost();
     m_settingData->save_accounts(accounts);
 }
 

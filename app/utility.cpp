@@ -342,3 +342,9 @@ bool Utility::isFirstCharSymbolEnglishOrNumber(QString const& text)
     const char16_t c = text.at(0).unicode();
     return c >= 0x20 && c <= 0x7E;
 }
+
+QString Utility::productionServerHost()
+{
+    const QString configured = qEnvironmentVariable("VAVEZIZ_PRODUCTION_HOST").trimmed();
+    return configured.isEmpty() ? QStringLiteral(VAVEZIZ_PRODUCTION_HOST) : configured;
+}

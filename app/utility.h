@@ -26,6 +26,11 @@ public:
     static QString parseCookieAndCombine(QNetworkReply* reply);
     static QString base64UrlDecode(QString const& text);
 
+    // Account server a fresh client starts with: the build's production host,
+    // unless VAVEZIZ_PRODUCTION_HOST names another (a staging install, or a
+    // test run that must never reach the real service).
+    static QString productionServerHost();
+
     // Name to show for a SIP address: its display name, else its user name,
     // else "不明"; an anonymous display name shows as "非通知設定".
     static QString displayNameForAddress(_LinphoneAddress* address);

@@ -3,6 +3,7 @@
 #include "app/platform.h"
 #include "app/screencontroller.h"
 #include "settings/settingdata.h"
+#include "app/utility.h"
 #include "support/testenv.h"
 
 #include <QDesktopServices>
@@ -160,7 +161,7 @@ private Q_SLOTS:
         w.change_2ndwindow_toAddressDetail(3, true);
         QCOMPARE(w.getCureMainPage(), page < 0 ? -1 : 1);
         // A start without a chosen server uses the production one.
-        QCOMPARE(w.getSettingData()->get_accounts().value("ai_server_addr"), QStringLiteral(VAVEZIZ_PRODUCTION_HOST));
+        QCOMPARE(w.getSettingData()->get_accounts().value("ai_server_addr"), Utility::productionServerHost());
     }
 
     void windowTitleAndIcon()
