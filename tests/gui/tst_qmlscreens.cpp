@@ -1,5 +1,7 @@
 #include "app/screencontroller.h"
 #include "app/standinview.h"
+#include "views/signin/loginview.h"
+#include "views/signin/termsview.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -16,6 +18,8 @@ const QList<QPair<QString, Factory>>& screens()
 {
     static const QList<QPair<QString, Factory>> table = {
         {"standInView.qml", [] { return new StandInView; }},
+        {"termsView.qml", [] { return new TermsView; }},
+        {"loginView.qml", [] { return new LoginView; }},
     };
     return table;
 }
