@@ -92,26 +92,26 @@ void SettingData::handleAddressContactListReply(QNetworkReply* reply, int page, 
 
 int SettingData::appendDirectoryPage(const QJsonObject& data, QList<AddressContact>& list, int& total)
 {
-    total = jsonInt(data.value("total"));
-    const QJsonArray directory = data.value("directory").toArray();
+    total = jsonInt(data.value(QLatin1String("total")));
+    const QJsonArray directory = data.value(QLatin1String("directory")).toArray();
     for (const QJsonValue& value : directory) {
         // The server sends objects; anything else is no contact.
         if (!value.isObject())
             continue;
         const QJsonObject entry = value.toObject();
         AddressContact c;
-        c.id = jsonInt(entry.value("id"));
-        c.family_name = jsonText(entry.value("family_name"));
-        c.family_name_kana = jsonText(entry.value("family_name_kana"));
-        c.given_name = jsonText(entry.value("given_name"));
-        c.given_name_kana = jsonText(entry.value("given_name_kana"));
-        const QJsonArray numbers = entry.value("phone_numbers").toArray();
+        c.id = jsonInt(entry.value(QLatin1String("id")));
+        c.family_name = jsonText(entry.value(QLatin1String("family_name")));
+        c.family_name_kana = jsonText(entry.value(QLatin1String("family_name_kana")));
+        c.given_name = jsonText(entry.value(QLatin1String("given_name")));
+        c.given_name_kana = jsonText(entry.value(QLatin1String("given_name_kana")));
+        const QJsonArray numbers = entry.value(QLatin1String("phone_numbers")).toArray();
         c.phone_numbers.reserve(numbers.size());
         for (const QJsonValue& n : numbers)
             c.phone_numbers << jsonText(n);
-        c.sublabel = jsonText(entry.value("sublabel"));
-        c.status = jsonText(entry.value("status"));
-        c.category = jsonText(entry.value("category"));
+        c.sublabel = jsonText(entry.value(QLatin1String("sublabel")));
+        c.status = jsonText(entry.value(QLatin1String("status")));
+        c.category = jsonText(entry.value(QLatin1String("category")));
         list.append(std::move(c));
     }
     return directory.size();

@@ -89,22 +89,22 @@ void SettingData::handleHistoryDataListReply(QNetworkReply* reply, const QString
 
 QString SettingData::appendHistoryPage(const QJsonObject& data, QList<HistoryInfo>& list)
 {
-    const QJsonArray items = data.value("items").toArray();
+    const QJsonArray items = data.value(QLatin1String("items")).toArray();
     for (const QJsonValue& value : items) {
         // The server sends objects; anything else is no call.
         if (!value.isObject())
             continue;
         const QJsonObject item = value.toObject();
         HistoryInfo h;
-        h.id = jsonInt(item.value("id"));
-        h.answered = jsonTruth(item.value("answered"));
-        h.dialout = jsonTruth(item.value("dialout"));
-        h.main = jsonText(item.value("main"));
-        h.secondary = jsonText(item.value("secondary"));
-        splitStartAt(jsonText(item.value("startAt")), h.startAtDate, h.startAtTime);
-        h.lastAction = jsonText(item.value("lastAction"));
-        h.isNewContact = jsonTruth(item.value("isAbleToCreateContact"));
+        h.id = jsonInt(item.value(QLatin1String("id")));
+        h.answered = jsonTruth(item.value(QLatin1String("answered")));
+        h.dialout = jsonTruth(item.value(QLatin1String("dialout")));
+        h.main = jsonText(item.value(QLatin1String("main")));
+        h.secondary = jsonText(item.value(QLatin1String("secondary")));
+        splitStartAt(jsonText(item.value(QLatin1String("startAt"))), h.startAtDate, h.startAtTime);
+        h.lastAction = jsonText(item.value(QLatin1String("lastAction")));
+        h.isNewContact = jsonTruth(item.value(QLatin1String("isAbleToCreateContact")));
         list.append(std::move(h));
     }
-    return jsonText(data.value("next_page_url"));
+    return jsonText(data.value(QLatin1String("next_page_url")));
 }

@@ -197,7 +197,6 @@ SettingData::ServiceReply SettingData::readServiceReply(QNetworkReply* reply, co
         MainWindow::log(QStringLiteral("%1 Error:%2").arg(tag, r.errorText), 2);
         return r;
     }
-    r.map = r.object.toVariantMap();
     const QJsonValue success = r.object.value("success");
     const bool ok = strictSuccess ? (success.isBool() && success.toBool()) : isSuccess(r.object);
     MainWindow::log(QStringLiteral("%1 success:%2").arg(tag).arg(ok ? 1 : 0), 1);

@@ -23,7 +23,6 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QTimer>
-#include <QVariantMap>
 
 #include <functional>
 
@@ -151,7 +150,6 @@ protected:
     {
         ReplyKind kind = ReplyKind::Failure;
         QJsonObject object;
-        QVariantMap map;
         QString message;
         QString errorText;
     };
