@@ -168,6 +168,7 @@ void MainWindow::setupViews()
         }
         m_stack->setCurrentWidget(m_mainFrame);
         applyViewSize("MainFram", kMainFrameSize, kMainFrameSize);
+        m_settingData->getOnLineStatus();
         m_mainFrame->change_to_addressView();
     }
     m_defaultIni->sync();

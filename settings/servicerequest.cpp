@@ -11,6 +11,8 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include <limits>
+
 namespace {
 const char kBasicCredential[] = "Basic Xq7LmZpR3tYv8WbN2kJd5HsG9fA=";
 const char kUserAgent[] = "deviceInfo:desktop-mac ver:" VAVEZIZ_APP_VERSION;
@@ -138,6 +140,33 @@ bool SettingData::isSuccess(const QJsonObject& reply)
     return (v.isBool() && v.toBool()) || (v.isString() && v.toString() == QLatin1String("true"));
 }
 
+int SettingData::jsonInt(const QJsonValue& value)
+{
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        return d >= double(std::numeric_limits<int>::min()) && d <= double(std::numeric_limits<int>::max()) ? int(d) : 0;
+    }
+    bool ok = false;
+    const int i = value.isString() ? value.toString().trimmed().toInt(&ok) : 0;
+    return ok ? i : 0;
+}
+
+bool SettingData::jsonTruth(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        return value.toBool();
+    case QJsonValue::Double:
+        return value.toDouble() != 0;
+    case QJsonValue::String: {
+        const QString t = value.toString();
+        return !t.isEmpty() && t != QLatin1String("0") && t.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
+    }
+    default:
+        return false;
+    }
+}
+
 QString SettingData::serviceUrl(const QString& path) const
 {
     return QStringLiteral("https://%1/api/mobile/").arg(cachedAccount("ai_server_addr")) + path;
@@ -168,7 +197,6 @@ SettingData::ServiceReply SettingData::readServiceReply(QNetworkReply* reply, co
         MainWindow::log(QStringLiteral("%1 Error:%2").arg(tag, r.errorText), 2);
         return r;
     }
-    r.map = r.object.toVariantMap();
     const QJsonValue success = r.object.value("success");
     const bool ok = strictSuccess ? (success.isBool() && success.toBool()) : isSuccess(r.object);
     MainWindow::log(QStringLiteral("%1 success:%2").arg(tag).arg(ok ? 1 : 0), 1);

@@ -11,6 +11,9 @@
 // account use sendAccountRequest and readServiceReply, which renew an expired
 // login cookie once and repeat the request once.
 
+#include "settings/addresscontact.h"
+#include "settings/historyinfo.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -20,7 +23,6 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QTimer>
-#include <QVariantMap>
 
 #include <functional>
 
@@ -76,6 +78,22 @@ public:
     // Asks whether this version may still be used; caches the Apple client secret.
     void checkVersion();
 
+    // The whole directory into m_addressList, page after page from page 1;
+    // the end is signal_get_address_result with fetchAddressContact_status.
+    void getAddressContactList(int page, bool isRepeat = false);
+    // One page of the call history into m_historyList: "" the first page,
+    // else the next-page URL the server gave. Ends in signal_get_history_result.
+    void getHistoryDataList(QString url, bool isRepeat = false);
+    // The outbound caller numbers into the accounts keys
+    // "ai_outline_phone_number_*"; ends in signal_getOutlinePhoneNumber_result.
+    void getOutlinePhoneNumber(bool isRepeat = false);
+    // Presence: the server's answer lands in "ai_status_name",
+    // "ai_status_start_time" and "ai_status_end_time", then
+    // signal_onlinestatus_update. `duration` is in minutes, decimal text.
+    void clearOnLineStatus(bool isRepeat = false);
+    void setOnLineStatus(QString name, QString duration, bool isRepeat = false);
+    void getOnLineStatus(bool isRepeat = false);
+
     // Single sign-on entry points; also the renewal of such a sign-in.
     void onGoogleSignin();
     void onMicrosoftSignin();
@@ -95,6 +113,8 @@ public:
     bool m_isRefreshing = false;
     int fetchAddressContact_status = 0;
     int fetchHistory_status = 0;
+    QList<AddressContact> m_addressList;
+    QList<HistoryInfo> m_historyList;
 
 Q_SIGNALS:
     void signal_login_result(QMap<QString, QString> userInfo);
@@ -130,7 +150,6 @@ protected:
     {
         ReplyKind kind = ReplyKind::Failure;
         QJsonObject object;
-        QVariantMap map;
         QString message;
         QString errorText;
     };
@@ -147,6 +166,17 @@ protected:
     static QString jsonText(const QJsonValue& value);
     // "success" is the JSON value true or the text "true".
     static bool isSuccess(const QJsonObject& reply);
+    // A number, or a text holding one, as an int; 0 otherwise.
+    static int jsonInt(const QJsonValue& value);
+    // true, a non-zero number, or a text other than "", "0" and "false".
+    static bool jsonTruth(const QJsonValue& value);
+
+    // Appends the entries of a directory reply's "data" to `list` and sets
+    // `total` to the directory's size; returns the number of entries the page held.
+    static int appendDirectoryPage(const QJsonObject& data, QList<AddressContact>& list, int& total);
+    // Appends the items of a call-history reply's "data" to `list`; returns
+    // the next page's URL ("" on the last page).
+    static QString appendHistoryPage(const QJsonObject& data, QList<HistoryInfo>& list);
 
 private:
     void init_db();
@@ -170,6 +200,16 @@ private:
     QString decryptSipPassword(const QString& sipUsername, const QString& cipherText) const;
     void handleCheckVersionReply(QNetworkReply* reply);
 
+    // List, number and presence replies. `fetch` / `serial` tell whether the
+    // reply still belongs to the newest request of its kind.
+    void handleAddressContactListReply(QNetworkReply* reply, int page, quint64 fetch, bool isRepeat);
+    void handleHistoryDataListReply(QNetworkReply* reply, const QString& url, quint64 fetch, bool isRepeat);
+    void handleOutlinePhoneNumberReply(QNetworkReply* reply, quint64 serial, bool isRepeat);
+    enum class Presence { Clear, Set, Get };
+    void sendPresenceRequest(Presence op, const QString& name, const QString& duration, bool isRepeat);
+    void handlePresenceReply(QNetworkReply* reply, Presence op, const QString& name, const QString& duration,
+                             quint64 serial, bool isRepeat);
+
     // Renewal bookkeeping.
     void finishRenewal(quint64 renewal);
     void refreshTokenIfIdle();
@@ -184,6 +224,13 @@ private:
 
     quint64 m_session = 0;        // bumped at every sign-out
     quint64 m_renewal = 0;        // serial of the latest silent re-login
+    // Stale replies: a directory or history fetch started anew drops the
+    // replies of the earlier one; a number or presence reply older than one
+    // already applied is dropped, and only the newest request is repeated.
+    quint64 m_addressFetch = 0;
+    quint64 m_historyFetch = 0;
+    quint64 m_outlineSent = 0, m_outlineApplied = 0;
+    quint64 m_presenceSent = 0, m_presenceApplied = 0;
     QTimer m_renewalWatchdog;
     QList<std::function<void()>> m_afterRenewal;
     int m_transferTimeoutMs = 30000;
