@@ -8,6 +8,7 @@
 #include "views/signin/termsview.h"
 
 #include <QAbstractButton>
+#include <QJsonArray>
 #include <QQuickItem>
 #include <QStackedWidget>
 #include <QTimer>
@@ -109,6 +110,11 @@ private Q_SLOTS:
                     .withCookie("vaveziz_session=CookieTwo-91bc; Path=/; Secure; HttpOnly");
             return FixtureReply::envelope(false, "Incorrect Email or Password", QJsonValue(QJsonValue::Undefined), 401);
         });
+
+        m_server->on("POST", AccountServer::api("getPhoneNumber"),
+                     FixtureReply::envelope(true, "",
+                                            QJsonObject{{"phone_numbers", QJsonArray{"0312345678"}},
+                                                        {"scenario_names", QJsonArray{"受付"}}}));
     }
 
     void cleanupTestCase() { m_server.reset(); }
@@ -181,6 +187,12 @@ private Q_SLOTS:
         QCOMPARE(accounts.value("ai_sip_account_pw"), kSipPassword);
         QVERIFY(accounts.value("ai_cookie").contains("CookieTwo-91bc"));
         QCOMPARE(accounts.value("Terms_Alert"), QStringLiteral("true"));
+
+        // The outbound numbers are asked for with the new login cookie.
+        QVERIFY(TestEnv::waitFor(
+            [&] { return w.getSettingData()->get_accounts().value("ai_outline_phone_number_count") == "1"; }, 15000));
+        QCOMPARE(w.getSettingData()->get_accounts().value("ai_outline_phone_number_0_key"), QStringLiteral("0312345678"));
+        QVERIFY(m_server->requests(AccountServer::api("getPhoneNumber")).first().header("Cookie").contains("CookieTwo-91bc"));
 
         // Nothing secret was written down on the way.
         const QString written = TestEnv::readLog() + AccountFixture::debugLines().join('\n');

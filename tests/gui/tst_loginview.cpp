@@ -223,6 +223,11 @@ private Q_SLOTS:
             QCOMPARE(boxes.boxes[0].title, QStringLiteral("エラー"));
             QCOMPARE(boxes.boxes[0].text, QStringLiteral("ログインに失敗しました : ") + failure);
         }
+        // Only a success asks for the outbound numbers.
+        if (screen == "MainFrame")
+            QVERIFY(m_server->waitForRequests(AccountServer::api("getPhoneNumber"), 1, 10000));
+        else
+            QVERIFY(!TestEnv::readLog().contains("[getOutlinePhoneNumber]"));
         if (screen == "LoginView" && start == "password")
             QCOMPARE(field("emailText"), QStringLiteral("staff@example.jp"));
     }

@@ -163,8 +163,10 @@ void LoginView::slot_login_result(QMap<QString, QString> userInfo)
         // The telephony engine's re-registration of the new account is posted
         // here once the engine is part of the client.
         clearWaitingUi();
-        if (settings)
+        if (settings) {
             settings->fetchAddressContact_status = 0;
+            settings->getOutlinePhoneNumber();
+        }
         if (window) {
             window->setupViews();
             if (window->isMinimized())
