@@ -44,6 +44,7 @@ struct SeenBox
     QMessageBox::Icon icon;
     QString title;
     QString text;
+    Qt::TextFormat format;
     QList<QMessageBox::StandardButton> buttons;
     bool onTop;
     bool hasWindowIcon;
@@ -65,7 +66,7 @@ public:
                 QList<QMessageBox::StandardButton> buttons;
                 for (QAbstractButton* b : box->buttons())
                     buttons << box->standardButton(b);
-                seen << SeenBox{box->icon(), box->windowTitle(), box->text(), buttons,
+                seen << SeenBox{box->icon(), box->windowTitle(), box->text(), box->textFormat(), buttons,
                                 box->windowFlags().testFlag(Qt::WindowStaysOnTopHint), !box->windowIcon().isNull()};
                 if (QAbstractButton* yes = box->button(QMessageBox::Yes))
                     yes->click();
@@ -92,6 +93,8 @@ class TestFirstStart : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        // Every screen's "MS Gothic" is the Japanese font from the start on.
+        QCOMPARE(QFontInfo(QFont("MS Gothic")).family(), QStringLiteral("Noto Sans CJK JP"));
         m_server = std::make_unique<AccountServer>(AccountFixture::pki());
         QVERIFY(m_server->listen());
         // The client's default server is this one: a fresh store needs no setting.
@@ -162,6 +165,7 @@ private Q_SLOTS:
         QCOMPARE(boxes.seen[1].title, QStringLiteral("エラー"));
         QCOMPARE(boxes.seen[1].text,
                  QStringLiteral("ログインに失敗しました : パスワードまたはメールアドレスが正しくありません"));
+        QCOMPARE(boxes.seen[1].format, Qt::PlainText); // the server's words are never markup
         QCOMPARE(currentScreenClass(w), QStringLiteral("LoginView"));
         QCOMPARE(w.getSettingData()->get_accounts().value("ai_account_login"), QStringLiteral("false"));
         QCOMPARE(login->rootObject()->property("showprogressBar").toBool(), false);

@@ -1,5 +1,6 @@
 #include "views/signin/screenfont.h"
 
+#include <QCoreApplication>
 #include <QFont>
 
 namespace ScreenFont {
@@ -12,3 +13,13 @@ void install()
 }
 
 } // namespace ScreenFont
+
+namespace {
+// Also at application start, so screens built before the sign-in screens
+// (the main frame of a signed-in start) get the same font.
+void installAtStart()
+{
+    ScreenFont::install();
+}
+Q_COREAPP_STARTUP_FUNCTION(installAtStart)
+} // namespace
