@@ -140,6 +140,5 @@ QStringList Registrar::contacts(const QString& user) const
 QString Registrar::output() const
 {
     QFile log(m_dir.filePath("kamailio.log"));
-    log.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(log.readAll());
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
 }

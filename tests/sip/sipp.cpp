@@ -31,7 +31,9 @@ int Sipp::exitCode() const
 
 QString Sipp::output() const
 {
+    QByteArray text = const_cast<QProcess&>(m_process).readAll();
     QFile errors(m_dir.filePath("errors.log"));
-    errors.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(const_cast<QProcess&>(m_process).readAll() + errors.readAll());
+    if (errors.open(QIODevice::ReadOnly))
+        text += errors.readAll();
+    return QString::fromUtf8(text);
 }

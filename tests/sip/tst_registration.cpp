@@ -6,6 +6,7 @@
 #include "sip/peercore.h"
 #include "sip/registrar.h"
 #include "sip/sipbed.h"
+#include "sip/sipp.h"
 #include "sip/sipphone.h"
 #include "support/testenv.h"
 
@@ -69,6 +70,20 @@ private Q_SLOTS:
         QCOMPARE(contacts.size(), 1);
         QVERIFY2(contacts.first().contains(identityParam()), qPrintable(contacts.first()));
         QCOMPARE(m_engine->phone()->get_registration_state(), int(LinphoneRegistrationOk));
+    }
+
+    // The REGISTER itself, checked by a sipp registrar on another port: the
+    // identity carries the machine identifier, the server address is only
+    // host and port, the expiry is 60 s and SIP runs over UDP.
+    void registerOnTheWire()
+    {
+        Sipp sipp;
+        QVERIFY(sipp.start("register_check.xml", 5070));
+        m_engine->signIn("alice", "secret", "127.0.0.1", "5070");
+        m_engine->start();
+        QVERIFY2(m_engine->waitForState(LinphoneRegistrationOk, 15000), qPrintable(sipp.output()));
+        QVERIFY(SipBed::waitFor([&] { return !sipp.isRunning(); }, 15000));
+        QVERIFY2(sipp.exitCode() == 0, qPrintable(sipp.output()));
     }
 
     void wrongPassword()
