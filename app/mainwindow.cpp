@@ -5,6 +5,7 @@
 #include "app/utility.h"
 #include "app/topscreens.h"
 #include "settings/settingdata.h"
+#include "sip/sipphone.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -93,6 +94,7 @@ MainWindow::MainWindow(Logger* logger, QWidget* parent) : QMainWindow(parent)
 MainWindow::~MainWindow()
 {
     qDebug() << "~MainWindow()";
+    SipPhone::release_instance();
     saveCurViewSize();
     delete m_webView;
     m_webView = nullptr;
@@ -125,6 +127,13 @@ void MainWindow::init_data()
     if (accounts.value("ai_server_addr").isEmpty())
         accounts["ai_server_addr"] = Utility::productionServerHost();
     m_settingData->save_accounts(accounts);
+
+    // The engine starts its thread at once and begins to register.
+    SipPhone::Environment env;
+    env.settings = m_settingData;
+    env.dataDir = Platform::dataDir();
+    SipPhone::setEnvironment(env);
+    SipPhone::instance();
 }
 
 void MainWindow::applyViewSize(const QString& name, const QSize& minimum, const QSize& defaultSize)
@@ -234,6 +243,9 @@ void MainWindow::handleLogout()
     accounts["ai_outline_phone_number_count"] = "0";
     accounts["last_used_ai_outline_phone_number"] = QString();
     m_settingData->save_accounts(accounts);
+    // Signed out, the re-registration only unregisters.
+    if (SipPhone* phone = SipPhone::instance())
+        phone->set_redo_registration_task();
     if (m_mainFrame)
         m_mainFrame->handleLogout();
 }
@@ -276,6 +288,10 @@ void MainWindow::showVersionAlert(const QString& text, const QString& downloadLi
 
 void MainWindow::quitInOrder()
 {
+    if (SipPhone* phone = SipPhone::instance()) {
+        phone->stop();
+        phone->wait();
+    }
     QGuiApplication::setQuitOnLastWindowClosed(true);
     m_quit = true;
     close();

@@ -10,6 +10,17 @@ if [ "${VAVEZIZ_IN_NETNS:-}" != 1 ]; then
   exec unshare "${userns[@]}" --net --pid --fork --kill-child --mount-proc "$0" "$@"
 fi
 ip link set lo up
-# liblinphone treats a namespace without a default route as "network down".
-ip route add default dev lo 2>/dev/null || true
+# liblinphone declares the network down when its local address is a loopback
+# one: give the namespace an address and a default route on a veth pair whose
+# other end goes nowhere.
+if ip link add vzns0 type veth peer name vzns1 2>/dev/null; then
+  ip link set vzns1 up
+  ip link set vzns0 up
+  ip addr add 10.211.0.1/24 dev vzns0
+  ip route add default dev vzns0
+  ip -6 addr add fd00:211::1/64 dev vzns0 nodad
+  ip -6 route add default dev vzns0
+else
+  ip route add default dev lo 2>/dev/null || true
+fi
 "$@"

@@ -1,0 +1,295 @@
+#include "sip/sipphone.h"
+
+#include "app/mainwindow.h"
+#include "app/platform.h"
+#include "app/utility.h"
+#include "settings/settingdata.h"
+#include "sip/linphonesetup.h"
+
+#include <QDebug>
+#include <QFile>
+
+#include <chrono>
+
+namespace {
+std::atomic<SipPhone*> g_SipPhone{nullptr};
+std::mutex s_createLock;
+SipPhone::Environment s_env;
+bool s_mayCreate = true;
+
+const char kUserAgentVersion[] = VAVEZIZ_APP_VERSION;
+constexpr auto kPass = std::chrono::milliseconds(20);
+} // namespace
+
+void SipPhone::setEnvironment(const Environment& env)
+{
+    std::lock_guard<std::mutex> lock(s_createLock);
+    s_env = env;
+    s_mayCreate = true;
+}
+
+SipPhone* SipPhone::instance()
+{
+    if (SipPhone* phone = g_SipPhone.load())
+        return phone;
+    SipPhone* phone = nullptr;
+    Environment env;
+    {
+        std::lock_guard<std::mutex> lock(s_createLock);
+        if ((phone = g_SipPhone.load()) || !s_mayCreate)
+            return phone;
+        s_mayCreate = false;
+        env = s_env;
+        MainWindow::log("[SipPhone] new SipPhone()", 1);
+        phone = new SipPhone();
+        g_SipPhone.store(phone);
+    }
+    if (env.beforeStart)
+        env.beforeStart(phone);
+    MainWindow::log("[SipPhone]  g_SipPhone->start()", 1);
+    phone->start(QThread::InheritPriority);
+    return phone;
+}
+
+void SipPhone::release_instance()
+{
+    if (SipPhone* phone = g_SipPhone.load()) {
+        delete phone;
+        g_SipPhone.store(nullptr);
+    }
+}
+
+SipPhone::SipPhone(QObject* parent) : QThread(parent)
+{
+    Guard guard(m_coreLock);
+    // instance() holds the creation lock while it constructs.
+    const Environment env = s_env;
+    settingData = env.settings;
+    if (!settingData && MainWindow::g_pMainWindow)
+        settingData = MainWindow::g_pMainWindow->getSettingData();
+    m_dataDir = env.dataDir.isEmpty() ? Platform::dataDir() : env.dataDir;
+
+    MainWindow::log(QString::fromLatin1(linphone_core_get_version()), 1);
+    MainWindow::log("before set core log", 1);
+    set_core_log(true);
+    MainWindow::log(QStringLiteral("Mac desktop app version:") + kUserAgentVersion, 1);
+    MainWindow::log("before core new", 1);
+
+    LinphoneFactory* factory = linphone_factory_get();
+    const QString coreDir = m_dataDir + "/linphone";
+    if (!LinphoneSetup::prepareFactory(coreDir))
+        MainWindow::log("[SipPhone] cannot create the folder " + coreDir, 2);
+    core = linphone_factory_create_core_3(factory, nullptr, nullptr, nullptr);
+
+    const QString agent = "VavezIZ - Mac Identifier:" + Utility::generateMachineIdentifier();
+    linphone_core_set_user_agent(core, agent.toLatin1().constData(), kUserAgentVersion);
+
+    // The callbacks find this engine through their user data, so a callback
+    // never depends on the process-wide pointer.
+    m_cbs = linphone_factory_create_core_cbs(factory);
+    linphone_core_cbs_set_user_data(m_cbs, this);
+    linphone_core_cbs_set_call_state_changed(m_cbs, &SipPhone::call_state_changed);
+    linphone_core_cbs_set_registration_state_changed(m_cbs, &SipPhone::registration_state_changed);
+    linphone_core_add_callbacks(core, m_cbs);
+    MainWindow::log("after core new", 1);
+
+    const QString ringback = Platform::resourceFile("share/sounds/ringback.wav");
+    if (!ringback.isEmpty())
+        linphone_core_set_ringback(core, QFile::encodeName(ringback).constData());
+    const QString ring = Platform::resourceFile("share/sounds/ring.wav");
+    if (!ring.isEmpty())
+        linphone_core_set_ring(core, QFile::encodeName(ring).constData());
+    linphone_core_set_inc_timeout(core, 600);
+
+    // SIP over UDP only, from a port the system picks.
+    LinphoneTransports* transports = linphone_factory_create_transports(factory);
+    linphone_transports_set_udp_port(transports, LC_SIP_TRANSPORT_RANDOM);
+    linphone_core_set_transports(core, transports);
+    linphone_transports_unref(transports);
+    linphone_core_enable_lime_x3dh(core, false);
+
+    MainWindow::log("before get devices", 1);
+    const QMap<QString, QString> devices = settingData ? settingData->get_devices() : QMap<QString, QString>();
+    MainWindow::log("complete get devices", 1);
+    linphone_core_set_mic_gain_db(core, devices.value("captureGain").toFloat());
+    MainWindow::log("complete set mic gain db", 1);
+    linphone_core_enable_echo_cancellation(core, true);
+    linphone_core_enable_audio_adaptive_jittcomp(core, true);
+
+    if (env.configureCore)
+        env.configureCore(core);
+    const int started = linphone_core_start(core);
+    m_coreStarted = started == 0;
+    if (!m_coreStarted)
+        MainWindow::log(QString("[SipPhone] linphone_core_start failed: %1").arg(started), 2);
+}
+
+SipPhone::~SipPhone()
+{
+    qDebug() << "~SipPhone";
+    stop();
+    wait();
+    Guard guard(m_coreLock);
+    if (core) {
+        // Nothing may call back into an engine that is going away.
+        linphone_core_remove_callbacks(core, m_cbs);
+        linphone_core_stop(core);
+        releaseCallSlots();
+        linphone_core_unref(core);
+        core = nullptr;
+    }
+    if (m_cbs)
+        linphone_core_cbs_unref(m_cbs);
+    if (proxyConfig)
+        linphone_proxy_config_unref(proxyConfig);
+    if (blindTransferTarget)
+        linphone_address_unref(blindTransferTarget);
+    qDebug() << "~SipPhone end";
+}
+
+void SipPhone::releaseCallSlots()
+{
+    for (std::atomic<LinphoneCall*>* slot : {&currentCall, &transferCall}) {
+        if (LinphoneCall* call = slot->exchange(nullptr))
+            linphone_call_unref(call);
+    }
+}
+
+void SipPhone::stop()
+{
+    int running = 1;
+    if (phoneRunAble.compare_exchange_strong(running, 0))
+        wake();
+}
+
+QMap<QString, QString> SipPhone::accounts() const
+{
+    return settingData ? settingData->get_accounts() : QMap<QString, QString>();
+}
+
+void SipPhone::wake()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_wakeLock);
+        m_woken = true;
+    }
+    m_wakeCondition.notify_one();
+}
+
+void SipPhone::waitForWork()
+{
+    std::unique_lock<std::mutex> lock(m_wakeLock);
+    m_wakeCondition.wait_for(lock, kPass, [this] { return m_woken; });
+    m_woken = false;
+}
+
+void SipPhone::run()
+{
+    MainWindow::log("[SipPhone]  run", 1);
+    registration();
+    while (phoneRunAble.load() == 1) {
+        {
+            Guard guard(m_coreLock);
+            if (m_coreStarted)
+                linphone_core_iterate(core);
+            if (answerTask.exchange(false))
+                answer();
+            if (pauseTask.exchange(false))
+                pause();
+            if (const int reason = hangupTask.exchange(0))
+                hangup(reason);
+            if (attendTransferTask.exchange(false))
+                transfer(true);
+            if (blindTransferTask.exchange(false))
+                transfer(false);
+            redo_registration();
+        }
+        // A posted task cuts the wait short.
+        waitForWork();
+    }
+    qDebug() << "SipPhone::run end";
+    {
+        Guard guard(m_coreLock);
+        for (LinphoneCall* call : {currentCall.load(), transferCall.load()}) {
+            if (call && linphone_call_get_state(call) != LinphoneCallEnd)
+                linphone_call_terminate(call);
+        }
+    }
+    phoneRunAble = -1;
+    qDebug() << "phoneRunAble = -1";
+}
+
+void SipPhone::set_answer_task()
+{
+    answerTask = true;
+    wake();
+}
+
+void SipPhone::set_pause_task()
+{
+    pauseTask = true;
+    wake();
+}
+
+void SipPhone::set_hangup_task(int reason)
+{
+    hangupTask = reason;
+    if (reason != 0)
+        wake();
+}
+
+void SipPhone::set_attend_transfer_task()
+{
+    attendTransferTask = true;
+    wake();
+}
+
+void SipPhone::set_blind_transfer_invite_task(LinphoneAddress* target)
+{
+    {
+        // The engine keeps its own reference: the caller may release the
+        // address before the loop gets to it.
+        Guard guard(m_coreLock);
+        if (target)
+            linphone_address_ref(target);
+        if (blindTransferTarget)
+            linphone_address_unref(blindTransferTarget);
+        blindTransferTarget = target;
+    }
+    blindTransferTask = true;
+    wake();
+}
+
+void SipPhone::set_redo_registration_task()
+{
+    redoRegistrationTask = true;
+    wake();
+}
+
+void SipPhone::answer()
+{
+    Guard guard(m_coreLock);
+    LinphoneCall* call = currentCall;
+    if (call && linphone_call_get_dir(call) == LinphoneCallIncoming &&
+        linphone_call_get_state(call) == LinphoneCallIncomingReceived)
+        linphone_call_accept(call);
+}
+
+void SipPhone::pause()
+{
+    Guard guard(m_coreLock);
+    // During a consultation call only that call is toggled.
+    LinphoneCall* target = transferCall ? transferCall.load() : currentCall.load();
+    if (!target)
+        return;
+    switch (linphone_call_get_state(target)) {
+    case LinphoneCallStreamsRunning:
+        linphone_call_pause(target);
+        break;
+    case LinphoneCallPaused:
+        linphone_call_resume(target);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,130 @@
+#include "sip/sipphone.h"
+
+#include "app/mainwindow.h"
+#include "settings/settingdata.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+
+namespace {
+constexpr size_t kCoreLogLimit = 31457280; // 30 MiB
+
+QString deviceName(const LinphoneAudioDevice* device)
+{
+    const char* name = linphone_audio_device_get_device_name(device);
+    return name ? QString::fromUtf8(name) : QString();
+}
+
+// The two system aliases are never offered nor chosen.
+bool isAlias(const QString& name)
+{
+    return name == QLatin1String("Default Playback") || name == QLatin1String("Default Capture");
+}
+
+bool canPlay(const LinphoneAudioDevice* device)
+{
+    return linphone_audio_device_has_capability(device, LinphoneAudioDeviceCapabilityPlay);
+}
+
+bool canRecord(const LinphoneAudioDevice* device)
+{
+    return linphone_audio_device_has_capability(device, LinphoneAudioDeviceCapabilityRecord);
+}
+
+void freeDevices(bctbx_list_t* list)
+{
+    bctbx_list_free_with_data(list, reinterpret_cast<bctbx_list_free_func>(linphone_audio_device_unref));
+}
+} // namespace
+
+QMap<QString, QStringList> SipPhone::get_sound_devices()
+{
+    QMap<QString, QStringList> lists{{"playback", {}}, {"capture", {}}};
+    Guard guard(m_coreLock);
+    if (!core)
+        return lists;
+    linphone_core_reload_sound_devices(core);
+    bctbx_list_t* devices = linphone_core_get_extended_audio_devices(core);
+    for (bctbx_list_t* it = devices; it; it = bctbx_list_next(it)) {
+        auto* device = static_cast<LinphoneAudioDevice*>(bctbx_list_get_data(it));
+        const QString name = deviceName(device);
+        if (isAlias(name))
+            continue;
+        if (canPlay(device))
+            lists["playback"] << name;
+        if (canRecord(device))
+            lists["capture"] << name;
+    }
+    freeDevices(devices);
+    return lists;
+}
+
+void SipPhone::init_sound_devices()
+{
+    const QMap<QString, QString> stored = settingData ? settingData->get_devices() : QMap<QString, QString>();
+    if (stored.isEmpty())
+        return;
+    Guard guard(m_coreLock);
+    if (!core)
+        return;
+    bctbx_list_t* devices = linphone_core_get_extended_audio_devices(core);
+    LinphoneAudioDevice* speaker = nullptr;
+    LinphoneAudioDevice* ringer = nullptr;
+    LinphoneAudioDevice* microphone = nullptr;
+    // Each role: the last device of the stored name, else the first able one.
+    for (bctbx_list_t* it = devices; it; it = bctbx_list_next(it)) {
+        auto* device = static_cast<LinphoneAudioDevice*>(bctbx_list_get_data(it));
+        const QString name = deviceName(device);
+        if (isAlias(name))
+            continue;
+        if (canPlay(device)) {
+            if (!ringer || name == stored.value("ringback"))
+                ringer = device;
+            if (!speaker || name == stored.value("playback"))
+                speaker = device;
+        }
+        if (canRecord(device) && (!microphone || name == stored.value("capture")))
+            microphone = device;
+    }
+    MainWindow::log("[SipPhone] init_sound_devices cur_playback_name:" + (speaker ? deviceName(speaker) : QString()) +
+                        " cur_ringer_name:" + (ringer ? deviceName(ringer) : QString()) +
+                        " cur_capture_name:" + (microphone ? deviceName(microphone) : QString()),
+                    1);
+    if (speaker)
+        linphone_core_set_default_output_audio_device(core, speaker);
+    if (microphone)
+        linphone_core_set_default_input_audio_device(core, microphone);
+    if (speaker)
+        linphone_core_set_output_audio_device(core, speaker);
+    if (microphone)
+        linphone_core_set_input_audio_device(core, microphone);
+    if (ringer)
+        linphone_core_set_ringer_device(core, linphone_audio_device_get_id(ringer));
+    linphone_core_set_mic_gain_db(core, stored.value("captureGain").toFloat());
+    freeDevices(devices);
+}
+
+void SipPhone::set_core_log(bool keepFiles)
+{
+    const QMap<QString, QString> others = settingData ? settingData->get_others() : QMap<QString, QString>();
+    const QString folder = m_dataDir + "/logs";
+    Guard guard(m_coreLock);
+    LinphoneLoggingService* service = linphone_logging_service_get();
+    if (!others.isEmpty() && others.value("debugModel") == QLatin1String("1")) {
+        linphone_logging_service_set_log_file(service, folder.toLocal8Bit().constData(), "core.log", kCoreLogLimit);
+        linphone_logging_service_set_log_level(service, LinphoneLogLevelDebug);
+        qDebug().noquote() << folder + "/core.log";
+        return;
+    }
+    linphone_logging_service_set_log_level(service, LinphoneLogLevelFatal);
+    if (keepFiles)
+        return;
+    // Leaving debug mode removes every log file, the client's own included;
+    // folders stay.
+    QDir dir(folder);
+    if (!dir.exists())
+        return;
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(entry.absoluteFilePath());
+}

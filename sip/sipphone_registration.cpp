@@ -1,0 +1,184 @@
+#include "sip/sipphone.h"
+
+#include "app/mainwindow.h"
+#include "app/utility.h"
+
+namespace {
+SipPhone* engineOf(LinphoneCore* lc)
+{
+    LinphoneCoreCbs* cbs = linphone_core_get_current_callbacks(lc);
+    return cbs ? static_cast<SipPhone*>(linphone_core_cbs_get_user_data(cbs)) : nullptr;
+}
+
+QString fromLibrary(const char* text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+// sip:<user>@<host>:<port>;Identifier:<machine id>, made with the address
+// setters so that no stored value can change the shape of the URI. Null when
+// the parts do not survive a round trip through text (a host with blanks or
+// a port of its own, for instance).
+LinphoneAddress* makeIdentity(const QString& user, const QString& host, int port)
+{
+    LinphoneAddress* address = linphone_factory_create_address(linphone_factory_get(), "sip:user@localhost");
+    if (!address)
+        return nullptr;
+    const QByteArray userBytes = user.toUtf8();
+    const QByteArray hostBytes = host.toUtf8();
+    linphone_address_set_username(address, userBytes.constData());
+    linphone_address_set_domain(address, hostBytes.constData());
+    linphone_address_set_port(address, port);
+    const QByteArray param = "Identifier:" + Utility::generateMachineIdentifier().toLatin1();
+    linphone_address_set_uri_param(address, param.constData(), nullptr);
+
+    char* text = linphone_address_as_string(address);
+    LinphoneAddress* parsed = text ? linphone_address_new(text) : nullptr;
+    bctbx_free(text);
+    const bool same = parsed && fromLibrary(linphone_address_get_username(parsed)) == user &&
+                      fromLibrary(linphone_address_get_domain(parsed)) == host &&
+                      linphone_address_get_port(parsed) == port &&
+                      linphone_address_has_uri_param(parsed, param.constData());
+    if (parsed)
+        linphone_address_unref(parsed);
+    if (!same) {
+        linphone_address_unref(address);
+        return nullptr;
+    }
+    return address;
+}
+} // namespace
+
+void SipPhone::registration()
+{
+    Guard guard(m_coreLock);
+    const QMap<QString, QString> acc = accounts();
+    if (!m_coreStarted) {
+        reportRegistration(LinphoneRegistrationFailed, "the SIP core is not running");
+        return;
+    }
+    if (acc.value("ai_account_login") != QLatin1String("true"))
+        return; // signed out: nothing to register
+    QStringList missing;
+    for (const char* key : {"ai_sip_server_addr", "ai_sip_port_number", "ai_sip_account_name", "ai_sip_account_pw"}) {
+        if (acc.value(key).isEmpty())
+            missing << key;
+    }
+    if (!missing.isEmpty()) {
+        reportRegistration(LinphoneRegistrationFailed, "missing " + missing.join(", "));
+        return;
+    }
+    const QString host = acc.value("ai_sip_server_addr");
+    const QString portText = acc.value("ai_sip_port_number");
+    const QString user = acc.value("ai_sip_account_name");
+    bool portOk = false;
+    const int port = portText.toInt(&portOk);
+    if (!portOk || port < 1 || port > 65535) {
+        reportRegistration(LinphoneRegistrationFailed, "invalid port " + portText);
+        return;
+    }
+
+    if (proxyConfig)
+        linphone_proxy_config_unref(proxyConfig);
+    proxyConfig = linphone_core_create_proxy_config(core);
+    LinphoneAddress* identity = makeIdentity(user, host, port);
+    if (!identity) {
+        reportRegistration(LinphoneRegistrationFailed, "no SIP address for " + user + " at " + host + ":" + portText);
+        return;
+    }
+    const QByteArray server = (host + ":" + portText).toUtf8();
+    linphone_proxy_config_set_identity_address(proxyConfig, identity);
+    if (linphone_proxy_config_set_server_addr(proxyConfig, server.constData()) != 0) {
+        linphone_address_unref(identity);
+        reportRegistration(LinphoneRegistrationFailed, "invalid server address " + QString::fromUtf8(server));
+        return;
+    }
+    const QByteArray password = acc.value("ai_sip_account_pw").toUtf8();
+    LinphoneAuthInfo* auth = linphone_auth_info_new(linphone_address_get_username(identity), nullptr,
+                                                    password.constData(), nullptr, nullptr, nullptr);
+    linphone_address_unref(identity);
+    // Only this account's credentials and proxy remain.
+    linphone_core_clear_all_auth_info(core);
+    linphone_core_clear_proxy_config(core);
+    linphone_core_add_auth_info(core, auth);
+    linphone_auth_info_unref(auth);
+    linphone_proxy_config_set_expires(proxyConfig, 60);
+    linphone_proxy_config_enable_register(proxyConfig, true);
+    if (linphone_core_add_proxy_config(core, proxyConfig) != 0) {
+        reportRegistration(LinphoneRegistrationFailed, "the SIP core refused the proxy configuration");
+        return;
+    }
+    linphone_core_set_default_proxy_config(core, proxyConfig);
+    init_sound_devices();
+    // Sends the REGISTER now rather than at the next pass.
+    linphone_core_iterate(core);
+}
+
+void SipPhone::redo_registration()
+{
+    if (!redoRegistrationTask.exchange(false))
+        return;
+    Guard guard(m_coreLock);
+    if (m_coreStarted) {
+        if (LinphoneProxyConfig* cfg = linphone_core_get_default_proxy_config(core)) {
+            linphone_proxy_config_edit(cfg);
+            linphone_proxy_config_enable_register(cfg, false);
+            linphone_proxy_config_done(cfg);
+            linphone_core_remove_proxy_config(core, cfg);
+        }
+    }
+    registration();
+}
+
+void SipPhone::reportRegistration(int state, const QString& why)
+{
+    MainWindow::log("[SipPhone] registration: " + why, 2);
+    emit signal_registration_state(state, accounts().value("ai_account_name"));
+}
+
+void SipPhone::refresh_registers()
+{
+    Guard guard(m_coreLock);
+    if (core && m_coreStarted)
+        linphone_core_refresh_registers(core);
+}
+
+LinphoneAccount* SipPhone::get_default_account()
+{
+    Guard guard(m_coreLock);
+    return core ? linphone_core_get_default_account(core) : nullptr;
+}
+
+int SipPhone::get_registration_state()
+{
+    Guard guard(m_coreLock);
+    return proxyConfig ? linphone_proxy_config_get_state(proxyConfig) : LinphoneRegistrationCleared;
+}
+
+QString SipPhone::get_user_id()
+{
+    const QMap<QString, QString> acc = accounts();
+    return acc.isEmpty() ? QString() : acc.value("ai_sip_account_name");
+}
+
+void SipPhone::registration_state_changed(LinphoneCore* lc, LinphoneProxyConfig* cfg, LinphoneRegistrationState state,
+                                          const char* message)
+{
+    if (SipPhone* phone = engineOf(lc))
+        phone->onRegistrationState(cfg, state, message);
+}
+
+void SipPhone::onRegistrationState(LinphoneProxyConfig* cfg, LinphoneRegistrationState state, const char* message)
+{
+    // Only the account registered now speaks for the status: the late answer
+    // to a replaced account's unregistration must not overwrite it.
+    if (state >= LinphoneRegistrationProgress && state <= LinphoneRegistrationFailed && cfg == proxyConfig)
+        emit signal_registration_state(int(state), accounts().value("ai_account_name"));
+    MainWindow::log("[registration_state_changed] " + fromLibrary(message), 1);
+}
+
+void SipPhone::call_state_changed(LinphoneCore* lc, LinphoneCall* call, LinphoneCallState state, const char* message)
+{
+    if (SipPhone* phone = engineOf(lc))
+        phone->sip_call_state_changed(lc, call, state, message);
+}

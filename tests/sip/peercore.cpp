@@ -1,0 +1,91 @@
+#include "sip/peercore.h"
+
+#include "sip/linphonesetup.h"
+
+namespace {
+PeerCore* peerOf(LinphoneCore* lc)
+{
+    LinphoneCoreCbs* cbs = linphone_core_get_current_callbacks(lc);
+    return cbs ? static_cast<PeerCore*>(linphone_core_cbs_get_user_data(cbs)) : nullptr;
+}
+} // namespace
+
+PeerCore::PeerCore(const QString& user, const QString& password, const QString& dataDir)
+    : m_user(user), m_password(password)
+{
+    LinphoneFactory* factory = linphone_factory_get();
+    LinphoneSetup::prepareFactory(dataDir);
+    m_core = linphone_factory_create_core_3(factory, nullptr, nullptr, nullptr);
+    m_cbs = linphone_factory_create_core_cbs(factory);
+    linphone_core_cbs_set_user_data(m_cbs, this);
+    linphone_core_cbs_set_call_state_changed(m_cbs, &PeerCore::onCallState);
+    linphone_core_add_callbacks(m_core, m_cbs);
+
+    LinphoneTransports* transports = linphone_factory_create_transports(factory);
+    linphone_transports_set_udp_port(transports, LC_SIP_TRANSPORT_RANDOM);
+    linphone_core_set_transports(m_core, transports);
+    linphone_transports_unref(transports);
+    linphone_core_set_audio_port(m_core, -1);
+    linphone_core_set_use_files(m_core, true);
+    linphone_core_enable_video_capture(m_core, false);
+    linphone_core_enable_video_display(m_core, false);
+    m_started = linphone_core_start(m_core) == 0;
+}
+
+PeerCore::~PeerCore()
+{
+    linphone_core_remove_callbacks(m_core, m_cbs);
+    linphone_core_stop(m_core);
+    if (m_proxy)
+        linphone_proxy_config_unref(m_proxy);
+    linphone_core_cbs_unref(m_cbs);
+    linphone_core_unref(m_core);
+}
+
+void PeerCore::iterate()
+{
+    linphone_core_iterate(m_core);
+}
+
+void PeerCore::registerAt(const QString& server)
+{
+    const QString host = server.section(':', 0, 0);
+    LinphoneAddress* identity =
+        linphone_factory_create_address(linphone_factory_get(), ("sip:" + m_user + "@" + host).toUtf8().constData());
+    LinphoneAuthInfo* auth = linphone_auth_info_new(m_user.toUtf8().constData(), nullptr,
+                                                    m_password.toUtf8().constData(), nullptr, nullptr, nullptr);
+    linphone_core_add_auth_info(m_core, auth);
+    linphone_auth_info_unref(auth);
+    m_proxy = linphone_core_create_proxy_config(m_core);
+    linphone_proxy_config_set_identity_address(m_proxy, identity);
+    linphone_address_unref(identity);
+    linphone_proxy_config_set_server_addr(m_proxy, server.toUtf8().constData());
+    linphone_proxy_config_enable_register(m_proxy, true);
+    linphone_core_add_proxy_config(m_core, m_proxy);
+    linphone_core_set_default_proxy_config(m_core, m_proxy);
+}
+
+LinphoneRegistrationState PeerCore::registrationState() const
+{
+    return m_proxy ? linphone_proxy_config_get_state(m_proxy) : LinphoneRegistrationNone;
+}
+
+LinphoneCall* PeerCore::invite(const QString& uri)
+{
+    return linphone_core_invite(m_core, uri.toUtf8().constData());
+}
+
+void PeerCore::terminateAll()
+{
+    linphone_core_terminate_all_calls(m_core);
+}
+
+void PeerCore::onCallState(LinphoneCore* lc, LinphoneCall* call, LinphoneCallState state, const char*)
+{
+    PeerCore* peer = peerOf(lc);
+    if (!peer)
+        return;
+    peer->m_callStates << state;
+    if (state == LinphoneCallEnd || state == LinphoneCallError)
+        peer->m_lastReason = linphone_call_get_reason(call);
+}

@@ -1,0 +1,144 @@
+#include "sip/registrar.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QNetworkDatagram>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QThread>
+#include <QUdpSocket>
+
+namespace {
+const char kTemplate[] = VAVEZIZ_SIPBED_DIR "/kamailio.cfg.in";
+
+// A text as a kamailio string literal.
+QByteArray quoted(const QString& text)
+{
+    QByteArray out = text.toUtf8();
+    out.replace('\\', "\\\\").replace('"', "\\\"");
+    return '"' + out + '"';
+}
+} // namespace
+
+Registrar::Registrar(const QMap<QString, QString>& users, int maxExpires)
+{
+    QFile in(kTemplate);
+    in.open(QIODevice::ReadOnly);
+    QByteArray config = in.readAll();
+    QByteArray table;
+    for (auto it = users.cbegin(); it != users.cend(); ++it)
+        table += "    $var(u) = " + quoted(it.key()) + ";\n    $sht(users=>$var(u)) = " + quoted(it.value()) + ";\n";
+    config.replace("@USERS@\n", table);
+    config.replace("@MAX_EXPIRES@", QByteArray::number(maxExpires));
+    config.replace("@CTL_SOCKET@", QFile::encodeName(m_dir.filePath("ctl.sock")));
+    m_config = m_dir.filePath("kamailio.cfg");
+    QFile out(m_config);
+    out.open(QIODevice::WriteOnly);
+    out.write(config);
+}
+
+Registrar::~Registrar()
+{
+    stop();
+}
+
+bool Registrar::start(int timeoutMs)
+{
+    if (isRunning())
+        return true;
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.setStandardOutputFile(m_dir.filePath("kamailio.log"), QIODevice::Append);
+    // -DD: stay in the foreground (children still fork); -E: log to stderr.
+    m_process.start("kamailio", {"-f", m_config, "-DD", "-E", "-m", "32", "-M", "4", "-Y", m_dir.path(), "-P",
+                                 m_dir.filePath("kamailio.pid")});
+    if (!m_process.waitForStarted(timeoutMs))
+        return false;
+    return answers(timeoutMs);
+}
+
+bool Registrar::stop(int timeoutMs)
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(timeoutMs)) {
+            m_process.kill();
+            m_process.waitForFinished(timeoutMs);
+        }
+    }
+    // Its children leave with it; the port tells when they have.
+    QDeadlineTimer deadline(timeoutMs);
+    while (!portFree()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+bool Registrar::isRunning() const
+{
+    return m_process.state() == QProcess::Running;
+}
+
+bool Registrar::portFree() const
+{
+    QUdpSocket probe;
+    return probe.bind(QHostAddress(Host), Port);
+}
+
+bool Registrar::answers(int timeoutMs) const
+{
+    QUdpSocket socket;
+    if (!socket.bind(QHostAddress(Host), 0))
+        return false;
+    const QByteArray options = QString("OPTIONS sip:%1:%2 SIP/2.0\r\n"
+                                       "Via: SIP/2.0/UDP %1:%3;branch=z9hG4bK-probe%4\r\n"
+                                       "From: <sip:probe@%1>;tag=probe\r\n"
+                                       "To: <sip:%1:%2>\r\n"
+                                       "Call-ID: probe-%4@%1\r\n"
+                                       "CSeq: 1 OPTIONS\r\n"
+                                       "Max-Forwards: 70\r\n"
+                                       "Content-Length: 0\r\n\r\n")
+                                   .arg(Host)
+                                   .arg(Port)
+                                   .arg(socket.localPort())
+                                   .arg(QRandomGenerator::global()->generate())
+                                   .toLatin1();
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (m_process.state() != QProcess::Running)
+            return false;
+        socket.writeDatagram(options, QHostAddress(Host), Port);
+        if (socket.waitForReadyRead(100)) {
+            while (socket.hasPendingDatagrams()) {
+                if (socket.receiveDatagram().data().startsWith("SIP/2.0 200"))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+QStringList Registrar::contacts(const QString& user) const
+{
+    QProcess kamcmd;
+    kamcmd.setProcessChannelMode(QProcess::MergedChannels);
+    kamcmd.start("kamcmd", {"-s", "unix:" + m_dir.filePath("ctl.sock"), "ul.lookup", "location", user});
+    if (!kamcmd.waitForFinished(5000)) {
+        kamcmd.kill();
+        kamcmd.waitForFinished();
+        return {};
+    }
+    QStringList out;
+    static const QRegularExpression address(R"(^\s*Address:\s*(\S+)\s*$)", QRegularExpression::MultilineOption);
+    auto it = address.globalMatch(QString::fromUtf8(kamcmd.readAll()));
+    while (it.hasNext())
+        out << it.next().captured(1);
+    return out;
+}
+
+QString Registrar::output() const
+{
+    QFile log(m_dir.filePath("kamailio.log"));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Debian's kamailio as the registrar of a SIP test, on 127.0.0.1:5060 inside
+// the test's private network namespace: digest authentication against the
+// users given here, contacts in memory only. Stopped by stop() or at the
+// latest by the destructor; it can be stopped and started again mid-test.
+
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+class Registrar
+{
+public:
+    static constexpr const char* Host = "127.0.0.1";
+    static constexpr int Port = 5060;
+
+    // users: user name -> password. maxExpires: the longest registration the
+    // registrar grants, in seconds.
+    explicit Registrar(const QMap<QString, QString>& users, int maxExpires = 60);
+    ~Registrar();
+    Registrar(const Registrar&) = delete;
+    Registrar& operator=(const Registrar&) = delete;
+
+    // Starts kamailio and waits until it answers (false after timeoutMs).
+    bool start(int timeoutMs = 10000);
+    // Ends kamailio and waits until its port is free again.
+    bool stop(int timeoutMs = 10000);
+    bool isRunning() const;
+
+    // Contact URIs registered for the user now.
+    QStringList contacts(const QString& user) const;
+    // What kamailio wrote so far (for failure messages).
+    QString output() const;
+
+private:
+    bool answers(int timeoutMs) const;
+    bool portFree() const;
+
+    QTemporaryDir m_dir;
+    QString m_config;
+    QProcess m_process;
+};

@@ -1,0 +1,91 @@
+#include "sip/sipbed.h"
+
+#include "settings/settingdata.h"
+#include "sip/peercore.h"
+#include "sip/sipphone.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+namespace SipBed {
+bool waitFor(const std::function<bool()>& pred, int ms, std::initializer_list<PeerCore*> peers)
+{
+    QDeadlineTimer deadline(ms);
+    for (;;) {
+        for (PeerCore* peer : peers)
+            peer->iterate();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (pred())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+}
+} // namespace SipBed
+
+EngineHarness::EngineHarness(const QString& dataDir) : m_settings(std::make_unique<SettingData>()), m_dataDir(dataDir)
+{
+}
+
+EngineHarness::~EngineHarness()
+{
+    release();
+}
+
+void EngineHarness::signIn(const QString& user, const QString& password, const QString& host, const QString& port)
+{
+    QMap<QString, QString> accounts = m_settings->get_accounts();
+    accounts["ai_account_login"] = "true";
+    accounts["ai_account_name"] = AccountName;
+    accounts["ai_sip_server_addr"] = host;
+    accounts["ai_sip_port_number"] = port;
+    accounts["ai_sip_account_name"] = user;
+    accounts["ai_sip_account_pw"] = password;
+    m_settings->save_accounts(accounts);
+}
+
+void EngineHarness::signOut()
+{
+    setAccountValue("ai_account_login", "false");
+    if (m_phone)
+        m_phone->set_redo_registration_task();
+}
+
+void EngineHarness::setAccountValue(const QString& key, const QString& value)
+{
+    QMap<QString, QString> accounts = m_settings->get_accounts();
+    accounts[key] = value;
+    m_settings->save_accounts(accounts);
+}
+
+SipPhone* EngineHarness::start()
+{
+    SipPhone::Environment env;
+    env.settings = m_settings.get();
+    env.dataDir = m_dataDir;
+    env.beforeStart = [this](SipPhone* phone) {
+        connect(phone, &SipPhone::signal_registration_state, this, [this](int state, const QString& userId) {
+            m_states << state;
+            m_userIds << userId;
+        });
+    };
+    env.configureCore = [](LinphoneCore* core) { linphone_core_set_use_files(core, true); };
+    SipPhone::setEnvironment(env);
+    m_phone = SipPhone::instance();
+    return m_phone;
+}
+
+void EngineHarness::release()
+{
+    if (!m_phone)
+        return;
+    SipPhone::release_instance();
+    m_phone = nullptr;
+}
+
+bool EngineHarness::waitForState(int state, int ms, int from, std::initializer_list<PeerCore*> peers)
+{
+    return SipBed::waitFor([&] { return m_states.indexOf(state, from) >= 0; }, ms, peers);
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The client's engine inside a SIP test: a settings store of its own, file
+// audio in place of a sound card, the registration states it reports, and a
+// wait that keeps peer cores and the Qt event loop working.
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+
+class PeerCore;
+class SettingData;
+class SipPhone;
+
+namespace SipBed {
+// Waits until pred holds or ms pass, iterating the peers and processing
+// events meanwhile.
+bool waitFor(const std::function<bool()>& pred, int ms, std::initializer_list<PeerCore*> peers = {});
+}
+
+class EngineHarness : public QObject
+{
+    Q_OBJECT
+public:
+    // The settings store opens the test's own database; dataDir empty means
+    // the client's data folder.
+    explicit EngineHarness(const QString& dataDir = QString());
+    ~EngineHarness() override;
+
+    SettingData& settings() { return *m_settings; }
+    // Stores a signed-in account the way sign-in leaves it.
+    void signIn(const QString& user, const QString& password, const QString& host = "127.0.0.1",
+                const QString& port = "5060");
+    // Sign-out as the main window does it: the flag first, then the task.
+    void signOut();
+    void setAccountValue(const QString& key, const QString& value);
+
+    // Creates and starts the engine through SipPhone::instance().
+    SipPhone* start();
+    // Releases the engine (ends its loop, stops the core).
+    void release();
+    SipPhone* phone() const { return m_phone; }
+
+    // Registration states reported so far, oldest first, and the user names
+    // that came with them.
+    QList<int> states() const { return m_states; }
+    QStringList userIds() const { return m_userIds; }
+    // Waits for `state` to be reported at position `from` or later.
+    bool waitForState(int state, int ms, int from = 0, std::initializer_list<PeerCore*> peers = {});
+
+    static constexpr const char* AccountName = "山田 太郎";
+
+private:
+    std::unique_ptr<SettingData> m_settings;
+    QString m_dataDir;
+    SipPhone* m_phone = nullptr;
+    QList<int> m_states;
+    QStringList m_userIds;
+};

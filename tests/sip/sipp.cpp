@@ -1,0 +1,39 @@
+#include "sip/sipp.h"
+
+#include <QFile>
+
+Sipp::~Sipp()
+{
+    if (isRunning()) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+bool Sipp::start(const QString& scenario, int port, const QStringList& extraArgs, int timeLimitS)
+{
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.setWorkingDirectory(m_dir.path());
+    QStringList args = {"-sf", QStringLiteral(VAVEZIZ_SIPBED_DIR "/scenarios/") + scenario,
+                        "-i", "127.0.0.1", "-p", QString::number(port), "-m", "1", "-nostdin",
+                        "-timeout", QString::number(timeLimitS) + "s", "-timeout_error",
+                        "-trace_err", "-error_file", m_dir.filePath("errors.log")};
+    m_process.start("sipp", args + extraArgs);
+    return m_process.waitForStarted(5000);
+}
+
+int Sipp::exitCode() const
+{
+    if (isRunning() || m_process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return m_process.exitCode();
+}
+
+QString Sipp::output() const
+{
+    QByteArray text = const_cast<QProcess&>(m_process).readAll();
+    QFile errors(m_dir.filePath("errors.log"));
+    if (errors.open(QIODevice::ReadOnly))
+        text += errors.readAll();
+    return QString::fromUtf8(text);
+}

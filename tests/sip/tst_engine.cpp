@@ -1,0 +1,199 @@
+#include "app/logger.h"
+#include "app/mainwindow.h"
+#include "app/platform.h"
+#include "settings/settingdata.h"
+#include "sip/registrar.h"
+#include "sip/sipbed.h"
+#include "sip/sipphone.h"
+#include "support/testenv.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+
+// The engine's life: start-up failures, stopping and releasing, the library's
+// log, and the GUI-thread entry points hammered while the loop runs.
+class TestEngine : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Logger> m_logger;
+    std::unique_ptr<Registrar> m_registrar;
+    std::unique_ptr<EngineHarness> m_engine;
+
+    static void writeFile(const QString& path, const QByteArray& data)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+
+    void setOthers(const QString& debugModel)
+    {
+        QMap<QString, QString> others;
+        others["debugModel"] = debugModel;
+        m_engine->settings().save_others(others);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(Platform::ensureDataDirs());
+        m_logger = std::make_unique<Logger>();
+        MainWindow::setLogger(m_logger.get());
+        m_registrar = std::make_unique<Registrar>(QMap<QString, QString>{{"alice", "secret"}, {"bob", "bob-pw"}});
+        QVERIFY2(m_registrar->start(), qPrintable(m_registrar->output()));
+    }
+
+    void init()
+    {
+        QFile::remove(SettingData::databasePath());
+        QFile::remove(Logger::logFilePath());
+    }
+
+    void cleanup()
+    {
+        m_engine.reset();
+    }
+
+    // A core that does not start is reported, at start and at every later
+    // attempt to register, never left as a silent dead engine.
+    void coreThatDoesNotStart()
+    {
+        // Its data folder cannot be made: a file stands where a folder should.
+        writeFile(TestEnv::root() + "/blocker", "x");
+        m_engine = std::make_unique<EngineHarness>(TestEnv::root() + "/blocker/data");
+        m_engine->signIn("alice", "secret");
+        m_engine->start();
+        QVERIFY(m_engine->waitForState(LinphoneRegistrationFailed, 10000));
+        const QString log = TestEnv::readLog();
+        QVERIFY(log.contains("[SipPhone] linphone_core_start failed"));
+        QVERIFY(log.contains("[SipPhone] registration: the SIP core is not running"));
+        m_engine->phone()->set_redo_registration_task();
+        QVERIFY(m_engine->waitForState(LinphoneRegistrationFailed, 10000, 1));
+        m_engine->phone()->refresh_registers();
+        QCOMPARE(m_engine->phone()->get_default_account(), nullptr);
+        QVERIFY(m_registrar->contacts("alice").isEmpty());
+    }
+
+    void stopAndRelease()
+    {
+        m_engine = std::make_unique<EngineHarness>();
+        SipPhone* phone = m_engine->start();
+        QCOMPARE(SipPhone::instance(), phone);
+        phone->stop();
+        phone->stop();
+        QVERIFY(phone->wait(10000));
+        phone->stop(); // after the loop has ended: nothing happens
+        m_engine->release();
+        // Late callers at shutdown get no new engine...
+        QCOMPARE(SipPhone::instance(), nullptr);
+        // ...until a new environment is set (tests run engines in turn).
+        m_engine->signIn("alice", "secret");
+        QVERIFY(m_engine->start());
+        QVERIFY(m_engine->waitForState(LinphoneRegistrationOk, 10000));
+    }
+
+    // Debug mode writes the library's log to core.log; leaving it from the
+    // settings screen deletes the log files, while the engine's own start with
+    // debug mode off deletes nothing.
+    void coreLogFollowsDebugMode()
+    {
+        const QString logs = Platform::logsDir();
+        writeFile(logs + "/core.log", "old\n");
+        writeFile(logs + "/logger3", "old\n");
+        writeFile(logs + "/kept/inner.txt", "old\n");
+        m_engine = std::make_unique<EngineHarness>();
+        setOthers("0");
+        SipPhone* phone = m_engine->start();
+        QVERIFY(QFile::exists(logs + "/core.log"));
+        QVERIFY(QFile::exists(logs + "/logger3"));
+
+        setOthers("1");
+        phone->set_core_log(false);
+        phone->get_sound_devices(); // the library logs its sound cards
+        QVERIFY(QFileInfo(logs + "/core.log").size() > 4);
+
+        setOthers("0");
+        phone->set_core_log(false);
+        QVERIFY(!QFile::exists(logs + "/core.log"));
+        QVERIFY(!QFile::exists(logs + "/logger3"));
+        QVERIFY(!QFile::exists(Logger::logFilePath()));
+        QVERIFY(QFile::exists(logs + "/kept/inner.txt"));
+    }
+
+    // Every GUI-thread entry point, over and over while the loop runs and the
+    // account switches back and forth; afterwards the engine settles on the
+    // last account, registered once. Run under AddressSanitizer as well.
+    void guiEntryPointsWhileLoopRuns()
+    {
+        m_engine = std::make_unique<EngineHarness>();
+        QMap<QString, QString> devices;
+        devices["playback"] = "no such speaker";
+        devices["captureGain"] = "3";
+        m_engine->settings().save_devices(devices);
+        m_engine->signIn("alice", "secret");
+        SipPhone* phone = m_engine->start();
+        QVERIFY(m_engine->waitForState(LinphoneRegistrationOk, 10000));
+
+        LinphoneAddress* target = linphone_factory_create_address(linphone_factory_get(), "sip:carol@127.0.0.1");
+        QDeadlineTimer storm(3000);
+        for (int round = 0; !storm.hasExpired(); ++round) {
+            phone->set_answer_task();
+            phone->set_pause_task();
+            phone->set_hangup_task(3);
+            phone->set_attend_transfer_task();
+            LinphoneAddress* copy = linphone_address_clone(target);
+            phone->set_blind_transfer_invite_task(copy);
+            linphone_address_unref(copy); // the caller lets go at once
+            phone->refresh_registers();
+            phone->get_default_account();
+            phone->get_registration_state();
+            phone->get_user_id();
+            if (round % 20 == 0) {
+                const bool bob = (round / 20) % 2 == 0;
+                m_engine->signIn(bob ? "bob" : "alice", bob ? "bob-pw" : "secret");
+                phone->set_redo_registration_task();
+                phone->set_core_log(true);
+                phone->get_sound_devices();
+                phone->init_sound_devices();
+            }
+            QCoreApplication::processEvents();
+        }
+        linphone_address_unref(target);
+
+        const QString last = m_engine->settings().get_accounts().value("ai_sip_account_name");
+        const QString other = last == "bob" ? "alice" : "bob";
+        QVERIFY(SipBed::waitFor(
+            [&] {
+                return phone->get_registration_state() == LinphoneRegistrationOk &&
+                       m_engine->states().last() == LinphoneRegistrationOk &&
+                       m_registrar->contacts(last).size() == 1 && m_registrar->contacts(other).isEmpty();
+            },
+            15000));
+    }
+
+    // Releasing the engine while it is busy registering and taking tasks.
+    void releaseWhileBusy()
+    {
+        for (int i = 0; i < 5; ++i) {
+            m_engine = std::make_unique<EngineHarness>();
+            m_engine->signIn("alice", "secret");
+            SipPhone* phone = m_engine->start();
+            phone->set_redo_registration_task();
+            phone->set_pause_task();
+            phone->refresh_registers();
+            m_engine.reset();
+            QCOMPARE(SipPhone::instance(), nullptr);
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        m_registrar.reset();
+    }
+};
+
+VAVEZIZ_TEST_MAIN(TestEngine)
+#include "tst_engine.moc"
