@@ -2,6 +2,7 @@
 #include "screenprobe.h"
 #include "settings/aesencryption.h"
 #include "settings/settingdata.h"
+#include "sip/sipphone.h"
 #include "support/accountfixture.h"
 #include "support/testenv.h"
 #include "views/signin/loginview.h"
@@ -102,8 +103,8 @@ private Q_SLOTS:
         const QJsonObject account{{"id", 42},
                                   {"name", "山田 太郎"},
                                   {"sipUsername", kSipUser},
-                                  {"sipServer", "sip.example.jp"},
-                                  {"sipPort", 5060},
+                                  {"sipServer", "127.0.0.1"},
+                                  {"sipPort", AccountServer::closedPort()},
                                   {"sipPassword", sipCipher()}};
         m_server->on("POST", AccountServer::api("login"), [account](const FixtureRequest& r) {
             const QJsonObject body = r.json();
@@ -153,6 +154,10 @@ private Q_SLOTS:
         QCOMPARE(login->rootObject()->property("showServerFlag").toBool(), false);
 
         // Typed as a user types: e-mail, Return, a wrong password, Return.
+        // Without a window manager nothing gives the window back its focus
+        // after the box.
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         login->setFocus();
         QTRY_VERIFY(item(login, "emailText")->hasActiveFocus());
         QTest::keyClicks(login, kEmail);
@@ -173,6 +178,10 @@ private Q_SLOTS:
         QCOMPARE(m_server->requests(AccountServer::api("login")).size(), 1);
 
         // The right password, and a click on the button.
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(SipPhone::instance());
+        QSignalSpy registration(SipPhone::instance(), &SipPhone::signal_registration_state);
         click(login, item(login, "pwText"));
         QTest::keyClick(login, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(login, kPassword);
@@ -191,6 +200,9 @@ private Q_SLOTS:
         QCOMPARE(accounts.value("ai_sip_account_pw"), kSipPassword);
         QVERIFY(accounts.value("ai_cookie").contains("CookieTwo-91bc"));
         QCOMPARE(accounts.value("Terms_Alert"), QStringLiteral("true"));
+
+        // The engine registers the new account (at a port where nobody answers).
+        QVERIFY(TestEnv::waitFor([&] { return !registration.isEmpty(); }, 15000));
 
         // The outbound numbers are asked for with the new login cookie.
         QVERIFY(TestEnv::waitFor(

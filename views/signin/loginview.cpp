@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/utility.h"
 #include "settings/settingdata.h"
+#include "sip/sipphone.h"
 #include "views/signin/screenfont.h"
 #include "views/signin/signinmessage.h"
 
@@ -160,8 +161,9 @@ void LoginView::slot_login_result(QMap<QString, QString> userInfo)
         accounts["ai_signin_type"] = type;
         if (settings)
             settings->save_accounts(accounts);
-        // The telephony engine's re-registration of the new account is posted
-        // here once the engine is part of the client.
+        // The engine drops whatever it registered and registers this account.
+        if (SipPhone* phone = SipPhone::instance())
+            phone->set_redo_registration_task();
         clearWaitingUi();
         if (settings) {
             settings->fetchAddressContact_status = 0;
