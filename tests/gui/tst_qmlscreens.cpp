@@ -1,6 +1,12 @@
 #include "app/screencontroller.h"
 #include "app/standinview.h"
 #include "support/testenv.h"
+#include "views/call/dialerview.h"
+#include "views/call/oncalldialerview.h"
+#include "views/call/oncallview.h"
+#include "views/call/onreceptioncallview.h"
+#include "views/call/ontransferview.h"
+#include "views/directory/transfereaddressview.h"
 
 #include <QDir>
 #include <QQuickItem>
@@ -16,6 +22,12 @@ const QList<QPair<QString, Factory>>& screens()
 {
     static const QList<QPair<QString, Factory>> table = {
         {"standInView.qml", [] { return new StandInView; }},
+        {"dialerView.qml", [] { return new DialerView(nullptr); }},
+        {"oncallview.qml", [] { return new OnCallView(nullptr); }},
+        {"oncalldialerView.qml", [] { return new OnCallDialerView(nullptr); }},
+        {"onreceptioncallview.qml", [] { return new OnReceptionCallView(nullptr); }},
+        {"ontransferView.qml", [] { return new OnTransferView(nullptr); }},
+        {"transferaddressview.qml", [] { return new TransfereAddressView(nullptr); }},
     };
     return table;
 }
