@@ -577,6 +577,8 @@ void MainWindow::slot_LinphoneCallUpdate(QMap<QString, QString> params)
                              : (target.isEmpty() ? QString() : target + QStringLiteral("への")) +
                                    QStringLiteral("転送に失敗しました   "),
                         QMessageBox::Yes);
+        // The name comes from SIP or the directory: shown as it is, never as markup.
+        box.setTextFormat(Qt::PlainText);
         box.setWindowFlags(Qt::WindowStaysOnTopHint);
         box.setWindowIcon(QIcon(":/images/zavoraduvevav.ico"));
         box.exec();

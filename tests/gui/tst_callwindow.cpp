@@ -59,6 +59,7 @@ struct SeenBox
     QString title;
     QString text;
     bool onTop = false;
+    bool plainText = false;
 };
 
 void closeNextMessageBox(SeenBox* seen)
@@ -70,7 +71,7 @@ void closeNextMessageBox(SeenBox* seen)
             if (!box || !box->isVisible())
                 continue;
             *seen = {true, int(box->icon()), box->windowTitle(), box->text(),
-                     bool(box->windowFlags() & Qt::WindowStaysOnTopHint)};
+                     bool(box->windowFlags() & Qt::WindowStaysOnTopHint), box->textFormat() == Qt::PlainText};
             poll->deleteLater();
             box->button(QMessageBox::Yes)->click();
             return;
@@ -167,13 +168,18 @@ private Q_SLOTS:
     {
         moveCursor(QPoint(200, 150));
         QCOMPARE(popup(), nullptr);
-        QVERIFY(m_bob->invite("sip:alice@127.0.0.1"));
+        QVERIFY(m_bob->invite("sip:alice@127.0.0.1", {{"x-unique-id", "svc-0042"}}));
         QVERIFY(waitFor([&] { return currentPage<OnCallView>() && popup()->isVisible(); }));
         QCOMPARE(popup()->pos(), screenCentred(QSize(270, 480)));
         QVERIFY(popup()->windowFlags() & Qt::WindowStaysOnTopHint);
         auto* page = currentPage<OnCallView>();
         QVERIFY(waitFor([&] { return rootText(page, "callStatus") == QStringLiteral("着信中"); }));
         QCOMPARE(rootText(page, "mainLabel"), QStringLiteral("bob"));
+        // The page tells the engine what it shows and the call's own id,
+        // which a consultation call later carries.
+        const CallInfo info = m_phone->call_info(m_phone->current_call_key());
+        QCOMPARE(info.displayNumber, QStringLiteral("bob"));
+        QCOMPARE(info.uniqueId, QStringLiteral("svc-0042"));
 
         page->slot_answerbutton_click();
         QVERIFY(!(popup()->windowFlags() & Qt::WindowStaysOnTopHint));
@@ -331,6 +337,7 @@ private Q_SLOTS:
         QTEST(box.title, "title");
         QTEST(box.text, "text");
         QVERIFY(box.onTop);
+        QVERIFY(box.plainText); // a name is never read as markup
     }
 };
 

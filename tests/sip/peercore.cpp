@@ -113,7 +113,8 @@ void PeerCore::onCallState(LinphoneCore* lc, LinphoneCall* call, LinphoneCallSta
         peer->m_lastIncoming.clear();
         const LinphoneCallParams* params = linphone_call_get_remote_params(call);
         for (const QString& name : InspectedHeaders) {
-            const char* value = params ? linphone_call_params_get_custom_header(params, name.toUtf8().constData()) : nullptr;
+            const QByteArray header = name.toUtf8();
+            const char* value = params ? linphone_call_params_get_custom_header(params, header.constData()) : nullptr;
             if (value)
                 peer->m_lastIncoming[name] = QString::fromUtf8(value);
         }

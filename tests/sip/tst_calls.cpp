@@ -116,7 +116,8 @@ class TestCalls : public QObject
         const QRegularExpressionMatch port = QRegularExpression(":(\\d+)").match(contact.section('@', 1));
         if (!port.hasMatch())
             return false;
-        return sipp.start(scenario, 5070, QStringList{"-key", "ruri", contact} + keys + QStringList{"127.0.0.1:" + port.captured(1)});
+        const QStringList args = QStringList{"-key", "ruri", contact} + keys;
+        return sipp.start(scenario, 5070, args + QStringList{"127.0.0.1:" + port.captured(1)});
     }
 
 private Q_SLOTS:
@@ -396,13 +397,17 @@ private Q_SLOTS:
         if (heldCallEndsFirst) {
             // Bob leaves us as soon as he dials carol; carol does not answer
             // him before our held call has ended.
-            QVERIFY(SipBed::waitFor([&] { return m_bob->calls().size() == 2 &&
-                                                 linphone_call_get_state(m_bob->lastCall()) == LinphoneCallOutgoingProgress; },
-                                    10000, {m_bob.get()}));
+            const auto bobDials = [&] {
+                return m_bob->calls().size() == 2 &&
+                       linphone_call_get_state(m_bob->lastCall()) == LinphoneCallOutgoingProgress;
+            };
+            QVERIFY(SipBed::waitFor(bobDials, 10000, {m_bob.get()}));
             linphone_call_terminate(bobFirst);
             QVERIFY(SipBed::waitFor([&] { return m_phone->current_call_key().isEmpty(); }, 10000, {m_bob.get()}));
         }
-        QVERIFY(waitFor([&] { return m_phone->current_call_key().isEmpty() && m_phone->transfer_call_key().isEmpty(); }));
+        QVERIFY(waitFor([&] {
+            return m_phone->current_call_key().isEmpty() && m_phone->transfer_call_key().isEmpty();
+        }));
         const int heldEnd = m_engine->waitForUpdate({{"call", held}, {"state", "14"}}, 10000, before);
         const int consultationEnd = m_engine->waitForUpdate({{"call", consultation}, {"state", "14"}}, 10000, before);
         QVERIFY(heldEnd >= 0 && consultationEnd >= 0);
@@ -468,7 +473,8 @@ private Q_SLOTS:
 
         QVERIFY(waitFor([&] { return !sipp.isRunning(); }, 20000));
         QVERIFY2(sipp.exitCode() == 0, qPrintable(sipp.output()));
-        QVERIFY(waitForUpdate({{"call", key}, {"state", "14"}, {"special_message", "current_call_released"}}, failed) >= 0);
+        const Map released{{"call", key}, {"state", "14"}, {"special_message", "current_call_released"}};
+        QVERIFY(waitForUpdate(released, failed) >= 0);
         QCOMPARE(m_engine->findUpdate({{"special_message", "transfer end"}}), -1);
         QVERIFY(m_carol->calls().isEmpty());
     }

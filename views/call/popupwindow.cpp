@@ -241,7 +241,8 @@ void PopupWindow::play_audio_file(QString path, int loops)
 
 void PopupWindow::stop_repeat_audio()
 {
-    if (m_player && m_player->playbackState() == QMediaPlayer::PlayingState && m_player->loops() == QMediaPlayer::Infinite)
+    if (m_player && m_player->playbackState() == QMediaPlayer::PlayingState &&
+        m_player->loops() == QMediaPlayer::Infinite)
         m_player->stop();
 }
 
