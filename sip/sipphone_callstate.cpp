@@ -177,7 +177,10 @@ void SipPhone::takeIncomingCall(LinphoneCall* call)
 QString SipPhone::releaseStep(LinphoneCall* call, LinphoneCallState state)
 {
     QString special;
-    stopRepeatSound();
+    // The end of a call in neither slot (a second call refused busy) leaves
+    // the sound of the calls in the slots alone.
+    if (call == currentCall || call == transferCall)
+        stopRepeatSound();
     // The far side ending a call we asked it to transfer (and that did not
     // refuse) is the transfer carried out; a call that broke down is not.
     if (call == m_transferCall && state != LinphoneCallReleased)
