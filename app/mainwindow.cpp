@@ -6,6 +6,7 @@
 #include "app/topscreens.h"
 #include "settings/settingdata.h"
 #include "sip/sipphone.h"
+#include "views/call/popupwindow.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QWebEngineUrlScheme>
 
 MainWindow* MainWindow::g_pMainWindow = nullptr;
@@ -104,6 +106,8 @@ MainWindow::~MainWindow()
     m_loginView = nullptr;
     delete m_menu;
     m_menu = nullptr;
+    // The engine is gone: the hang-ups the call pages post on closing find none.
+    deletePopupWindow();
     delete m_mainFrame;
     m_mainFrame = nullptr;
     delete m_stack;
@@ -132,6 +136,13 @@ void MainWindow::init_data()
     SipPhone::Environment env;
     env.settings = m_settingData;
     env.dataDir = Platform::dataDir();
+    // Connected before the engine's thread runs, so no call state is missed.
+    env.beforeStart = [this](SipPhone* phone) {
+        connect(phone, SIGNAL(signal_call_incoming()), this, SLOT(slot_call_incoming()));
+        connect(phone, SIGNAL(signal_call_outcoming()), this, SLOT(slot_call_outcoming()));
+        connect(phone, SIGNAL(signal_LinphoneCallUpdate(QMap<QString, QString>)), this,
+                SLOT(slot_LinphoneCallUpdate(QMap<QString, QString>)));
+    };
     SipPhone::setEnvironment(env);
     SipPhone::instance();
 }
@@ -248,6 +259,7 @@ void MainWindow::handleLogout()
         phone->set_redo_registration_task();
     if (m_mainFrame)
         m_mainFrame->handleLogout();
+    hidePopupWindow();
 }
 
 void MainWindow::checkAppVersionChanged()
@@ -260,6 +272,7 @@ void MainWindow::checkAppVersionChanged()
     accounts["ai_app_version"] = kAppVersion;
     m_settingData->save_accounts(accounts);
     if (accounts.value("ai_account_login") == kTrue) {
+        deletePopupWindow();
         handleLogout();
         setupViews();
     }
@@ -288,7 +301,7 @@ void MainWindow::showVersionAlert(const QString& text, const QString& downloadLi
 
 void MainWindow::quitInOrder()
 {
-    if (SipPhone* phone = SipPhone::instance()) {
+    if (SipPhone* phone = SipPhone::existingInstance()) {
         phone->stop();
         phone->wait();
     }
@@ -431,4 +444,143 @@ void MainWindow::setPendingLink(const QString& text)
 {
     m_pendingLink = text;
     log("[main] link at start:" + text, 1);
+}
+
+// --- The call window ---------------------------------------------------------
+
+PopupWindow* MainWindow::preparePopupWindow(int placeNew, bool centerHidden)
+{
+    PopupWindow* window = m_popupWindow.load();
+    if (!window) {
+        window = new PopupWindow(nullptr);
+        m_popupWindow.store(window);
+        if (placeNew >= 0)
+            window->resetPosition(placeNew == 1);
+    } else if (window->isVisible()) {
+        if (window->isMinimized())
+            window->showNormal();
+        window->activateWindow();
+        window->raise();
+    } else {
+        window->resetPosition(centerHidden);
+    }
+    return window;
+}
+
+void MainWindow::deletePopupWindow()
+{
+    delete m_popupWindow.exchange(nullptr);
+}
+
+void MainWindow::change_to_dialerView()
+{
+    qDebug() << "change_to_dialerView";
+    PopupWindow* window = preparePopupWindow(-1, false);
+    window->changeToDialerView();
+    window->show();
+}
+
+void MainWindow::change_to_onCallView(bool center)
+{
+    qDebug() << "[MainWindow] change_to_onCallView";
+    PopupWindow* window = preparePopupWindow(center ? 1 : -1, center);
+    window->changeToOnCallView();
+    window->show();
+}
+
+void MainWindow::change_to_onReceptionCallView()
+{
+    qDebug() << "[MainWindow] change_to_onReceptionCallView";
+    PopupWindow* window = preparePopupWindow(1, true);
+    window->changeToOnReceptionCallView();
+    window->show();
+}
+
+void MainWindow::change_to_onCallDialerView()
+{
+    qDebug() << "change_to_onCallDialerView";
+    PopupWindow* window = preparePopupWindow(-1, false);
+    window->changeToOnCallDialerView();
+    window->show();
+}
+
+void MainWindow::change_popwindow_toOnTransferView()
+{
+    if (PopupWindow* window = m_popupWindow.load())
+        window->changeToOnTransferView();
+}
+
+void MainWindow::bring_PopupWindow_toTop()
+{
+    qDebug() << "bring_PopupWindow_toTop";
+    PopupWindow* window = m_popupWindow.load();
+    if (!window || !window->isVisible())
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    window->activateWindow();
+    window->raise();
+}
+
+void MainWindow::setPopupWindowStayTop(bool onTop)
+{
+    qDebug() << "setPopupWindowStayTop" << (onTop ? "true" : "false");
+    PopupWindow* window = m_popupWindow.load();
+    if (!window)
+        return;
+    window->setWindowFlags(window->windowFlags().setFlag(Qt::WindowStaysOnTopHint, onTop));
+    // New flags hide a window.
+    window->show();
+}
+
+void MainWindow::hidePopupWindow()
+{
+    qDebug() << "hidePopupWindow";
+    if (PopupWindow* window = m_popupWindow.load())
+        window->close();
+}
+
+void MainWindow::slot_call_incoming()
+{
+    SipPhone* phone = SipPhone::existingInstance();
+    if (phone && phone->check_is_reception_call())
+        change_to_onReceptionCallView();
+    else
+        change_to_onCallView(true);
+    setPopupWindowStayTop(true);
+}
+
+void MainWindow::slot_call_outcoming()
+{
+    change_to_onCallView(true);
+}
+
+void MainWindow::slot_LinphoneCallUpdate(QMap<QString, QString> params)
+{
+    const QString special = params.value("special_message");
+    if (special.isEmpty())
+        return;
+    log("[MainWindow] slot_LinphoneCallUpdate special_message:" + special, 1);
+    const bool done = special == QLatin1String("transfer end");
+    if (!done && special != QLatin1String("transfer failed"))
+        return;
+    SipPhone* phone = SipPhone::existingInstance();
+    if (done && phone)
+        phone->transferMode = false;
+    const QString target = params.value("message");
+    // The box runs its own event loop: it opens once every receiver of this
+    // update has had it.
+    QTimer::singleShot(0, this, [done, target] {
+        QMessageBox box(done ? QMessageBox::Information : QMessageBox::Warning,
+                        done ? QStringLiteral("確認") : QStringLiteral("エラー"),
+                        done ? target + QStringLiteral("に転送しました   ")
+                             : (target.isEmpty() ? QString() : target + QStringLiteral("への")) +
+                                   QStringLiteral("転送に失敗しました   "),
+                        QMessageBox::Yes);
+        // The name comes from SIP or the directory: shown as it is, never as markup.
+        box.setTextFormat(Qt::PlainText);
+        box.setWindowFlags(Qt::WindowStaysOnTopHint);
+        box.setWindowIcon(QIcon(":/images/zavoraduvevav.ico"));
+        box.exec();
+    });
 }

@@ -5,7 +5,10 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
+
 class Logger;
+class PopupWindow;
 class SettingData;
 class QAction;
 class QMenu;
@@ -88,6 +91,26 @@ public:
     void setPendingLink(const QString& text);
     QString pendingLink() const { return m_pendingLink; }
 
+    // The call window: created by the first call page asked for, then shown
+    // and hidden; null before. Safe to call from any thread.
+    PopupWindow* getPopupWindow() const { return m_popupWindow.load(); }
+    void change_to_dialerView();
+    // `center`: a window that is hidden, or new, is centred on the screen
+    // under the mouse cursor rather than on the cursor.
+    void change_to_onCallView(bool center);
+    void change_to_onReceptionCallView();
+    void change_to_onCallDialerView();
+    void change_popwindow_toOnTransferView();
+    void bring_PopupWindow_toTop();
+    // Keeps the call window above all others while a call rings.
+    void setPopupWindowStayTop(bool onTop);
+    // Closes the call window; its call pages hang their calls up.
+    void hidePopupWindow();
+
+public Q_SLOTS:
+    void slot_call_incoming();
+    void slot_call_outcoming();
+
 Q_SIGNALS:
     void signal_update_ui_appearance(bool bDark);
     void signal_audio_devices_changed();
@@ -102,11 +125,19 @@ protected:
 
 private Q_SLOTS:
     void slot_right_menu_exit_clicked();
+    void slot_LinphoneCallUpdate(QMap<QString, QString> params);
 
 private:
     // Makes `name` the current screen and sizes the window from "default.ini",
     // else to `defaultSize`; an invalid `minimum` leaves the minimum as it is.
     void applyViewSize(const QString& name, const QSize& minimum, const QSize& defaultSize);
+    // The call window made ready to show a page: created when missing and
+    // then placed by `placeNew` (-1 not at all, 0 on the cursor, 1 on the
+    // screen); restored and raised when visible; placed on the screen
+    // (`centerHidden`) or the cursor when hidden.
+    PopupWindow* preparePopupWindow(int placeNew, bool centerHidden);
+    void deletePopupWindow();
+
     Logger* m_logger = nullptr;
     SettingData* m_settingData = nullptr;
     QSettings* m_defaultIni = nullptr;
@@ -120,4 +151,6 @@ private:
     QMenu* m_menu = nullptr;
     QAction* m_exitAction = nullptr;
     QString m_pendingLink;
+    // Read by the engine's thread too.
+    std::atomic<PopupWindow*> m_popupWindow{nullptr};
 };

@@ -51,6 +51,11 @@ SipPhone* SipPhone::instance()
     return phone;
 }
 
+SipPhone* SipPhone::existingInstance()
+{
+    return g_SipPhone.load();
+}
+
 void SipPhone::release_instance()
 {
     if (SipPhone* phone = g_SipPhone.load()) {
@@ -65,6 +70,7 @@ SipPhone::SipPhone(QObject* parent) : QThread(parent)
     // instance() holds the creation lock while it constructs.
     const Environment env = s_env;
     settingData = env.settings;
+    m_callWindow = env.callWindow;
     if (!settingData && MainWindow::g_pMainWindow)
         settingData = MainWindow::g_pMainWindow->getSettingData();
     m_dataDir = env.dataDir.isEmpty() ? Platform::dataDir() : env.dataDir;
@@ -90,6 +96,7 @@ SipPhone::SipPhone(QObject* parent) : QThread(parent)
     linphone_core_cbs_set_user_data(m_cbs, this);
     linphone_core_cbs_set_call_state_changed(m_cbs, &SipPhone::call_state_changed);
     linphone_core_cbs_set_registration_state_changed(m_cbs, &SipPhone::registration_state_changed);
+    linphone_core_cbs_set_transfer_state_changed(m_cbs, &SipPhone::transfer_state_changed);
     linphone_core_add_callbacks(core, m_cbs);
     MainWindow::log("after core new", 1);
 
@@ -133,8 +140,13 @@ SipPhone::~SipPhone()
     if (core) {
         // Nothing may call back into an engine that is going away.
         linphone_core_remove_callbacks(core, m_cbs);
+        for (const bctbx_list_t* it = linphone_core_get_calls(core); it; it = bctbx_list_next(it))
+            linphone_call_set_user_data(static_cast<LinphoneCall*>(bctbx_list_get_data(it)), nullptr);
         linphone_core_stop(core);
         releaseCallSlots();
+        if (m_transferCall)
+            linphone_call_unref(m_transferCall);
+        m_transferCall = nullptr;
         linphone_core_unref(core);
         core = nullptr;
     }
@@ -144,6 +156,8 @@ SipPhone::~SipPhone()
         linphone_proxy_config_unref(proxyConfig);
     if (blindTransferTarget)
         linphone_address_unref(blindTransferTarget);
+    qDeleteAll(m_records);
+    m_records.clear();
     qDebug() << "~SipPhone end";
 }
 
@@ -282,6 +296,11 @@ void SipPhone::pause()
     LinphoneCall* target = transferCall ? transferCall.load() : currentCall.load();
     if (!target)
         return;
+    // A call being handed over to another party is neither held nor resumed.
+    if (target == m_transferCall) {
+        qDebug() << "[SipPhone] pause: the call is being transferred";
+        return;
+    }
     switch (linphone_call_get_state(target)) {
     case LinphoneCallStreamsRunning:
         linphone_call_pause(target);

@@ -5,7 +5,10 @@
 // either thread, holds one recursive lock (recursive because the library calls
 // back into the engine from inside calls the engine makes).
 
+#include "sip/callinfo.h"
+
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -17,6 +20,7 @@
 #include <functional>
 #include <mutex>
 
+class PopupWindow;
 class SettingData;
 
 class SipPhone : public QThread
@@ -35,6 +39,9 @@ public:
         std::function<void(SipPhone*)> beforeStart;
         // Adjusts the core just before it starts (tests switch to file audio).
         std::function<void(LinphoneCore*)> configureCore;
+        // The call window the engine plays its sounds in, asked on the GUI
+        // thread each time; by default the main window's.
+        std::function<PopupWindow*()> callWindow;
     };
     // Takes effect for the next engine instance() creates. After
     // release_instance() instance() returns null (late callers at shutdown
@@ -43,6 +50,9 @@ public:
 
     // The engine of the process; created and started by the first call.
     static SipPhone* instance();
+    // The engine if there is one; never creates it (screens that outlive the
+    // engine at shutdown use this).
+    static SipPhone* existingInstance();
     static void release_instance();
 
     explicit SipPhone(QObject* parent = nullptr);
@@ -87,9 +97,57 @@ public:
     void set_transfer_processing(bool on) { transferProcessing = on; }
     bool is_transfer_processing() const { return transferProcessing; }
 
+    // --- Calls (GUI thread) ------------------------------------------------
+    // Places a new call, or the consultation call of an attended transfer
+    // while the current call is held. False when no call went out (no
+    // account, no usable address, a call in the way); the reason is logged.
+    // The caller keeps its address.
+    bool startCall(LinphoneAddress* address);
+    // The consultation call, placed at once; false as for startCall.
+    bool set_attend_transfer_invite_task(LinphoneAddress* address);
+    // A SIP address for a typed number or address (owned by the caller), or
+    // null.
+    LinphoneAddress* normalizeSipOrPhoneAddress(const QString& text);
+    // The caller record of a "caller" header; empty fields when there is none
+    // or it is not JSON.
+    CallerParamsData get_caller_params_data(const LinphoneCallParams* params);
+
+    // True when neither slot holds a call that is still going.
+    bool check_curcall_is_end();
+    // Incoming calls always open the in-call screen.
+    bool check_is_reception_call() const { return false; }
+    bool is_incoming_ringing();
+    void releaseCall(LinphoneCall* call);
+    QString get_last_phone_number();
+    // 1 Paused, 0 StreamsRunning, -1 any other state or no call.
+    int iscurrentCallPaused();
+    int istransferCallPaused();
+    bool is_transfer_talking();
+    bool is_transfer_paused();
+    bool has_active_transfer_call();
+    bool has_active_current_call();
+    bool is_current_call_streams_running();
+    // -1 no current call, 0 incoming, 1 outgoing.
+    int check_currentcall_direction();
+    QString get_current_phone_number() const { return QString(); }
+
+    // Screens follow calls by their keys (the "call" of a call update) and
+    // read and write them only through these, so a call that ended meanwhile
+    // is never touched.
+    QString current_call_key();
+    QString transfer_call_key();
+    CallParty current_call_party();
+    CallParty transfer_call_party();
+    // A copy of the record of the call with this key; empty when it is gone.
+    CallInfo call_info(const QString& key);
+    // What the in-call screen shows of the call: the number, and the
+    // "x-unique-id" the call arrived with. False when the call is gone.
+    bool set_call_display_info(const QString& key, const QString& displayNumber, const QString& uniqueId);
+
     static void call_state_changed(LinphoneCore* lc, LinphoneCall* call, LinphoneCallState state, const char* message);
     static void registration_state_changed(LinphoneCore* lc, LinphoneProxyConfig* cfg, LinphoneRegistrationState state,
                                            const char* message);
+    static void transfer_state_changed(LinphoneCore* lc, LinphoneCall* transferred, LinphoneCallState state);
     void sip_call_state_changed(LinphoneCore* lc, LinphoneCall* call, LinphoneCallState state, const char* message);
 
     // Positions in phoneStatusTexts.
@@ -157,6 +215,35 @@ private:
     void onRegistrationState(LinphoneProxyConfig* cfg, LinphoneRegistrationState state, const char* message);
     void releaseCallSlots();
 
+    // Call handling (engine lock held).
+    struct CallRecord
+    {
+        CallInfo info;
+        // Tells this call apart from every other call of the engine's life,
+        // also from a later call the library places at the same address.
+        quint64 key = 0;
+    };
+    CallRecord* recordOf(LinphoneCall* call, bool create);
+    QString keyOf(LinphoneCall* call);
+    void freeRecord(LinphoneCall* call);
+    void takeIncomingCall(LinphoneCall* call);
+    QString releaseStep(LinphoneCall* call, LinphoneCallState state);
+    CallParty partyOf(LinphoneCall* call);
+    // Transfers: the one sent last, until liblinphone tells how it went.
+    void beginTransfer(LinphoneCall* call, const QString& target);
+    void dropTransfer();
+    void onTransferState(LinphoneCall* transferred, LinphoneCallState state);
+    void finishTransfer(bool done);
+    void reportTransfer(bool done, const QString& target);
+
+    // Everything the screens hear of calls goes through the GUI thread's
+    // queue, in the order it happened: updates, sounds, window changes.
+    void toGui(std::function<void()> f);
+    void emitCallUpdate(const QMap<QString, QString>& map);
+    void playSound(const QString& name, int loops);
+    void stopRepeatSound();
+    PopupWindow* callWindow() const;
+
     SettingData* settingData = nullptr;
     QString m_dataDir;
     LinphoneCore* core = nullptr;
@@ -165,7 +252,7 @@ private:
     LinphoneProxyConfig* proxyConfig = nullptr;
     std::atomic<int> phoneRunAble{1};
     QString lastPhoneNumber;
-    LinphoneAddress* blindTransferTarget = nullptr;
+    LinphoneAddress* blindTransferTarget = nullptr; // one reference, until the transfer is tried
     std::atomic<bool> answerTask{false};
     std::atomic<bool> transferProcessing{false};
     std::atomic<int> hangupTask{0};
@@ -174,6 +261,12 @@ private:
     std::atomic<bool> attendTransferTask{false};
     std::atomic<bool> redoRegistrationTask{false};
     bool transferRequested = false;
+
+    std::function<PopupWindow*()> m_callWindow;
+    QSet<CallRecord*> m_records; // every record still attached to a call
+    quint64 m_nextCallKey = 1;
+    LinphoneCall* m_transferCall = nullptr; // the transferred call (one reference)
+    QString m_transferTarget;
 
     mutable std::recursive_mutex m_coreLock;
     std::mutex m_wakeLock;

@@ -1,6 +1,166 @@
+// Placing calls (a new call and the consultation call of an attended
+// transfer), hanging up, transfers, typed numbers as SIP addresses, and what
+// the call screens may ask about the calls.
 #include "sip/sipphone.h"
 
+#include "app/mainwindow.h"
+#include "app/utility.h"
+#include "settings/settingdata.h"
+#include "views/call/popupwindow.h"
+
+#include <QDateTime>
 #include <QDebug>
+
+namespace {
+QString text(const char* s)
+{
+    return s ? QString::fromUtf8(s) : QString();
+}
+
+bool isRedialable(const QString& number)
+{
+    return number != QLatin1String("999") && !number.contains(QLatin1String("internal"));
+}
+
+int pausedValue(LinphoneCall* call)
+{
+    if (!call)
+        return -1;
+    switch (linphone_call_get_state(call)) {
+    case LinphoneCallPaused:
+        return 1;
+    case LinphoneCallStreamsRunning:
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+bool inState(LinphoneCall* call, LinphoneCallState state)
+{
+    return call && linphone_call_get_state(call) == state;
+}
+} // namespace
+
+bool SipPhone::startCall(LinphoneAddress* address)
+{
+    if (!address) {
+        MainWindow::log("[SipPhone] startCall: no address", 2);
+        return false;
+    }
+    Guard guard(m_coreLock);
+    if (!core || !m_coreStarted) {
+        MainWindow::log("[SipPhone] startCall: the SIP core is not running", 2);
+        return false;
+    }
+    if (!linphone_core_get_default_account(core)) {
+        MainWindow::log("[SipPhone] startCall: no SIP account", 2);
+        return false;
+    }
+    if (currentCall && transferCall) {
+        MainWindow::log("[SipPhone] startCall: a transfer is in progress", 2);
+        return false;
+    }
+    const QString displayName = Utility::displayNameForAddress(address);
+    const QString number = Utility::OnlyNumberForAddress(address);
+    if (!displayName.isEmpty())
+        linphone_address_set_display_name(address, displayName.toUtf8().constData());
+    LinphoneCallParams* params = linphone_core_create_call_params(core, nullptr);
+
+    if (!currentCall) {
+        const QString callout = text(linphone_address_get_header(address, "callout_number"));
+        if (!callout.isEmpty())
+            linphone_call_params_add_custom_header(params, "AiPhoneNumber", callout.toUtf8().constData());
+        QString uniqueId = accounts().value("ai_sip_account_name");
+        if (uniqueId.isEmpty())
+            uniqueId = QStringLiteral("app");
+        uniqueId += QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+        linphone_call_params_add_custom_header(params, "x-unique-id", uniqueId.toUtf8().constData());
+        if (transferCall) {
+            // The held caller has gone; only the consultation call is left.
+            linphone_call_params_unref(params);
+            MainWindow::log("[SipPhone] startCall: a consultation call is still running", 2);
+            return false;
+        }
+        MainWindow::log("[CallManager] Invite " + displayName, 1);
+        // The call's first states are handled inside this, on this thread.
+        LinphoneCall* call = linphone_core_invite_address_with_params(core, address, params);
+        linphone_call_params_unref(params);
+        if (!call) {
+            MainWindow::log("[SipPhone] startCall: the call could not be placed", 2);
+            return false;
+        }
+        CallInfo& info = recordOf(call, true)->info;
+        MainWindow::log("[SipPhone] inviteAddressWithParams", 1);
+        info.number = number;
+        info.uniqueId = uniqueId;
+        if (isRedialable(number))
+            lastPhoneNumber = number;
+        return true;
+    }
+
+    // The consultation call of an attended transfer, to the held caller's target.
+    MainWindow::log("[CallManager] transfer " + displayName, 1);
+    if (const CallRecord* held = recordOf(currentCall, false))
+        linphone_call_params_add_custom_header(params, "x-unique-id", held->info.uniqueId.toUtf8().constData());
+    if (!inState(currentCall, LinphoneCallPaused)) {
+        linphone_call_params_unref(params);
+        MainWindow::log("[SipPhone] startCall: the current call is not on hold", 2);
+        return false;
+    }
+    LinphoneCall* call = linphone_core_invite_address_with_params(core, address, params);
+    linphone_call_params_unref(params);
+    if (!call) {
+        MainWindow::log("[SipPhone] startCall: the consultation call could not be placed", 2);
+        return false;
+    }
+    recordOf(call, true);
+    transferCall = call;
+    linphone_call_ref(call);
+    toGui([this] {
+        if (m_callWindow) {
+            if (PopupWindow* window = callWindow())
+                window->changeToOnTransferView();
+        } else if (MainWindow::g_pMainWindow) {
+            MainWindow::g_pMainWindow->change_popwindow_toOnTransferView();
+        }
+    });
+    return true;
+}
+
+bool SipPhone::set_attend_transfer_invite_task(LinphoneAddress* address)
+{
+    return address && startCall(address);
+}
+
+LinphoneAddress* SipPhone::normalizeSipOrPhoneAddress(const QString& input)
+{
+    if (input.isEmpty())
+        return nullptr;
+    Guard guard(m_coreLock);
+    if (!core)
+        return nullptr;
+    const QByteArray bytes = input.toUtf8();
+    LinphoneAccount* account = linphone_core_get_default_account(core);
+    QByteArray norm = bytes;
+    if (linphone_account_is_phone_number(account, bytes.constData())) {
+        if (char* n = linphone_account_normalize_phone_number(account, bytes.constData())) {
+            norm = n;
+            bctbx_free(n);
+        }
+    }
+    LinphoneAddress* address = linphone_account_normalize_sip_uri(account, norm.constData());
+    if (account && address) {
+        const QByteArray s = linphone_account_get_params(account) ? norm : bytes;
+        if (linphone_account_is_phone_number(account, s.constData())) {
+            if (char* n = linphone_account_normalize_phone_number(account, s.constData())) {
+                linphone_address_set_username(address, n);
+                bctbx_free(n);
+            }
+        }
+    }
+    return address;
+}
 
 void SipPhone::hangup(int reason)
 {
@@ -15,6 +175,9 @@ void SipPhone::hangup(int reason)
     LinphoneCall* call = currentCall;
     if (!call)
         return;
+    // Hanging up a call that is being transferred gives the transfer up.
+    if (call == m_transferCall)
+        dropTransfer();
     if (linphone_call_get_dir(call) == LinphoneCallIncoming &&
         linphone_call_get_state(call) == LinphoneCallIncomingReceived) {
         qDebug() << "[SipPhone] linphone_call_decline currentCall";
@@ -30,25 +193,173 @@ void SipPhone::transfer(bool attended)
     Guard guard(m_coreLock);
     LinphoneCall* call = currentCall;
     LinphoneCall* consultation = transferCall;
+    bool sent = false;
+    QString target;
     if (attended) {
+        if (consultation)
+            target = Utility::displayNameForAddress(
+                const_cast<LinphoneAddress*>(linphone_call_get_remote_address(consultation)));
         if (call && consultation) {
             qDebug() << "current:" << call;
             qDebug() << "transfer:" << consultation;
-            linphone_call_transfer_to_another(call, consultation);
+            sent = linphone_call_transfer_to_another(call, consultation) == 0;
         }
-    } else if (call && !consultation && blindTransferTarget) {
-        const LinphoneCallState state = linphone_call_get_state(call);
-        if (state == LinphoneCallStreamsRunning || state == LinphoneCallPaused) {
-            linphone_call_transfer_to(call, blindTransferTarget);
-            qDebug() << "[SipPhone] ブランド転送 -> linphone_call_terminate currentCall";
-            linphone_call_terminate(call);
+        if (sent)
+            beginTransfer(call, target);
+    } else {
+        // The engine's reference on the target ends with this attempt.
+        LinphoneAddress* address = blindTransferTarget;
+        blindTransferTarget = nullptr;
+        if (!address)
+            return;
+        target = Utility::displayNameForAddress(address);
+        const LinphoneCallState state = call ? linphone_call_get_state(call) : LinphoneCallIdle;
+        if (call && !consultation && (state == LinphoneCallStreamsRunning || state == LinphoneCallPaused)) {
+            sent = linphone_call_transfer_to(call, address) == 0;
+            // The call ends once the other side reports the transfer done;
+            // a refused transfer keeps the caller.
+            if (sent) {
+                qDebug() << "[SipPhone] ブランド転送";
+                beginTransfer(call, target);
+            }
         }
+        linphone_address_unref(address);
     }
-    transferRequested = true;
+    if (sent)
+        transferRequested = true;
+    else
+        reportTransfer(false, target);
 }
 
-void SipPhone::sip_call_state_changed(LinphoneCore*, LinphoneCall*, LinphoneCallState, const char*)
+bool SipPhone::is_incoming_ringing()
 {
-    // Calls are taken into the slots and reported by the call handling; until
-    // a call is taken the tasks above find no call and do nothing.
+    Guard guard(m_coreLock);
+    LinphoneCall* call = currentCall;
+    return call && linphone_call_get_dir(call) == LinphoneCallIncoming &&
+           linphone_call_get_state(call) == LinphoneCallIncomingReceived;
+}
+
+QString SipPhone::get_last_phone_number()
+{
+    Guard guard(m_coreLock);
+    return lastPhoneNumber;
+}
+
+int SipPhone::iscurrentCallPaused()
+{
+    Guard guard(m_coreLock);
+    return pausedValue(currentCall);
+}
+
+int SipPhone::istransferCallPaused()
+{
+    Guard guard(m_coreLock);
+    return pausedValue(transferCall);
+}
+
+bool SipPhone::is_transfer_talking()
+{
+    Guard guard(m_coreLock);
+    return inState(transferCall, LinphoneCallStreamsRunning);
+}
+
+bool SipPhone::is_transfer_paused()
+{
+    Guard guard(m_coreLock);
+    return inState(transferCall, LinphoneCallPaused);
+}
+
+bool SipPhone::has_active_transfer_call()
+{
+    return transferCall.load() != nullptr;
+}
+
+bool SipPhone::has_active_current_call()
+{
+    return currentCall.load() != nullptr;
+}
+
+bool SipPhone::is_current_call_streams_running()
+{
+    Guard guard(m_coreLock);
+    return inState(currentCall, LinphoneCallStreamsRunning);
+}
+
+int SipPhone::check_currentcall_direction()
+{
+    Guard guard(m_coreLock);
+    LinphoneCall* call = currentCall;
+    if (!call)
+        return -1;
+    return linphone_call_get_dir(call) == LinphoneCallIncoming ? 0 : 1;
+}
+
+QString SipPhone::current_call_key()
+{
+    Guard guard(m_coreLock);
+    return keyOf(currentCall);
+}
+
+QString SipPhone::transfer_call_key()
+{
+    Guard guard(m_coreLock);
+    return keyOf(transferCall);
+}
+
+CallParty SipPhone::partyOf(LinphoneCall* call)
+{
+    CallParty party;
+    if (!call)
+        return party;
+    party.key = keyOf(call);
+    party.state = linphone_call_get_state(call);
+    party.incoming = linphone_call_get_dir(call) == LinphoneCallIncoming;
+    auto* remote = const_cast<LinphoneAddress*>(linphone_call_get_remote_address(call));
+    if (remote) {
+        party.number = Utility::OnlyNumberForAddress(remote);
+        party.displayName = text(linphone_address_get_display_name(remote));
+        party.organization = text(linphone_address_get_header(remote, "organization"));
+    }
+    if (const LinphoneCallParams* params = linphone_call_get_remote_params(call)) {
+        party.caller = get_caller_params_data(params);
+        party.uniqueId = text(linphone_call_params_get_custom_header(params, "x-unique-id"));
+    }
+    return party;
+}
+
+CallParty SipPhone::current_call_party()
+{
+    Guard guard(m_coreLock);
+    return partyOf(currentCall);
+}
+
+CallParty SipPhone::transfer_call_party()
+{
+    Guard guard(m_coreLock);
+    return partyOf(transferCall);
+}
+
+CallInfo SipPhone::call_info(const QString& key)
+{
+    Guard guard(m_coreLock);
+    for (LinphoneCall* call : {currentCall.load(), transferCall.load()}) {
+        if (call && !key.isEmpty() && keyOf(call) == key)
+            return recordOf(call, false)->info;
+    }
+    return CallInfo();
+}
+
+bool SipPhone::set_call_display_info(const QString& key, const QString& displayNumber, const QString& uniqueId)
+{
+    Guard guard(m_coreLock);
+    for (LinphoneCall* call : {currentCall.load(), transferCall.load()}) {
+        if (call && !key.isEmpty() && keyOf(call) == key) {
+            CallInfo& info = recordOf(call, false)->info;
+            info.displayNumber = displayNumber;
+            if (!uniqueId.isEmpty())
+                info.uniqueId = uniqueId;
+            return true;
+        }
+    }
+    return false;
 }

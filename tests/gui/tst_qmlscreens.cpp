@@ -3,6 +3,12 @@
 #include "views/signin/loginview.h"
 #include "views/signin/termsview.h"
 #include "support/testenv.h"
+#include "views/call/dialerview.h"
+#include "views/call/oncalldialerview.h"
+#include "views/call/oncallview.h"
+#include "views/call/onreceptioncallview.h"
+#include "views/call/ontransferview.h"
+#include "views/directory/transfereaddressview.h"
 
 #include <QDir>
 #include <QQuickItem>
@@ -20,6 +26,12 @@ const QList<QPair<QString, Factory>>& screens()
         {"standInView.qml", [] { return new StandInView; }},
         {"termsView.qml", [] { return new TermsView; }},
         {"loginView.qml", [] { return new LoginView; }},
+        {"dialerView.qml", [] { return new DialerView(nullptr); }},
+        {"oncallview.qml", [] { return new OnCallView(nullptr); }},
+        {"oncalldialerView.qml", [] { return new OnCallDialerView(nullptr); }},
+        {"onreceptioncallview.qml", [] { return new OnReceptionCallView(nullptr); }},
+        {"ontransferView.qml", [] { return new OnTransferView(nullptr); }},
+        {"transferaddressview.qml", [] { return new TransfereAddressView(nullptr); }},
     };
     return table;
 }

@@ -35,6 +35,8 @@ PeerCore::PeerCore(const QString& user, const QString& password, const QString& 
 PeerCore::~PeerCore()
 {
     linphone_core_remove_callbacks(m_core, m_cbs);
+    for (LinphoneCall* call : m_calls)
+        linphone_call_unref(call);
     linphone_core_stop(m_core);
     if (m_proxy)
         linphone_proxy_config_unref(m_proxy);
@@ -70,9 +72,26 @@ LinphoneRegistrationState PeerCore::registrationState() const
     return m_proxy ? linphone_proxy_config_get_state(m_proxy) : LinphoneRegistrationNone;
 }
 
-LinphoneCall* PeerCore::invite(const QString& uri)
+LinphoneCall* PeerCore::invite(const QString& uri, const QMap<QByteArray, QByteArray>& headers)
 {
-    return linphone_core_invite(m_core, uri.toUtf8().constData());
+    LinphoneCallParams* params = linphone_core_create_call_params(m_core, nullptr);
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
+        linphone_call_params_add_custom_header(params, it.key().constData(), it.value().constData());
+    LinphoneAddress* to = linphone_factory_create_address(linphone_factory_get(), uri.toUtf8().constData());
+    LinphoneCall* call = to ? linphone_core_invite_address_with_params(m_core, to, params) : nullptr;
+    if (to)
+        linphone_address_unref(to);
+    linphone_call_params_unref(params);
+    return call;
+}
+
+LinphoneCall* PeerCore::callIn(LinphoneCallState state) const
+{
+    for (LinphoneCall* call : m_calls) {
+        if (linphone_call_get_state(call) == state)
+            return call;
+    }
+    return nullptr;
 }
 
 void PeerCore::terminateAll()
@@ -86,6 +105,26 @@ void PeerCore::onCallState(LinphoneCore* lc, LinphoneCall* call, LinphoneCallSta
     if (!peer)
         return;
     peer->m_callStates << state;
-    if (state == LinphoneCallEnd || state == LinphoneCallError)
+    if (!peer->m_calls.contains(call)) {
+        linphone_call_ref(call);
+        peer->m_calls << call;
+    }
+    if (state == LinphoneCallIncomingReceived) {
+        peer->m_lastIncoming.clear();
+        const LinphoneCallParams* params = linphone_call_get_remote_params(call);
+        for (const QString& name : InspectedHeaders) {
+            const QByteArray header = name.toUtf8();
+            const char* value = params ? linphone_call_params_get_custom_header(params, header.constData()) : nullptr;
+            if (value)
+                peer->m_lastIncoming[name] = QString::fromUtf8(value);
+        }
+        const char* display = linphone_address_get_display_name(linphone_call_get_to_address(call));
+        peer->m_lastIncoming["To-display"] = display ? QString::fromUtf8(display) : QString();
+        if (peer->m_autoAnswer)
+            linphone_call_accept(call);
+    }
+    if (state == LinphoneCallEnd || state == LinphoneCallError) {
         peer->m_lastReason = linphone_call_get_reason(call);
+        peer->m_lastStatusCode = linphone_error_info_get_protocol_code(linphone_call_get_error_info(call));
+    }
 }

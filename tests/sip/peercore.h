@@ -4,7 +4,9 @@
 // folder of its own. It works only while the test iterates it (SipBed::waitFor).
 
 #include <QList>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <linphone/core.h>
 
@@ -25,13 +27,29 @@ public:
     void registerAt(const QString& server);
     LinphoneRegistrationState registrationState() const;
 
-    // Calls uri ("sip:bob@127.0.0.1"); null when no call could be placed.
-    LinphoneCall* invite(const QString& uri);
+    // Calls uri ("sip:bob@127.0.0.1") with the given custom headers; null
+    // when no call could be placed.
+    LinphoneCall* invite(const QString& uri, const QMap<QByteArray, QByteArray>& headers = {});
     // Every state the peer's calls went through, in order.
     QList<LinphoneCallState> callStates() const { return m_callStates; }
-    // Why the last call ended (LinphoneReasonNone while none has).
+    // Why the last call ended (LinphoneReasonNone while none has), and the
+    // SIP status that ended it (0 when none did, as for a BYE).
     LinphoneReason lastReason() const { return m_lastReason; }
+    int lastStatusCode() const { return m_lastStatusCode; }
     void terminateAll();
+
+    // Incoming calls are answered at once while this is on.
+    void setAutoAnswer(bool on) { m_autoAnswer = on; }
+    // The peer's calls, oldest first (each held until the peer goes).
+    QList<LinphoneCall*> calls() const { return m_calls; }
+    LinphoneCall* lastCall() const { return m_calls.isEmpty() ? nullptr : m_calls.last(); }
+    // A call of this peer in `state` now, or null.
+    LinphoneCall* callIn(LinphoneCallState state) const;
+    // What the last incoming INVITE carried: the custom headers asked for
+    // (absent ones missing), and "To-display" for the To display name.
+    QMap<QString, QString> lastIncoming() const { return m_lastIncoming; }
+    static inline const QStringList InspectedHeaders = {"x-unique-id", "AiPhoneNumber", "callout_number",
+                                                        "organization", "caller"};
 
 private:
     static void onCallState(LinphoneCore* lc, LinphoneCall* call, LinphoneCallState state, const char* message);
@@ -44,4 +62,8 @@ private:
     bool m_started = false;
     QList<LinphoneCallState> m_callStates;
     LinphoneReason m_lastReason = LinphoneReasonNone;
+    int m_lastStatusCode = 0;
+    bool m_autoAnswer = false;
+    QList<LinphoneCall*> m_calls;
+    QMap<QString, QString> m_lastIncoming;
 };

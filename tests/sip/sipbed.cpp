@@ -70,7 +70,15 @@ SipPhone* EngineHarness::start()
             m_states << state;
             m_userIds << userId;
         });
+        connect(phone, &SipPhone::signal_LinphoneCallUpdate, this,
+                [this](const QMap<QString, QString>& map) { m_updates << map; });
+        connect(phone, &SipPhone::signal_call_incoming, this, [this] { ++m_incoming; });
+        connect(phone, &SipPhone::signal_call_outcoming, this, [this] { ++m_outgoing; });
     };
+    if (m_callWindow) {
+        PopupWindow* window = m_callWindow;
+        env.callWindow = [window] { return window; };
+    }
     env.configureCore = [](LinphoneCore* core) { linphone_core_set_use_files(core, true); };
     SipPhone::setEnvironment(env);
     m_phone = SipPhone::instance();
@@ -88,4 +96,24 @@ void EngineHarness::release()
 bool EngineHarness::waitForState(int state, int ms, int from, std::initializer_list<PeerCore*> peers)
 {
     return SipBed::waitFor([&] { return m_states.indexOf(state, from) >= 0; }, ms, peers);
+}
+
+int EngineHarness::findUpdate(const QMap<QString, QString>& match, int from) const
+{
+    for (int i = from; i < m_updates.size(); ++i) {
+        bool all = true;
+        for (auto it = match.cbegin(); it != match.cend() && all; ++it)
+            all = m_updates[i].contains(it.key()) && m_updates[i].value(it.key()) == it.value();
+        if (all)
+            return i;
+    }
+    return -1;
+}
+
+int EngineHarness::waitForUpdate(const QMap<QString, QString>& match, int ms, int from,
+                                 std::initializer_list<PeerCore*> peers)
+{
+    int at = -1;
+    SipBed::waitFor([&] { return (at = findUpdate(match, from)) >= 0; }, ms, peers);
+    return at;
 }

@@ -4,6 +4,7 @@
 // wait that keeps peer cores and the Qt event loop working.
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,7 @@
 #include <memory>
 
 class PeerCore;
+class PopupWindow;
 class SettingData;
 class SipPhone;
 
@@ -39,6 +41,9 @@ public:
     void signOut();
     void setAccountValue(const QString& key, const QString& value);
 
+    // The call window the engine plays its sounds in (none by default); set
+    // before start().
+    void setCallWindow(PopupWindow* window) { m_callWindow = window; }
     // Creates and starts the engine through SipPhone::instance().
     SipPhone* start();
     // Releases the engine (ends its loop, stops the core).
@@ -52,6 +57,17 @@ public:
     // Waits for `state` to be reported at position `from` or later.
     bool waitForState(int state, int ms, int from = 0, std::initializer_list<PeerCore*> peers = {});
 
+    // Call updates received so far, oldest first, and how often the engine
+    // announced an incoming and an outgoing call.
+    QList<QMap<QString, QString>> updates() const { return m_updates; }
+    int incomingSignals() const { return m_incoming; }
+    int outgoingSignals() const { return m_outgoing; }
+    // The first update at position `from` or later that has every given
+    // key and value, or -1 once `ms` have passed.
+    int waitForUpdate(const QMap<QString, QString>& match, int ms, int from = 0,
+                      std::initializer_list<PeerCore*> peers = {});
+    int findUpdate(const QMap<QString, QString>& match, int from = 0) const;
+
     static constexpr const char* AccountName = "山田 太郎";
 
 private:
@@ -60,4 +76,8 @@ private:
     SipPhone* m_phone = nullptr;
     QList<int> m_states;
     QStringList m_userIds;
+    PopupWindow* m_callWindow = nullptr;
+    QList<QMap<QString, QString>> m_updates;
+    int m_incoming = 0;
+    int m_outgoing = 0;
 };

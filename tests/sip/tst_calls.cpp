@@ -1,0 +1,521 @@
+#include "app/logger.h"
+#include "app/mainwindow.h"
+#include "app/platform.h"
+#include "settings/settingdata.h"
+#include "sip/peercore.h"
+#include "sip/registrar.h"
+#include "sip/sipbed.h"
+#include "sip/sipp.h"
+#include "sip/sipphone.h"
+#include "support/testenv.h"
+#include "views/call/popupwindow.h"
+
+#include <QFileInfo>
+#include <QMediaPlayer>
+#include <QRegularExpression>
+
+// Calls through kamailio with peer cores (and sipp where the bytes matter):
+// the engine's call slots, records, call updates and sounds, the service's
+// headers, hang-up and decline codes, hold, and both kinds of transfer.
+class TestCalls : public QObject
+{
+    Q_OBJECT
+
+    using Map = QMap<QString, QString>;
+
+    std::unique_ptr<Logger> m_logger;
+    std::unique_ptr<Registrar> m_registrar;
+    std::unique_ptr<PopupWindow> m_window;
+    std::unique_ptr<EngineHarness> m_engine;
+    std::unique_ptr<PeerCore> m_bob;
+    std::unique_ptr<PeerCore> m_carol;
+    SipPhone* m_phone = nullptr;
+    // The call window's sound when each call update arrived.
+    QStringList m_soundAtUpdate;
+
+    bool waitFor(const std::function<bool()>& pred, int ms = 10000)
+    {
+        return SipBed::waitFor(pred, ms, {m_bob.get(), m_carol.get()});
+    }
+
+    int waitForUpdate(const Map& match, int from = 0, int ms = 10000)
+    {
+        return m_engine->waitForUpdate(match, ms, from, {m_bob.get(), m_carol.get()});
+    }
+
+    QString soundNow() const
+    {
+        QMediaPlayer* player = m_window->player();
+        if (!player || player->source().isEmpty())
+            return QString();
+        return QFileInfo(player->source().toLocalFile()).fileName() + " " + QString::number(player->loops());
+    }
+
+    void startEngine(const QString& accountName = "alice")
+    {
+        m_engine = std::make_unique<EngineHarness>();
+        m_engine->signIn("alice", "secret");
+        m_engine->setAccountValue("ai_sip_account_name", "alice");
+        m_engine->setCallWindow(m_window.get());
+        m_phone = m_engine->start();
+        connect(m_phone, &SipPhone::signal_LinphoneCallUpdate, this, [this] { m_soundAtUpdate << soundNow(); });
+        QVERIFY(m_engine->waitForState(LinphoneRegistrationOk, 10000));
+        // Read again at each dial; set after registering under "alice".
+        m_engine->setAccountValue("ai_sip_account_name", accountName);
+    }
+
+    std::unique_ptr<PeerCore> makePeer(const QString& user, const QString& password)
+    {
+        auto peer = std::make_unique<PeerCore>(user, password, TestEnv::root() + "/peer-" + user);
+        peer->registerAt("127.0.0.1:5060");
+        return peer;
+    }
+
+    // Bob calls; the engine shows the call ringing.
+    void bobCalls(const QMap<QByteArray, QByteArray>& headers = {})
+    {
+        const int before = m_engine->incomingSignals();
+        QVERIFY(m_bob->invite("sip:alice@127.0.0.1", headers));
+        QVERIFY(waitFor([&] { return m_engine->incomingSignals() > before && m_phone->is_incoming_ringing(); }));
+    }
+
+    void answerAndTalk()
+    {
+        m_phone->set_answer_task();
+        QVERIFY(waitFor([&] {
+            return m_phone->is_current_call_streams_running() && m_bob->callIn(LinphoneCallStreamsRunning);
+        }));
+    }
+
+    // The engine calls bob, who answers.
+    void callBob()
+    {
+        m_bob->setAutoAnswer(true);
+        LinphoneAddress* bob = m_phone->normalizeSipOrPhoneAddress("bob");
+        QVERIFY(bob);
+        QVERIFY(m_phone->startCall(bob));
+        linphone_address_unref(bob);
+        QVERIFY(waitFor([&] {
+            return m_phone->is_current_call_streams_running() && m_bob->callIn(LinphoneCallStreamsRunning);
+        }));
+    }
+
+    void holdCurrentCall()
+    {
+        m_phone->set_pause_task();
+        QVERIFY(waitFor([&] { return m_phone->iscurrentCallPaused() == 1; }));
+    }
+
+    // sipp calling the client's registered contact directly.
+    bool startSipp(Sipp& sipp, const QString& scenario, const QStringList& keys)
+    {
+        const QStringList contacts = m_registrar->contacts("alice");
+        if (contacts.size() != 1)
+            return false;
+        const QString contact = QString(contacts.first()).remove(QRegularExpression("^<|>$"));
+        const QRegularExpressionMatch port = QRegularExpression(":(\\d+)").match(contact.section('@', 1));
+        if (!port.hasMatch())
+            return false;
+        const QStringList args = QStringList{"-key", "ruri", contact} + keys;
+        return sipp.start(scenario, 5070, args + QStringList{"127.0.0.1:" + port.captured(1)});
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(Platform::ensureDataDirs());
+        m_logger = std::make_unique<Logger>();
+        MainWindow::setLogger(m_logger.get());
+        m_registrar = std::make_unique<Registrar>(
+            QMap<QString, QString>{{"alice", "secret"}, {"bob", "bob-pw"}, {"carol", "carol-pw"}});
+        QVERIFY2(m_registrar->start(), qPrintable(m_registrar->output()));
+    }
+
+    void init()
+    {
+        QFile::remove(SettingData::databasePath());
+        QFile::remove(Logger::logFilePath());
+        m_soundAtUpdate.clear();
+        m_window = std::make_unique<PopupWindow>();
+        m_bob = makePeer("bob", "bob-pw");
+        m_carol = makePeer("carol", "carol-pw");
+        startEngine();
+        QVERIFY(waitFor([&] {
+            return m_bob->registrationState() == LinphoneRegistrationOk &&
+                   m_carol->registrationState() == LinphoneRegistrationOk;
+        }));
+    }
+
+    void cleanup()
+    {
+        m_engine.reset();
+        m_phone = nullptr;
+        m_bob.reset();
+        m_carol.reset();
+        m_window.reset();
+    }
+
+    void cleanupTestCase()
+    {
+        m_registrar.reset();
+    }
+
+    // What an incoming INVITE tells the engine: the caller record of the
+    // "caller" header, "alert-info" and "BB-Callid", and the address the
+    // screens read.
+    void incomingCallData_data()
+    {
+        QTest::addColumn<QByteArray>("caller");
+        QTest::addColumn<QByteArray>("alertInfo");
+        QTest::addColumn<QByteArray>("bbCallId");
+        QTest::addColumn<QString>("callerName");
+        QTest::addColumn<QString>("organization");
+        QTest::addColumn<QString>("alertInfoId");
+        QTest::addColumn<QString>("callId");
+        QTest::addColumn<QStringList>("callerParams");
+
+        QTest::newRow("caller record in Japanese")
+            << QByteArray("{\"name\":\"山田 太郎\",\"organization\":\"株式会社ヤマダ\",\"number\":\"0312345678\","
+                          "\"requests\":\"折り返し希望\",\"aiPhoneNumber\":\"0501112222\",\"scenarioName\":\"受付\"}")
+            << QByteArray("<http://ring.example/r>;info=12345abc") << QByteArray("bb-77")
+            << "山田 太郎" << "株式会社ヤマダ" << "12345" << "bb-77"
+            << QStringList{"山田 太郎", "株式会社ヤマダ", "0312345678", "折り返し希望", "0501112222", "受付"};
+        QTest::newRow("no headers") << QByteArray() << QByteArray() << QByteArray() << "不明" << QString()
+                                    << QString() << "<library>"
+                                    << QStringList{QString(), QString(), QString(), QString(), QString(), QString()};
+        QTest::newRow("empty name, info without digits")
+            << QByteArray("{\"name\":\"\",\"organization\":5}") << QByteArray("info=;x") << QByteArray() << "不明"
+            << QString() << QString() << "<library>"
+            << QStringList{"不明", QString(), QString(), QString(), QString(), QString()};
+    }
+
+    void incomingCallData()
+    {
+        QFETCH(QByteArray, caller);
+        QFETCH(QByteArray, alertInfo);
+        QFETCH(QByteArray, bbCallId);
+        QMap<QByteArray, QByteArray> headers;
+        if (!caller.isEmpty())
+            headers["caller"] = caller;
+        if (!alertInfo.isEmpty())
+            headers["alert-info"] = alertInfo;
+        if (!bbCallId.isEmpty())
+            headers["BB-Callid"] = bbCallId;
+        bobCalls(headers);
+
+        const QString key = m_phone->current_call_key();
+        QVERIFY(!key.isEmpty());
+        const CallInfo info = m_phone->call_info(key);
+        QTEST(info.callerName, "callerName");
+        QCOMPARE(info.callerNumber, QStringLiteral("bob"));
+        QCOMPARE(info.number, QStringLiteral("bob"));
+        QTEST(info.alertInfoId, "alertInfoId");
+        QFETCH(QString, callId);
+        if (callId == "<library>")
+            QVERIFY(!info.callId.isEmpty());
+        else
+            QCOMPARE(info.callId, callId);
+        QCOMPARE(m_phone->get_last_phone_number(), QStringLiteral("bob"));
+
+        const CallParty party = m_phone->current_call_party();
+        QCOMPARE(party.key, key);
+        QVERIFY(party.incoming);
+        QFETCH(QStringList, callerParams);
+        const CallerParamsData& p = party.caller;
+        QCOMPARE((QStringList{p.name, p.organization, p.number, p.requests, p.aiPhoneNumber, p.scenarioName}),
+                 callerParams);
+        // The caller's name and organization are written into the address.
+        if (!callerParams.first().isEmpty() && callerParams.first() != "不明")
+            QCOMPARE(party.displayName, callerParams.first());
+        QTEST(party.organization, "organization");
+
+        const int at = waitForUpdate({{"call", key}, {"state", "1"}});
+        QVERIFY(at >= 0);
+        QCOMPARE(m_engine->updates()[at].value("phonestatus"), QString());
+        QCOMPARE(m_engine->updates()[at].value("special_message"), QString());
+        QCOMPARE(m_engine->outgoingSignals(), 0);
+    }
+
+    // One call's life in updates and sounds: talking, held by us (the hold
+    // sound repeats), resumed, held by the far side, hung up there (the
+    // hang-up sound, once). Each sound is in place when the update of its
+    // state arrives. A second call gets a key of its own.
+    void callLifeUpdatesAndSounds()
+    {
+        bobCalls();
+        const QString key = m_phone->current_call_key();
+        answerAndTalk();
+        int at = waitForUpdate({{"call", key}, {"state", "8"}, {"phonestatus", "通話中"}});
+        QVERIFY(at >= 0);
+
+        holdCurrentCall();
+        at = waitForUpdate({{"call", key}, {"state", "10"}, {"phonestatus", "保留中"}}, at);
+        QVERIFY(at >= 0);
+        QCOMPARE(m_soundAtUpdate[at], QStringLiteral("hold.wav -1"));
+        QVERIFY(waitFor([&] { return m_bob->callIn(LinphoneCallPausedByRemote) != nullptr; }));
+
+        m_phone->set_pause_task();
+        at = waitForUpdate({{"call", key}, {"state", "8"}, {"phonestatus", "通話中"}}, at);
+        QVERIFY(at >= 0);
+
+        LinphoneCall* bobCall = m_bob->callIn(LinphoneCallStreamsRunning);
+        QVERIFY(bobCall);
+        linphone_call_pause(bobCall);
+        at = waitForUpdate({{"call", key}, {"state", "15"}, {"phonestatus", "相手保留中"}}, at);
+        QVERIFY(at >= 0);
+        linphone_call_resume(bobCall);
+        QVERIFY(waitFor([&] { return linphone_call_get_state(bobCall) == LinphoneCallStreamsRunning; }));
+
+        linphone_call_terminate(bobCall);
+        at = waitForUpdate({{"call", key}, {"state", "14"}, {"special_message", "current_call_released"}}, at);
+        QVERIFY(at >= 0);
+        QCOMPARE(m_soundAtUpdate[at], QStringLiteral("hangup.wav 1"));
+        QVERIFY(waitFor([&] { return m_phone->current_call_key().isEmpty() && m_phone->check_curcall_is_end(); }));
+        QVERIFY(waitForUpdate({{"call", key}, {"state", "19"}}, at) >= 0);
+
+        bobCalls();
+        const QString second = m_phone->current_call_key();
+        QVERIFY(!second.isEmpty());
+        QVERIFY(second != key);
+    }
+
+    // A call while another one rings is refused busy (486 at its caller) and
+    // leaves the first call as it was; its updates still arrive, under a key
+    // of its own.
+    void secondIncomingCallIsBusy()
+    {
+        bobCalls();
+        const QString first = m_phone->current_call_key();
+        QVERIFY(m_carol->invite("sip:alice@127.0.0.1"));
+        QVERIFY(waitFor([&] { return m_carol->lastStatusCode() != 0; }));
+        QCOMPARE(m_carol->lastStatusCode(), 486);
+        QCOMPARE(m_carol->lastReason(), LinphoneReasonBusy);
+
+        const int incoming = m_engine->findUpdate({{"state", "1"}}, m_engine->findUpdate({{"call", first}}) + 1);
+        QVERIFY(incoming >= 0);
+        const QString second = m_engine->updates()[incoming].value("call");
+        QVERIFY(second != first);
+        QVERIFY(waitForUpdate({{"call", second}, {"state", "14"}, {"special_message", ""}}, incoming) > incoming);
+        QCOMPARE(m_engine->incomingSignals(), 1);
+        QCOMPARE(m_phone->current_call_key(), first);
+        QVERIFY(m_phone->is_incoming_ringing());
+        answerAndTalk();
+    }
+
+    // How the engine ends a call, as the far side sees it: a ringing
+    // incoming call is declined with the reason's SIP status; a call in
+    // progress ends with a BYE. The sound of the end follows the reason.
+    void hangupAndDecline_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("sound");
+        QTest::newRow("declined (call screens)") << false << 3 << 603 << "failed.wav 1";
+        QTest::newRow("reception busy") << false << 17 << 484 << QString();
+        QTest::newRow("reception hang-up") << false << 18 << 501 << QString();
+        QTest::newRow("talking") << true << 3 << 0 << "hangup.wav 1";
+    }
+
+    void hangupAndDecline()
+    {
+        QFETCH(bool, answered);
+        QFETCH(int, reason);
+        bobCalls();
+        const QString key = m_phone->current_call_key();
+        if (answered)
+            answerAndTalk();
+        m_phone->set_hangup_task(reason);
+        // A refused call ends in Error at its caller, a finished one in End.
+        QVERIFY(waitFor([&] {
+            return m_bob->callStates().contains(LinphoneCallEnd) || m_bob->callStates().contains(LinphoneCallError);
+        }));
+        QTEST(m_bob->lastStatusCode(), "status");
+        if (answered)
+            QCOMPARE(m_bob->lastReason(), LinphoneReasonNone);
+        const int at = waitForUpdate({{"call", key}, {"state", "14"}, {"special_message", "current_call_released"}});
+        QVERIFY(at >= 0);
+        QTEST(m_soundAtUpdate[at], "sound");
+    }
+
+    // A call that cannot go out is reported to the caller of startCall.
+    void startCallFailures()
+    {
+        QVERIFY(!m_phone->startCall(nullptr));
+        callBob();
+        // A consultation call needs the current call on hold.
+        LinphoneAddress* carol = m_phone->normalizeSipOrPhoneAddress("carol");
+        QVERIFY(!m_phone->set_attend_transfer_invite_task(carol));
+        QVERIFY(TestEnv::readLog().contains("[SipPhone] startCall: the current call is not on hold"));
+        m_phone->set_hangup_task(3);
+        QVERIFY(waitFor([&] { return m_phone->check_curcall_is_end(); }));
+
+        m_engine->signOut();
+        QVERIFY(waitFor([&] { return !m_phone->get_default_account(); }));
+        QVERIFY(!m_phone->startCall(carol));
+        QVERIFY(TestEnv::readLog().contains("[SipPhone] startCall: no SIP account"));
+        linphone_address_unref(carol);
+        QVERIFY(m_carol->calls().isEmpty());
+    }
+
+    // Attended transfer: bob (held) is handed to carol after a consultation
+    // call. The library ends the two calls in either order; both orders
+    // leave both slots free, report the transfer done once, and connect
+    // bob with carol.
+    void attendedTransfer_data()
+    {
+        QTest::addColumn<bool>("heldCallEndsFirst");
+        QTest::newRow("consultation call ends first") << false;
+        QTest::newRow("held call ends first") << true;
+    }
+
+    void attendedTransfer()
+    {
+        QFETCH(bool, heldCallEndsFirst);
+        callBob();
+        const QString held = m_phone->current_call_key();
+        const QString uniqueId = m_phone->call_info(held).uniqueId;
+        QVERIFY(QRegularExpression("^alice\\d{17}$").match(uniqueId).hasMatch());
+        holdCurrentCall();
+
+        m_carol->setAutoAnswer(true);
+        LinphoneAddress* carol = m_phone->normalizeSipOrPhoneAddress("carol");
+        linphone_address_set_display_name(carol, "加藤 京子");
+        QVERIFY(m_phone->set_attend_transfer_invite_task(carol));
+        linphone_address_unref(carol);
+        const QString consultation = m_phone->transfer_call_key();
+        QVERIFY(!consultation.isEmpty() && consultation != held);
+        QVERIFY(waitForUpdate({{"call", consultation}, {"state", "3"}, {"phonestatus", "転送発信中"}}) >= 0);
+        QVERIFY(waitForUpdate({{"call", consultation}, {"phonestatus", "転送先通話中"}}) >= 0);
+        // The consultation INVITE carries the held call's id and no caller number.
+        QCOMPARE(m_carol->lastIncoming().value("x-unique-id"), uniqueId);
+        QVERIFY(!m_carol->lastIncoming().contains("AiPhoneNumber"));
+
+        const int before = m_engine->updates().size();
+        LinphoneCall* bobFirst = m_bob->lastCall();
+        m_phone->set_attend_transfer_task();
+        if (heldCallEndsFirst) {
+            // Bob leaves us as soon as he dials carol; carol does not answer
+            // him before our held call has ended.
+            const auto bobDials = [&] {
+                return m_bob->calls().size() == 2 &&
+                       linphone_call_get_state(m_bob->lastCall()) == LinphoneCallOutgoingProgress;
+            };
+            QVERIFY(SipBed::waitFor(bobDials, 10000, {m_bob.get()}));
+            linphone_call_terminate(bobFirst);
+            QVERIFY(SipBed::waitFor([&] { return m_phone->current_call_key().isEmpty(); }, 10000, {m_bob.get()}));
+        }
+        QVERIFY(waitFor([&] {
+            return m_phone->current_call_key().isEmpty() && m_phone->transfer_call_key().isEmpty();
+        }));
+        const int heldEnd = m_engine->waitForUpdate({{"call", held}, {"state", "14"}}, 10000, before);
+        const int consultationEnd = m_engine->waitForUpdate({{"call", consultation}, {"state", "14"}}, 10000, before);
+        QVERIFY(heldEnd >= 0 && consultationEnd >= 0);
+        QCOMPARE(heldEnd < consultationEnd, heldCallEndsFirst);
+        const auto updates = m_engine->updates();
+        QCOMPARE(updates[heldEnd].value("special_message"), heldCallEndsFirst ? QString() : "current_call_released");
+        QCOMPARE(updates[consultationEnd].value("special_message"),
+                 heldCallEndsFirst ? "current_call_released" : "transferCall_released");
+
+        const int done = waitForUpdate({{"special_message", "transfer end"}}, before);
+        QVERIFY(done >= 0);
+        QCOMPARE(m_engine->updates()[done].value("message"), QStringLiteral("加藤 京子"));
+        QCOMPARE(m_engine->findUpdate({{"special_message", "transfer failed"}}, before), -1);
+        QVERIFY(waitFor([&] {
+            return m_bob->callIn(LinphoneCallStreamsRunning) && m_carol->callIn(LinphoneCallStreamsRunning);
+        }));
+        QCOMPARE(m_engine->findUpdate({{"special_message", "transfer end"}}, done + 1), -1);
+    }
+
+    // Blind transfer that the caller carries out: the library reports it
+    // done, the call ends, and bob talks with carol.
+    void blindTransfer()
+    {
+        bobCalls();
+        answerAndTalk();
+        const QString key = m_phone->current_call_key();
+        m_carol->setAutoAnswer(true);
+        LinphoneAddress* carol = m_phone->normalizeSipOrPhoneAddress("carol");
+        linphone_address_set_display_name(carol, "加藤 京子");
+        m_phone->set_blind_transfer_invite_task(carol);
+        linphone_address_unref(carol); // the engine holds its own reference
+
+        const int done = waitForUpdate({{"special_message", "transfer end"}});
+        QVERIFY(done >= 0);
+        QCOMPARE(m_engine->updates()[done].value("message"), QStringLiteral("加藤 京子"));
+        QVERIFY(waitForUpdate({{"call", key}, {"state", "14"}, {"special_message", "current_call_released"}}) >= 0);
+        QVERIFY(waitFor([&] {
+            return m_bob->callIn(LinphoneCallStreamsRunning) && m_carol->callIn(LinphoneCallStreamsRunning);
+        }));
+    }
+
+    // A caller that refuses the REFER (603) stays connected: the engine sends
+    // no BYE, reports the transfer failed, and the call goes on until the
+    // caller hangs up.
+    void blindTransferRefused()
+    {
+        Sipp sipp;
+        QVERIFY(startSipp(sipp, "refer_refused.xml", {}));
+        QVERIFY(waitFor([&] { return m_phone->is_incoming_ringing(); }));
+        const QString key = m_phone->current_call_key();
+        m_phone->set_answer_task();
+        QVERIFY(waitFor([&] { return m_phone->is_current_call_streams_running(); }));
+
+        LinphoneAddress* carol = m_phone->normalizeSipOrPhoneAddress("carol");
+        linphone_address_set_display_name(carol, "加藤 京子");
+        m_phone->set_blind_transfer_invite_task(carol);
+        linphone_address_unref(carol);
+        const int failed = waitForUpdate({{"special_message", "transfer failed"}});
+        QVERIFY(failed >= 0);
+        QCOMPARE(m_engine->updates()[failed].value("message"), QStringLiteral("加藤 京子"));
+        QCOMPARE(m_phone->current_call_key(), key);
+        QVERIFY(m_phone->is_current_call_streams_running());
+
+        QVERIFY(waitFor([&] { return !sipp.isRunning(); }, 20000));
+        QVERIFY2(sipp.exitCode() == 0, qPrintable(sipp.output()));
+        const Map released{{"call", key}, {"state", "14"}, {"special_message", "current_call_released"}};
+        QVERIFY(waitForUpdate(released, failed) >= 0);
+        QCOMPARE(m_engine->findUpdate({{"special_message", "transfer end"}}), -1);
+        QVERIFY(m_carol->calls().isEmpty());
+    }
+
+    // "caller" headers that are not a JSON object give empty fields (a parse
+    // error leaves even the name empty) and no crash; the call can still be
+    // declined.
+    void malformedCallerHeader_data()
+    {
+        QTest::addColumn<QString>("caller");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("parseError");
+        QTest::newRow("cut short") << "{\"name\":\"山田" << QString() << true;
+        QTest::newRow("not JSON") << "<xml/>" << QString() << true;
+        QTest::newRow("an array") << "[\"山田\",\"営業\"]" << "不明" << false;
+        QTest::newRow("members not strings") << "{\"name\":7,\"organization\":null,\"number\":[1]}" << "不明" << false;
+    }
+
+    void malformedCallerHeader()
+    {
+        QFETCH(QString, caller);
+        Sipp sipp;
+        QVERIFY(startSipp(sipp, "caller_header.xml", {"-key", "caller", caller}));
+        QVERIFY(waitFor([&] { return m_phone->is_incoming_ringing(); }));
+        const CallParty party = m_phone->current_call_party();
+        QTEST(party.caller.name, "name");
+        QVERIFY(!party.key.isEmpty());
+        for (const QString& field : {party.caller.organization, party.caller.number, party.caller.requests,
+                                     party.caller.aiPhoneNumber, party.caller.scenarioName})
+            QCOMPARE(field, QString());
+        // A record that parsed names the caller, if only as "不明".
+        QFETCH(QString, name);
+        QCOMPARE(m_phone->call_info(party.key).callerName, name.isEmpty() ? QStringLiteral("Sipp Caller") : name);
+        QFETCH(bool, parseError);
+        QCOMPARE(TestEnv::readLog().contains("[OnCallView::viewWillAppear] JSON parsing error"), parseError);
+
+        m_phone->set_hangup_task(3);
+        QVERIFY(waitFor([&] { return !sipp.isRunning(); }, 20000));
+        QVERIFY2(sipp.exitCode() == 0, qPrintable(sipp.output()));
+    }
+};
+
+VAVEZIZ_TEST_MAIN(TestCalls)
+#include "tst_calls.moc"

@@ -1,0 +1,40 @@
+#pragma once
+#include "app/screencontroller.h"
+
+#include <QMap>
+#include <QString>
+
+class PopupWindow;
+
+// The in-call page every call passes through: who is calling or being
+// called, the call's status, and the call controls. It follows the engine's
+// call updates for the current call.
+class OnCallView : public ScreenController
+{
+    Q_OBJECT
+public:
+    explicit OnCallView(PopupWindow* popup);
+
+    void viewWillAppear() override;
+    // The call window closes: the page empties and hangs its call up.
+    void viewWillDisappear();
+    // Builds the caller lines of the current call and tells the engine the
+    // number shown and the "x-unique-id" the call arrived with.
+    void setupCallInfo();
+
+public Q_SLOTS:
+    void slot_answerbutton_click();
+    void slot_hangupbutton_click();
+    void slot_pausebutton_click();
+    void slot_padbutton_click();
+    void slot_transferbutton_click();
+    void slot_LinphoneCallUpdate(QMap<QString, QString> params);
+
+private:
+    void callUpdate(const QString& call, int state, const QString& special);
+    void setCallStatusText(const QString& text);
+
+    PopupWindow* m_popupWindow = nullptr;
+    bool m_callInfoReady = false;
+    QString m_callKey;
+};
