@@ -1,6 +1,15 @@
 #include "app/screencontroller.h"
 #include "app/standinview.h"
+#include "screentest.h"
 #include "support/testenv.h"
+#include "views/directory/addressview.h"
+#include "views/directory/emptyerrorview.h"
+#include "views/directory/historyview.h"
+#include "views/presence/aboutview.h"
+#include "views/presence/audiosettingview.h"
+#include "views/presence/onlinestatusview.h"
+#include "views/presence/settingview.h"
+#include "views/presence/statusbar.h"
 
 #include <QDir>
 #include <QQuickItem>
@@ -16,6 +25,14 @@ const QList<QPair<QString, Factory>>& screens()
 {
     static const QList<QPair<QString, Factory>> table = {
         {"standInView.qml", [] { return new StandInView; }},
+        {"addressview.qml", [] { return new AddressView; }},
+        {"historyView.qml", [] { return new HistoryView; }},
+        {"emptyerrorView.qml", [] { return new EmptyErrorView; }},
+        {"statusbar.qml", [] { return new StatusBar; }},
+        {"onlinestatusView.qml", [] { return new OnlineStatusView; }},
+        {"settingView.qml", [] { return new SettingView; }},
+        {"aboutView.qml", [] { return new AboutView; }},
+        {"audiosettingView.qml", [] { return new AudioSettingView; }},
     };
     return table;
 }
@@ -37,6 +54,11 @@ class TestQmlScreens : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        ScreenTest::withoutEngine();
+    }
+
     void everyQmlFileHasARow()
     {
         QStringList listed;
@@ -44,8 +66,9 @@ private Q_SLOTS:
             listed << row.first;
         const QStringList files = QDir(":/").entryList({"*.qml"}, QDir::Files);
         QVERIFY(!files.isEmpty());
+        // Capitalised files are components the screens are made of.
         for (const QString& f : files)
-            QVERIFY2(listed.contains(f), qPrintable(f + " has no row in the screen table"));
+            QVERIFY2(listed.contains(f) || f.at(0).isUpper(), qPrintable(f + " has no row in the screen table"));
     }
 
     void loadsWithoutWarnings_data()

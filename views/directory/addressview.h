@@ -1,0 +1,71 @@
+#pragma once
+#include "app/screencontroller.h"
+#include "settings/addresscontact.h"
+
+#include <QList>
+#include <QString>
+
+class AddressListModel;
+class SettingData;
+class StringListModel;
+
+// The company directory in the main frame's list pane: staff and external
+// contacts under kana sections, with a search field and a department filter.
+// A chosen row opens its detail page in the right pane.
+class AddressView : public ScreenController
+{
+    Q_OBJECT
+public:
+    // `settings` defaults to the main window's store.
+    explicit AddressView(QQuickWidget* parent = nullptr, SettingData* settings = nullptr);
+
+    // Fetches the directory when no fetch ran since the last reset, and then
+    // selects (id, isStaff) (-1: nothing); otherwise shows what is held.
+    void viewWillAppear(int id, bool isStaff);
+    void clearTable();
+    // Rebuilds the rows from the held directory by filter and search, then
+    // shows the selected entry, or the empty right pane when it is not listed.
+    void updateListModel();
+
+    AddressListModel* contacts() const { return m_contacts; }
+    StringListModel* departs() const { return m_departs; }
+
+public Q_SLOTS:
+    void slot_update_searchtext(QString searchStr);
+    void slot_combox_changedValue(int Index);
+    void slot_didselect_row_at(int Index, QString name, bool isStaff);
+    void slot_reload_click();
+    void slot_get_address_result();
+    void slot_reload_contacts(int id = -1, bool isStaff = true);
+
+private:
+    // What a row needs of an entry, worked out once per fetch.
+    struct Entry
+    {
+        int id = 0;
+        bool isStaff = false;
+        QString category;
+        QString sublabel;
+        QString sec;
+        QString displayName;
+        QString escapedName;
+        QString kana;
+        QString kana2;
+        QString searchTexts[7]; // case-folded
+    };
+
+    void setupMainSegment();
+    void takeDirectory(const QList<AddressContact>& list);
+    QString highlighted(const Entry& e) const;
+
+    SettingData* m_settingData = nullptr;
+    AddressListModel* m_contacts = nullptr;
+    StringListModel* m_departs = nullptr;
+    QList<AddressContact> m_directory; // the store's list as last rendered
+    QList<Entry> m_entries;            // m_directory in list order
+    QString m_searchText;
+    QString m_departFilter;
+    int m_comboIndex = -1;
+    int m_selectedId = -1;
+    bool m_selectedIsStaff = true;
+};
