@@ -41,17 +41,37 @@ public:
     {
         if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
             return;
-        if (isAccountServer(info.requestUrl())) {
+        const QUrl url = info.requestUrl();
+        const QString scheme = url.scheme();
+        if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
+            return;
+        if (isAccountServer(url)) {
             info.setHttpHeader("Authorization", kBasicCredential);
             info.setHttpHeader("Cookie", cookie);
             info.setHttpHeader("theme", theme);
             info.setHttpHeader("Origin", server.toUtf8());
-        } else {
-            // A redirect keeps the headers of the request it follows.
-            info.setHttpHeader("Authorization", QByteArray());
-            info.setHttpHeader("Cookie", QByteArray());
+            return;
+        }
+        if (url == freshLoad) {
+            freshLoad.clear();
+            return;
+        }
+        // A redirect away from the server would keep the headers of the
+        // request it follows, and they cannot be taken off: it is stopped,
+        // and the address loaded afresh without them (a few times per entry,
+        // so pages that send each other on cannot loop).
+        info.block(true);
+        if (info.requestMethod() == "GET" && onLeave && freshLoads < kMaxFreshLoads) {
+            ++freshLoads;
+            freshLoad = url;
+            onLeave(url);
         }
     }
+
+    static constexpr int kMaxFreshLoads = 5;
+    QUrl freshLoad;
+    int freshLoads = 0; // since the entry's page was asked for
+    std::function<void(const QUrl&)> onLeave;
 
     bool isAccountServer(const QUrl& url) const
     {
@@ -71,6 +91,10 @@ DetailWebView::DetailWebView(const QString& tag, SettingData* settings, QWidget*
     m_settingData = settings ? settings
                              : (MainWindow::g_pMainWindow ? MainWindow::g_pMainWindow->getSettingData() : nullptr);
     m_headers = new ServiceHeaders(this);
+    m_headers->onLeave = [this](const QUrl& url) {
+        QMetaObject::invokeMethod(
+            this, [this, url] { m_webView->load(url); }, Qt::QueuedConnection);
+    };
     m_gridLayout = new QGridLayout(this);
     m_gridLayout->setContentsMargins(0, 0, 0, 0);
     m_gridLayout->setSpacing(0);
@@ -149,12 +173,14 @@ void DetailWebView::openPage(bool repeat)
     m_headers->server = server;
     m_headers->cookie = accounts.value("ai_cookie").toUtf8();
     m_headers->theme = MainWindow::IsInDarkTheme() ? "dark" : "light";
+    m_headers->freshLoads = 0;
     setOverlay("showprogressBar", true);
     m_webView->load(QWebEngineHttpRequest(QUrl(address, QUrl::TolerantMode)));
 }
 
 void DetailWebView::onLoadFinished(bool ok)
 {
+
     setOverlay("showprogressBar", false);
     QPointer<DetailWebView> self(this);
     if (ok) {
