@@ -38,9 +38,9 @@ QList<int> ids(const AddressListModel* m)
 
 QString nameOf(const AddressListModel* m, int id)
 {
-    for (const AddressListItem& r : m->rows())
-        if (r.Id == id)
-            return r.name;
+    for (int i = 0; i < m->rowCount(); ++i)
+        if (m->rows().at(i).Id == id)
+            return m->name(i);
     return QString();
 }
 

@@ -49,7 +49,7 @@ QVariant AddressListModel::data(const QModelIndex& index, int role) const
     case SecRole:
         return r.sec;
     case NameRole:
-        return r.name;
+        return m_styledName ? m_styledName(index.row()) : r.name;
     case NameKanaRole:
         return r.name_kana;
     case NameKana2Role:
@@ -79,6 +79,7 @@ QHash<int, QByteArray> AddressListModel::roleNames() const
 void AddressListModel::appendData(QString sec, QString name, QString name_kana, QString name_kana2, QString depart,
                                   int Id, QString status, QStringList phonenumber, bool isStaff)
 {
+    keepNames();
     const int n = int(m_rows.size());
     beginInsertRows(QModelIndex(), n, n);
     m_rows.append({sec, name, name_kana, name_kana2, depart, Id, status, phonenumber, isStaff});
@@ -91,11 +92,13 @@ void AddressListModel::clear()
         return;
     beginRemoveRows(QModelIndex(), 0, int(m_rows.size()) - 1);
     m_rows.clear();
+    m_styledName = nullptr;
     endRemoveRows();
 }
 
 void AddressListModel::sortBySection()
 {
+    keepNames();
     beginResetModel();
     const QCollator collator = directoryCollator();
     std::vector<DirectoryOrderKey> keys;
@@ -114,11 +117,21 @@ void AddressListModel::sortBySection()
     endResetModel();
 }
 
-void AddressListModel::setRows(QList<AddressListItem> rows)
+void AddressListModel::setRows(QList<AddressListItem> rows, NameMaker styledName)
 {
     beginResetModel();
     m_rows = std::move(rows);
+    m_styledName = std::move(styledName);
     endResetModel();
+}
+
+void AddressListModel::keepNames()
+{
+    if (!m_styledName)
+        return;
+    for (int i = 0; i < m_rows.size(); ++i)
+        m_rows[i].name = m_styledName(i);
+    m_styledName = nullptr;
 }
 
 int AddressListModel::indexOf(int id, bool isStaff) const

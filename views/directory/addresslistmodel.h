@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // One directory row as a list shows it.
 struct AddressListItem
 {
@@ -66,12 +68,20 @@ public:
     // Section, then the readings in Japanese collation, then the name.
     void sortBySection();
     // Replaces every row at once (one reset), for rows already in order.
-    void setRows(QList<AddressListItem> rows);
+    // `styledName`, when given, makes the name of a row when it is asked for
+    // (a search highlight costs nothing for rows nobody looks at).
+    using NameMaker = std::function<QString(int row)>;
+    void setRows(QList<AddressListItem> rows, NameMaker styledName = {});
     // First row of the entry, -1 when it is not listed.
     int indexOf(int id, bool isStaff) const;
 
     const QList<AddressListItem>& rows() const { return m_rows; }
+    QString name(int row) const { return data(index(row), NameRole).toString(); }
 
 private:
+    // Writes the made names into the rows, before the rows change otherwise.
+    void keepNames();
+
     QList<AddressListItem> m_rows;
+    NameMaker m_styledName;
 };

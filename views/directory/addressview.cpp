@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QQmlContext>
 #include <QQuickItem>
+#include <QStringBuilder>
 
 #include <algorithm>
 #include <vector>
@@ -140,28 +141,30 @@ void AddressView::takeDirectory(const QList<AddressContact>& list)
     entries.reserve(list.size());
     for (const AddressContact& c : list) {
         Entry e;
-        e.id = c.id;
         e.category = c.category;
-        e.isStaff = c.category == kStaffs;
-        e.sublabel = c.sublabel;
-        e.sec = Utility::gojuonSection(c.family_name, c.family_name_kana);
         e.displayName = c.family_name + c.given_name;
-        e.escapedName = e.displayName.toHtmlEscaped();
-        e.kana = c.family_name_kana;
-        e.kana2 = c.given_name_kana;
         QString kana = c.family_name_kana;
         QString kana2 = c.given_name_kana;
-        const QString texts[7] = {c.family_name, kana,  Utility::katakanaToHiragana(kana), c.given_name,
-                                  kana2,         Utility::katakanaToHiragana(kana2), c.sublabel};
-        for (int i = 0; i < 7; ++i)
-            e.searchTexts[i] = texts[i].toCaseFolded();
+        e.searchText = QStringList{c.family_name, kana, Utility::katakanaToHiragana(kana), c.given_name, kana2,
+                                   Utility::katakanaToHiragana(kana2), c.sublabel}
+                           .join(QChar::Null)
+                           .toCaseFolded();
+        e.row = {Utility::gojuonSection(c.family_name, c.family_name_kana),
+                 e.displayName.toHtmlEscaped(),
+                 c.family_name_kana,
+                 c.given_name_kana,
+                 c.sublabel,
+                 c.id,
+                 QString(),
+                 QStringList(),
+                 c.category == kStaffs};
         entries.append(std::move(e));
     }
     const QCollator collator = directoryCollator();
     std::vector<DirectoryOrderKey> keys;
     keys.reserve(entries.size());
     for (const Entry& e : std::as_const(entries))
-        keys.emplace_back(collator, e.sec, e.kana, e.kana2, e.displayName);
+        keys.emplace_back(collator, e.row.sec, e.row.name_kana, e.row.name_kana2, e.displayName);
     std::vector<int> order(entries.size());
     for (int i = 0; i < int(order.size()); ++i)
         order[i] = i;
@@ -194,35 +197,57 @@ void AddressView::setupMainSegment()
 
 // Names are shown as styled text: the service's text is escaped first, so a
 // name can never bring markup of its own; the search is found literally.
-QString AddressView::highlighted(const Entry& e) const
+// The name with the search as typed marked, where it occurs in it (found
+// in any case it is listed, but only the text as typed is marked).
+QString AddressView::highlighted(const Entry& e, const QString& fontTag) const
 {
     const QString& name = e.displayName;
-    if (m_searchText.isEmpty() || !name.contains(m_searchText, Qt::CaseInsensitive))
-        return e.escapedName;
-    const int at = name.indexOf(m_searchText);
+    const qsizetype at = name.indexOf(m_searchText);
     if (at < 0)
-        return e.escapedName;
-    const QString colour = MainWindow::IsInDarkTheme() ? QStringLiteral("#7452FF") : QStringLiteral("#5A52CD");
-    return name.left(at).toHtmlEscaped() + QStringLiteral("<font color=\"%1\">").arg(colour) +
-           name.mid(at, m_searchText.size()).toHtmlEscaped() + QStringLiteral("</font>") +
-           name.mid(at + m_searchText.size()).toHtmlEscaped();
+        return e.row.name;
+    const qsizetype n = m_searchText.size();
+    const QStringView v(name);
+    if (e.row.name.size() == name.size()) // nothing in the name needs escaping
+        return v.left(at) % fontTag % v.mid(at, n) % QLatin1String("</font>") % v.mid(at + n);
+    return name.left(at).toHtmlEscaped() % fontTag % name.mid(at, n).toHtmlEscaped() % QLatin1String("</font>") %
+           name.mid(at + n).toHtmlEscaped();
+}
+
+// Whether a case-folded query occurs in one of the entry's search texts.
+bool AddressView::matches(const Entry& e, const QString& query)
+{
+    if (!query.contains(QChar::Null))
+        return e.searchText.contains(query);
+    const QStringList texts = e.searchText.split(QChar::Null);
+    return std::any_of(texts.begin(), texts.end(), [&query](const QString& t) { return t.contains(query); });
 }
 
 void AddressView::updateListModel()
 {
     const QString query = m_searchText.toCaseFolded();
     QList<AddressListItem> rows;
-    for (const Entry& e : std::as_const(m_entries)) {
-        if (!passesFilter(m_departFilter, e.sublabel, e.category))
+    rows.reserve(m_entries.size());
+    m_shown.clear();
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const Entry& e = m_entries.at(i);
+        if (!passesFilter(m_departFilter, e.row.depart, e.category))
             continue;
-        if (!query.isEmpty() &&
-            std::none_of(std::begin(e.searchTexts), std::end(e.searchTexts),
-                         [&query](const QString& t) { return t.contains(query); }))
+        if (!query.isEmpty() && !matches(e, query))
             continue;
-        rows.append({e.sec, highlighted(e), e.kana, e.kana2, e.sublabel, e.id, QString(), QStringList(),
-                     e.isStaff});
+        rows.append(e.row);
+        m_shown.append(i);
     }
-    m_contacts->setRows(std::move(rows));
+    if (m_searchText.isEmpty()) {
+        m_contacts->setRows(std::move(rows));
+    } else {
+        // Names are marked when the list shows them.
+        const QString fontTag = MainWindow::IsInDarkTheme() ? QStringLiteral("<font color=\"#7452FF\">")
+                                                            : QStringLiteral("<font color=\"#5A52CD\">");
+        m_contacts->setRows(std::move(rows), [this, fontTag](int row) {
+            const int entry = row < m_shown.size() ? m_shown.at(row) : -1;
+            return entry >= 0 && entry < m_entries.size() ? highlighted(m_entries.at(entry), fontTag) : QString();
+        });
+    }
 
     const int idx = m_contacts->indexOf(m_selectedId, m_selectedIsStaff);
     if (idx == -1) {

@@ -1,11 +1,11 @@
 #pragma once
 #include "app/screencontroller.h"
 #include "settings/addresscontact.h"
+#include "views/directory/addresslistmodel.h"
 
 #include <QList>
 #include <QString>
 
-class AddressListModel;
 class SettingData;
 class StringListModel;
 
@@ -42,27 +42,25 @@ private:
     // What a row needs of an entry, worked out once per fetch.
     struct Entry
     {
-        int id = 0;
-        bool isStaff = false;
         QString category;
-        QString sublabel;
-        QString sec;
         QString displayName;
-        QString escapedName;
-        QString kana;
-        QString kana2;
-        QString searchTexts[7]; // case-folded
+        // The seven texts a search looks in, case-folded, one after another
+        // with a NUL between them.
+        QString searchText;
+        AddressListItem row; // its row while no search marks it
     };
 
     void setupMainSegment();
     void takeDirectory(const QList<AddressContact>& list);
-    QString highlighted(const Entry& e) const;
+    QString highlighted(const Entry& e, const QString& fontTag) const;
+    static bool matches(const Entry& e, const QString& query);
 
     SettingData* m_settingData = nullptr;
     AddressListModel* m_contacts = nullptr;
     StringListModel* m_departs = nullptr;
     QList<AddressContact> m_directory; // the store's list as last rendered
     QList<Entry> m_entries;            // m_directory in list order
+    QList<int> m_shown;                // the entries the rows show, by row
     QString m_searchText;
     QString m_departFilter;
     int m_comboIndex = -1;
