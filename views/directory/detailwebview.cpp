@@ -161,6 +161,7 @@ void DetailWebView::openPage(bool repeat)
         m_recreatePage = false;
     }
     m_isRepeat = repeat;
+    ++m_loadSerial;
     setOverlay("err_string", QString());
     m_errorView->show();
     if (!m_settingData)
@@ -180,7 +181,6 @@ void DetailWebView::openPage(bool repeat)
 
 void DetailWebView::onLoadFinished(bool ok)
 {
-
     setOverlay("showprogressBar", false);
     QPointer<DetailWebView> self(this);
     if (ok) {
@@ -188,7 +188,11 @@ void DetailWebView::onLoadFinished(bool ok)
             if (self)
                 self->m_lastLoadedText = text;
         });
-        QTimer::singleShot(200, this, [this] { m_errorView->hide(); });
+        // Unless another entry's page has been asked for meanwhile.
+        QTimer::singleShot(200, this, [this, serial = m_loadSerial] {
+            if (serial == m_loadSerial)
+                m_errorView->hide();
+        });
         m_recreatePage = true;
         return;
     }
@@ -210,7 +214,7 @@ void DetailWebView::handleLoadFailureText(const QString& text)
     const QJsonObject reply = SettingData::ObjectFromString(text);
     const QJsonValue success = reply.value("success");
     const bool refused = (success.isBool() && !success.toBool()) || success.toString() == QLatin1String("false");
-    // One renewal per load: a page that still refuses after it has failed.
+    // One renewal per page asked for: refused again after it, the load has failed.
     if (!reply.isEmpty() && refused && reply.value("message").toString() == QLatin1String("Unauthenticated") &&
         !m_isRepeat) {
         MainWindow::log("[" + m_tag + "] the cookie is expired", 1);

@@ -60,4 +60,5 @@ private:
     bool m_recreatePage = false;
     bool m_isRepeat = false;       // the load under way follows a renewal
     bool m_renewalPending = false; // a renewal and its reload are scheduled
+    quint64 m_loadSerial = 0;      // pages asked for so far
 };
