@@ -30,6 +30,15 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(VAVEZIZ_APP_VERSION);
     sharedMemory->setNativeKey(SingleInstance::sharedMemoryNativeKey());
     QDir::setCurrent(QCoreApplication::applicationDirPath());
+    // Installed first, so a request that arrives during start-up waits in the
+    // queue and is served as soon as the event loop runs.
+    QPointer<MainWindow> runningWindow;
+    Platform::onTerminationRequest([&runningWindow] {
+        if (runningWindow)
+            runningWindow->quitInOrder();
+        else
+            QCoreApplication::quit();
+    });
 
     auto logger = std::make_unique<Logger>();
     MainWindow::setLogger(logger.get());
@@ -54,13 +63,27 @@ int main(int argc, char* argv[])
     };
 
     if (!noCheck) {
-        if (!sharedMemory->attach(QSharedMemory::ReadWrite)) {
-            if (!sharedMemory->create(1, QSharedMemory::ReadWrite)) {
+        bool attached = sharedMemory->attach(QSharedMemory::ReadWrite);
+        if (!attached && !sharedMemory->create(1, QSharedMemory::ReadWrite)) {
+            // The key names a file; when that file was gone (a new session)
+            // and came back under the inode of a dead instance's key, the dead
+            // segment is still there: join it and find out below whether
+            // anybody answers.
+            // A fresh object: after a failed create, Qt 6.4 refuses to attach
+            // the same one ("unable to set key on lock").
+            if (sharedMemory->error() == QSharedMemory::AlreadyExists) {
+                sharedMemory = std::make_unique<QSharedMemory>();
+                sharedMemory->setNativeKey(SingleInstance::sharedMemoryNativeKey());
+                attached = sharedMemory->attach(QSharedMemory::ReadWrite);
+            }
+            if (!attached) {
+                qDebug() << "[main] shared memory:" << sharedMemory->errorString();
                 MainWindow::log("[main] Unable to create shared memory segment.", 2);
                 teardown();
                 return 1;
             }
-        } else {
+        }
+        if (attached) {
             MainWindow::log("[main] Application already running", 1);
             Client client;
             // An instance that died leaves its segment behind; nobody listens on
@@ -90,6 +113,7 @@ int main(int argc, char* argv[])
         app->setMainWindow(&mainWindow);
 
         QPointer<MainWindow> window(&mainWindow);
+        runningWindow = window;
         QObject::connect(app.get(), &QGuiApplication::applicationStateChanged, app.get(),
                          [window](Qt::ApplicationState state) {
                              if (state == Qt::ApplicationActive && window && window->isHidden())

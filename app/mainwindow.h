@@ -64,6 +64,10 @@ public:
     void showVersionAlert(const QString& text, const QString& downloadLink, bool forced);
     // Quits without confirmation.
     void requestToQuit();
+    // The orderly way out: the engine stops, the window closes with the quit
+    // flag set and the event loop ends, so everything is torn down and saved
+    // as on a normal quit.
+    void quitInOrder();
 
     // Page of the main frame (0 directory, 1 history, 2 settings), -1 without one.
     int getCureMainPage() const;
@@ -103,10 +107,6 @@ private:
     // Makes `name` the current screen and sizes the window from "default.ini",
     // else to `defaultSize`; an invalid `minimum` leaves the minimum as it is.
     void applyViewSize(const QString& name, const QSize& minimum, const QSize& defaultSize);
-    // The orderly way out: the window closes with the quit flag set and the
-    // event loop ends, so everything is torn down and saved as on a normal quit.
-    void quitInOrder();
-
     Logger* m_logger = nullptr;
     SettingData* m_settingData = nullptr;
     QSettings* m_defaultIni = nullptr;

@@ -7,6 +7,8 @@
 #include <QPalette>
 #include <QString>
 
+#include <functional>
+
 // Folder the client's files belong to: the install prefix for an installed
 // client, the build folder for a build tree. No trailing "/".
 QString macOSXAppBundlePath();
@@ -41,4 +43,7 @@ QString desktopEntry(const QString& exec);
 bool isDarkPalette(const QPalette& palette);
 // Per-user folder for the single-instance key and socket.
 QString runtimeDir();
+// Runs `handler` on the GUI thread when the session asks the process to end
+// (SIGTERM, SIGINT, SIGHUP), so a logout ends the client in order.
+void onTerminationRequest(std::function<void()> handler);
 }

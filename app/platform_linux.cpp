@@ -9,7 +9,12 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QSocketNotifier>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 const char kDesktopFileName[] = "vaveziz.desktop";
@@ -176,6 +181,36 @@ QString runtimeDir()
     if (dir.isEmpty())
         dir = QDir::tempPath();
     return dir;
+}
+
+namespace {
+int s_terminationPipe[2] = {-1, -1};
+
+void forwardTermination(int)
+{
+    const char byte = 1;
+    // Only async-signal-safe work here; the GUI thread does the rest.
+    [[maybe_unused]] const ssize_t n = ::write(s_terminationPipe[1], &byte, 1);
+}
+} // namespace
+
+void onTerminationRequest(std::function<void()> handler)
+{
+    if (s_terminationPipe[0] == -1 && ::pipe2(s_terminationPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(s_terminationPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [handler = std::move(handler)] {
+        char drain[16];
+        while (::read(s_terminationPipe[0], drain, sizeof drain) > 0) {
+        }
+        handler();
+    });
+    struct sigaction action {};
+    action.sa_handler = forwardTermination;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(sig, &action, nullptr);
 }
 
 } // namespace Platform

@@ -4,24 +4,11 @@
 // here; the real one replaces its class below by an include.
 
 #include "app/standinview.h"
+#include "views/signin/loginview.h"
+#include "views/signin/termsview.h"
 
 #include <QString>
 #include <QUrl>
-
-class TermsView : public StandInView
-{
-    Q_OBJECT
-public:
-    using StandInView::StandInView;
-    void SetButtons(bool) {}
-};
-
-class LoginView : public StandInView
-{
-    Q_OBJECT
-public:
-    using StandInView::StandInView;
-};
 
 class WebView : public StandInView
 {

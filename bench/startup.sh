@@ -6,6 +6,8 @@
 # files). Prints each run, then the median and the spread (min-max).
 # Usage: bench/startup.sh [client executable] [runs]
 set -euo pipefail
+# A fresh client would ask the real service for its version verdict.
+export VAVEZIZ_PRODUCTION_HOST=${VAVEZIZ_PRODUCTION_HOST:-127.0.0.1:1}
 HERE=$(cd "$(dirname "$0")" && pwd)
 EXE=$(realpath "${1:-$HERE/../build/vaveziz}")
 RUNS=${2:-10}

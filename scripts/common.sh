@@ -4,6 +4,7 @@
 BUILD_PACKAGES="cmake make g++ pkg-config
   qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools qt6-webengine-dev
   qt6-networkauth-dev qt6-multimedia-dev qt6-webview-dev qt6-httpserver-dev qt6-websockets-dev
+  qt6-svg-dev
   libqt6sql6-sqlite qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-templates qml6-module-qtquick-window qml6-module-qtqml-workerscript
   qml6-module-qtwebview qml6-module-qtwebengine qml6-module-qtquick-dialogs

@@ -10,6 +10,8 @@
 #include "views/presence/onlinestatusview.h"
 #include "views/presence/settingview.h"
 #include "views/presence/statusbar.h"
+#include "views/signin/loginview.h"
+#include "views/signin/termsview.h"
 
 #include <QDir>
 #include <QQuickItem>
@@ -25,6 +27,8 @@ const QList<QPair<QString, Factory>>& screens()
 {
     static const QList<QPair<QString, Factory>> table = {
         {"standInView.qml", [] { return new StandInView; }},
+        {"termsView.qml", [] { return new TermsView; }},
+        {"loginView.qml", [] { return new LoginView; }},
         {"addressview.qml", [] { return new AddressView; }},
         {"historyView.qml", [] { return new HistoryView; }},
         {"emptyerrorView.qml", [] { return new EmptyErrorView; }},

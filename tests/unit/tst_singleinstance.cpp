@@ -1,10 +1,15 @@
+#include "app/platform.h"
 #include "app/singleinstance.h"
 #include "support/testenv.h"
 
 #include <QLocalSocket>
 #include <QProcess>
 
+#include <cerrno>
 #include <signal.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/stat.h>
 
 // The single-instance road with real client processes.
 class TestSingleInstance : public QObject
@@ -43,8 +48,12 @@ private Q_SLOTS:
     {
         for (auto& p : m_running) {
             if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(5000);
+                // Ended in order, so no segment is left behind on the machine.
+                p->terminate();
+                if (!p->waitForFinished(10000)) {
+                    p->kill();
+                    p->waitForFinished(5000);
+                }
             }
         }
         m_running.clear();
@@ -94,6 +103,57 @@ private Q_SLOTS:
         QVERIFY(!next->waitForFinished(1500));
         QCOMPARE(runToEnd({"tel:111"}), 1);
         QVERIFY(logHas("vavezIZClineProtocol:tel:111"));
+    }
+
+    // A session logout (SIGTERM) ends the client as its own quit does: exit
+    // code 0, window size saved, segment released.
+    void terminationEndsInOrder()
+    {
+        const int started = logCount("[main] link at start:term");
+        QProcess* first = start({"term"});
+        QVERIFY(first);
+        QVERIFY(TestEnv::waitFor([&] { return logCount("[main] link at start:term") > started; }, 20000));
+        ::kill(first->processId(), SIGTERM);
+        QVERIFY(first->waitForFinished(20000));
+        QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first->exitCode(), 0);
+        const QSettings ini(Platform::localDataLocation() + "/default.ini", QSettings::IniFormat);
+        QVERIFY(ini.value("termsview/W").toInt() > 0);
+
+        // The last one out removes the segment and its key file.
+        QVERIFY(!QFile::exists(SingleInstance::sharedMemoryNativeKey()));
+    }
+
+    // A new session starts without the key file, but a dead instance's segment
+    // outlives it; when the new file gets the dead file's inode, the key is
+    // the same and the segment cannot be created: the launch must still run.
+    void staleSegmentUnderRecycledKey()
+    {
+        const QByteArray keyFile = QFile::encodeName(SingleInstance::sharedMemoryNativeKey());
+        QFile::remove(QString::fromLocal8Bit(keyFile));
+        QVERIFY(QFile(QString::fromLocal8Bit(keyFile)).open(QIODevice::WriteOnly));
+        struct stat before {};
+        QCOMPARE(::stat(keyFile.constData(), &before), 0);
+        // A dead segment may already sit under this key; only one made here
+        // is removed afterwards.
+        const int id = ::shmget(::ftok(keyFile.constData(), 'Q'), 1, IPC_CREAT | IPC_EXCL | 0600);
+        QVERIFY(id != -1 || errno == EEXIST);
+        auto dropSegment = qScopeGuard([id] {
+            if (id != -1)
+                ::shmctl(id, IPC_RMID, nullptr);
+        });
+        QVERIFY(QFile::remove(QString::fromLocal8Bit(keyFile)));
+
+        QProcess* launch = start({"tel:0120"});
+        QVERIFY(launch);
+        QVERIFY2(logHas("[main] link at start:tel:0120", 20000), qPrintable(TestEnv::readLog().right(1500)));
+        QVERIFY(!launch->waitForFinished(1000));
+        struct stat after {};
+        QCOMPARE(::stat(keyFile.constData(), &after), 0);
+        if (after.st_ino != before.st_ino || after.st_dev != before.st_dev)
+            QSKIP("the file system gave the key file a new inode; nothing was recycled");
+        QVERIFY(logHas("running instance does not answer; taking over"));
+        QCOMPARE(logCount("Unable to create shared memory segment"), 0);
     }
 };
 

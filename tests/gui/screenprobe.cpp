@@ -1,0 +1,146 @@
+#include "screenprobe.h"
+
+#include "app/platform.h"
+#include "settings/settingdata.h"
+#include "views/signin/signinmessage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGlyphRun>
+#include <QQuickItem>
+#include <QQuickWidget>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QtTest/QtTest>
+
+namespace ScreenProbe {
+
+void resetStore(const QMap<QString, QString>& accounts)
+{
+    QFile::remove(SettingData::databasePath());
+    QFile::remove(Platform::localDataLocation() + "/default.ini");
+    Platform::ensureDataDirs();
+    SettingData store;
+    if (!accounts.isEmpty())
+        store.save_accounts(accounts);
+}
+
+QQuickItem* item(QQuickWidget* view, const QString& objectName)
+{
+    QQuickItem* root = view ? view->rootObject() : nullptr;
+    if (!root)
+        return nullptr;
+    if (root->objectName() == objectName)
+        return root;
+    return root->findChild<QQuickItem*>(objectName);
+}
+
+QRect rectIn(QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+}
+
+void click(QQuickWidget* view, QQuickItem* item, QPointF at)
+{
+    if (at.x() < 0)
+        at = QPointF(item->width() / 2, item->height() / 2);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, item->mapToScene(at).toPoint());
+}
+
+bool sameColour(const QColor& a, const QColor& b, int tolerance)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+           qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+QString colourText(const QColor& c)
+{
+    return c.name(QColor::HexRgb);
+}
+
+namespace {
+bool isVisibleTo(QQuickItem* item)
+{
+    for (QQuickItem* i = item; i; i = i->parentItem())
+        if (!i->isVisible() || i->opacity() == 0)
+            return false;
+    return true;
+}
+
+// The text an item shows: rich text read as a document, the rest as it is.
+QString shownText(QQuickItem* item)
+{
+    const QString text = item->property("text").toString();
+    const int format = item->property("textFormat").toInt();
+    // Text.RichText and TextEdit.RichText are both 1.
+    if (format == 1) {
+        QTextDocument doc;
+        doc.setHtml(text);
+        return doc.toPlainText();
+    }
+    return text;
+}
+} // namespace
+
+QList<QQuickItem*> japaneseTexts(QQuickItem* root)
+{
+    QList<QQuickItem*> found;
+    QList<QQuickItem*> all = root->findChildren<QQuickItem*>();
+    all.prepend(root);
+    for (QQuickItem* i : all) {
+        const QMetaObject* mo = i->metaObject();
+        if (mo->indexOfProperty("text") < 0 || mo->indexOfProperty("font") < 0 ||
+            mo->indexOfProperty("horizontalAlignment") < 0)
+            continue; // controls carry text and font too; only their label draws
+        if (!isVisibleTo(i))
+            continue;
+        const QString text = shownText(i);
+        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0x7f; }))
+            found << i;
+    }
+    return found;
+}
+
+QString missingGlyphs(QQuickItem* textItem)
+{
+    const QFont font = textItem->property("font").value<QFont>();
+    QString missing;
+    for (const QChar c : shownText(textItem)) {
+        if (c.isSpace() || c.category() == QChar::Other_Format)
+            continue;
+        QTextLayout layout(QString(c), font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        bool drawn = false;
+        for (const QGlyphRun& run : layout.glyphRuns())
+            for (quint32 glyph : run.glyphIndexes())
+                drawn = drawn || glyph != 0; // glyph 0 is the font's box
+        if (!drawn && !missing.contains(c))
+            missing += c;
+    }
+    return missing;
+}
+
+void keep(const QImage& image, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("VAVEZIZ_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    image.save(dir + "/" + name + ".png");
+}
+
+BoxCatcher::BoxCatcher()
+{
+    SignInMessage::setPresenter([this](QMessageBox::Icon icon, const QString& title, const QString& text) {
+        boxes << ShownBox{icon, title, text};
+    });
+}
+
+BoxCatcher::~BoxCatcher()
+{
+    SignInMessage::setPresenter({});
+}
+
+} // namespace ScreenProbe

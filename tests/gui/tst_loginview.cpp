@@ -1,0 +1,496 @@
+#include "app/logger.h"
+#include "app/mainwindow.h"
+#include "screenprobe.h"
+#include "settings/settingdata.h"
+#include "support/accountfixture.h"
+#include "support/testenv.h"
+#include "views/signin/loginview.h"
+
+#include <QQuickItem>
+#include <QStackedWidget>
+
+using namespace ScreenProbe;
+
+namespace {
+using Settings = QMap<QString, QString>;
+
+// The production server of this test: a closed port on loopback.
+const QString kProduction = QStringLiteral("localhost:1");
+
+QString currentScreenClass(MainWindow& w)
+{
+    auto* stack = qobject_cast<QStackedWidget*>(w.centralWidget());
+    QWidget* s = stack ? stack->currentWidget() : nullptr;
+    return s ? QString::fromLatin1(s->metaObject()->className()) : QString();
+}
+
+// Password sign-ins the store started, by its log.
+int signInsStarted()
+{
+    return TestEnv::readLog().count(QRegularExpression(R"(\] \[registerAccount\]$)", QRegularExpression::MultilineOption));
+}
+} // namespace
+
+// The login screen driven the way its QML drives it: field checks, the
+// sign-in results, the appearance of stored values, the server caption and
+// the click sequence of the server picker; then how it looks.
+class TestLoginView : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<AccountServer> m_server;
+    std::unique_ptr<MainWindow> m_window;
+    LoginView* m_view = nullptr;
+
+    // A main window on a fresh store whose terms are accepted: it shows the
+    // login screen. The server is the test's unless `accounts` names one.
+    void start(Settings accounts = {})
+    {
+        m_window.reset();
+        accounts["Terms_Alert"] = "true";
+        if (!accounts.contains("ai_server_addr"))
+            accounts["ai_server_addr"] = m_server->hostPort();
+        resetStore(accounts);
+        QFile::remove(Logger::logFilePath());
+        m_window = std::make_unique<MainWindow>(nullptr);
+        m_view = m_window->findChild<LoginView*>();
+        QVERIFY(m_view && m_view->rootObject());
+    }
+
+    SettingData* store() { return m_window->getSettingData(); }
+    QVariant rootValue(const char* name) { return m_view->rootObject()->property(name); }
+    QString field(const char* name) { return item(m_view, name)->property("text").toString(); }
+    void setField(const char* name, const QString& text) { item(m_view, name)->setProperty("text", text); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("VAVEZIZ_PRODUCTION_HOST", kProduction.toUtf8());
+        m_server = std::make_unique<AccountServer>(AccountFixture::pki());
+        QVERIFY(m_server->listen());
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_server->clearRoutes();
+        m_server->clearRequests();
+        qunsetenv("VAVEZIZ_APPEARANCE");
+    }
+
+    void cleanupTestCase() { m_server.reset(); }
+
+    void fieldChecks_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("warning"); // "" when the sign-in starts
+        const QString noEmail = QStringLiteral("メールは必須項目です") + QString(10, ' ');
+        const QString noPassword = QStringLiteral("パスワードは必須項目です") + QString(8, ' ');
+        QTest::newRow("no e-mail") << "" << "pw-Secret-1" << noEmail;
+        QTest::newRow("no password") << "staff@example.jp" << "" << noPassword;
+        QTest::newRow("neither") << "" << "" << noEmail;
+        QTest::newRow("e-mail of blanks") << "   " << "pw-Secret-1" << "";
+        QTest::newRow("both") << "staff@example.jp" << "pw Secret \"1\"" << "";
+    }
+
+    void fieldChecks()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, warning);
+        start();
+        m_server->on("POST", AccountServer::api("login"), FixtureReply::hang());
+        setField("emailText", email);
+        setField("pwText", password);
+        BoxCatcher boxes;
+        m_view->slot_loginbutton_click();
+
+        if (!warning.isEmpty()) {
+            QCOMPARE(boxes.boxes.size(), 1);
+            QCOMPARE(boxes.boxes[0].icon, QMessageBox::Warning);
+            QCOMPARE(boxes.boxes[0].title, QStringLiteral("エラー"));
+            QCOMPARE(boxes.boxes[0].text, warning);
+            QCOMPARE(rootValue("showprogressBar").toBool(), false);
+            QVERIFY(!store()->get_accounts().contains("ai_account_email"));
+            QCOMPARE(signInsStarted(), 0);
+            return;
+        }
+        QVERIFY(boxes.boxes.isEmpty());
+        QCOMPARE(rootValue("showprogressBar").toBool(), true);
+        QCOMPARE(store()->get_accounts().value("ai_account_email"), email);
+        QCOMPARE(store()->get_accounts().value("ai_account_password"), password);
+        QVERIFY(m_server->waitForRequests(AccountServer::api("login"), 1, 10000));
+        const QJsonObject sent = m_server->requests(AccountServer::api("login")).first().json();
+        QCOMPARE(sent, (QJsonObject{{"email", email}, {"password", password}}));
+
+        // Clicking again (or Return in the password field) while it runs does nothing.
+        m_view->slot_loginbutton_click();
+        QCOMPARE(signInsStarted(), 1);
+        QVERIFY(boxes.boxes.isEmpty());
+    }
+
+    void results_data()
+    {
+        QTest::addColumn<QString>("start");    // password, apple, google, microsoft or none
+        QTest::addColumn<bool>("fromWebPage"); // the web page shows when the sign-in starts
+        QTest::addColumn<QString>("then");     // "", overlayCancel or cancelSignal
+        QTest::addColumn<Settings>("result");  // emitted by the store; empty: none
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("signinType");
+        QTest::addColumn<QString>("failure"); // the message of the failure box, "" for none
+
+        const Settings manualOk{{"type", "Manual"}, {"success", "true"}, {"message", ""}};
+        const QString refused = QStringLiteral("パスワードまたはメールアドレスが正しくありません");
+        QTest::newRow("password sign-in") << "password" << false << "" << manualOk << "MainFrame" << "true"
+                                          << "Manual" << "";
+        QTest::newRow("single sign-on")
+            << "password" << false << "" << Settings{{"type", "Google"}, {"success", "true"}, {"message", ""}}
+            << "MainFrame" << "true" << "Google" << "";
+        QTest::newRow("refused") << "password" << false << ""
+                                 << Settings{{"type", "Manual"}, {"success", "false"}, {"message", refused}}
+                                 << "LoginView" << "false" << "" << refused;
+        QTest::newRow("success other than \"true\"")
+            << "password" << false << "" << Settings{{"type", "Manual"}, {"success", "TRUE"}, {"message", "TRUE"}}
+            << "LoginView" << "false" << "" << "TRUE";
+        // Single sign-on reports its failure at once in this build.
+        QTest::newRow("apple, back from its page") << "apple" << true << "" << Settings{} << "LoginView" << "false"
+                                                   << "" << "Provider not support";
+        QTest::newRow("google") << "google" << true << "" << Settings{} << "WebView" << "false" << ""
+                                << "Provider not support";
+        QTest::newRow("microsoft") << "microsoft" << false << "" << Settings{} << "LoginView" << "false" << ""
+                                   << "Provider not support";
+        QTest::newRow("nothing started") << "none" << false << "" << manualOk << "LoginView" << "" << "" << "";
+        QTest::newRow("after the overlay's cancel")
+            << "password" << false << "overlayCancel" << manualOk << "LoginView" << "" << "" << "";
+        QTest::newRow("after the store's cancel")
+            << "password" << false << "cancelSignal" << manualOk << "LoginView" << "" << "" << "";
+    }
+
+    void results()
+    {
+        QFETCH(QString, start);
+        QFETCH(bool, fromWebPage);
+        QFETCH(QString, then);
+        QFETCH(Settings, result);
+        QFETCH(QString, screen);
+        QFETCH(QString, login);
+        QFETCH(QString, signinType);
+        QFETCH(QString, failure);
+        this->start();
+        m_server->on("POST", AccountServer::api("login"), FixtureReply::hang());
+        store()->fetchAddressContact_status = 2;
+        if (fromWebPage)
+            m_window->openWebView(QUrl("about:blank"), QString());
+        BoxCatcher boxes;
+
+        if (start == "password") {
+            setField("emailText", "staff@example.jp");
+            setField("pwText", "pw-Secret-1");
+            m_view->slot_loginbutton_click();
+            QCOMPARE(rootValue("showprogressBar").toBool(), true);
+        } else if (start == "apple") {
+            m_view->slot_applebutton_click();
+        } else if (start == "google") {
+            m_view->slot_googlebutton_click();
+        } else if (start == "microsoft") {
+            m_view->slot_microsoftbutton_click();
+        }
+        if (then == "overlayCancel") {
+            m_view->slot_alert_cancel_click();
+            QCOMPARE(rootValue("showAlert").toBool(), false);
+        } else if (then == "cancelSignal") {
+            emit store()->signal_login_cancel();
+            QCOMPARE(rootValue("showprogressBar").toBool(), false);
+        }
+        if (!result.isEmpty())
+            emit store()->signal_login_result(result);
+
+        QCOMPARE(currentScreenClass(*m_window), screen);
+        const Settings accounts = store()->get_accounts();
+        QCOMPARE(accounts.value("ai_account_login"), login);
+        QCOMPARE(accounts.value("ai_signin_type"), signinType);
+        QCOMPARE(store()->fetchAddressContact_status, screen == "MainFrame" ? 0 : 2);
+        QCOMPARE(rootValue("showAlert").toBool(), false);
+        if (then != "overlayCancel") // the overlay's cancel leaves a password sign-in's indicator
+            QCOMPARE(rootValue("showprogressBar").toBool(), false);
+        if (failure.isEmpty()) {
+            QVERIFY(boxes.boxes.isEmpty());
+        } else {
+            QCOMPARE(boxes.boxes.size(), 1);
+            QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
+            QCOMPARE(boxes.boxes[0].title, QStringLiteral("エラー"));
+            QCOMPARE(boxes.boxes[0].text, QStringLiteral("ログインに失敗しました : ") + failure);
+        }
+        // Only a success asks for the outbound numbers.
+        if (screen == "MainFrame")
+            QVERIFY(m_server->waitForRequests(AccountServer::api("getPhoneNumber"), 1, 10000));
+        else
+            QVERIFY(!TestEnv::readLog().contains("[getOutlinePhoneNumber]"));
+        if (screen == "LoginView" && start == "password")
+            QCOMPARE(field("emailText"), QStringLiteral("staff@example.jp"));
+    }
+
+    // A success while the window is minimised brings it back.
+    void successRestoresTheWindow()
+    {
+        start();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window->showMinimized();
+        QTRY_VERIFY(m_window->isMinimized());
+        m_server->on("POST", AccountServer::api("login"), FixtureReply::hang());
+        setField("emailText", "staff@example.jp");
+        setField("pwText", "pw-Secret-1");
+        m_view->slot_loginbutton_click();
+        emit store()->signal_login_result({{"type", "Manual"}, {"success", "true"}, {"message", ""}});
+        QTRY_VERIFY(!m_window->isMinimized());
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(currentScreenClass(*m_window), QStringLiteral("MainFrame"));
+    }
+
+    // Each appearance puts back the e-mail of a password sign-in and empties
+    // the password; after any other sign-in the fields are left alone.
+    void appearanceFillsTheFields_data()
+    {
+        QTest::addColumn<QString>("signinType");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("password") << "Manual" << "stored@example.jp" << "";
+        QTest::newRow("google") << "Google" << "typed@example.jp" << "typed";
+        QTest::newRow("other letter case") << "manual" << "typed@example.jp" << "typed";
+        QTest::newRow("none") << "" << "typed@example.jp" << "typed";
+    }
+
+    void appearanceFillsTheFields()
+    {
+        QFETCH(QString, signinType);
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        start({{"ai_signin_type", signinType}, {"ai_account_email", "stored@example.jp"}});
+        setField("emailText", "typed@example.jp");
+        setField("pwText", "typed");
+        m_window->setupViews();
+        QCOMPARE(field("emailText"), email);
+        QCOMPARE(field("pwText"), password);
+    }
+
+    void serverCaption_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("production") << kProduction << false;
+        QTest::newRow("production in capitals") << kProduction.toUpper() << true;
+        QTest::newRow("another server") << "127.0.0.1:1" << true;
+        QTest::newRow("none") << "" << true;
+    }
+
+    void serverCaption()
+    {
+        QFETCH(QString, server);
+        QFETCH(bool, shown);
+        start({{"ai_server_addr", server}});
+        if (server.isEmpty()) // a fresh client takes the production server at start
+            QCOMPARE(store()->get_accounts().value("ai_server_addr"), kProduction);
+        const QString expected = server.isEmpty() ? kProduction : server;
+        QCOMPARE(rootValue("showServerFlag").toBool(), shown && !server.isEmpty());
+        QCOMPARE(rootValue("serveraddr").toString(),
+                 shown && !server.isEmpty() ? expected : QStringLiteral("xxx.xxx.xxx"));
+
+        m_view->checkShowServerInfo("");
+        QCOMPARE(rootValue("showServerFlag").toBool(), true);
+        QCOMPARE(rootValue("serveraddr").toString(), QString());
+        // Back on production the caption hides and keeps its last text.
+        m_view->checkShowServerInfo("127.0.0.1:2");
+        m_view->checkShowServerInfo(kProduction);
+        QCOMPARE(rootValue("showServerFlag").toBool(), false);
+        QCOMPARE(rootValue("serveraddr").toString(), QStringLiteral("127.0.0.1:2"));
+    }
+
+    // Clicks as "label@<s>" or "logo*<n>@<s>", <s> seconds after the start.
+    void pickerClickSequence_data()
+    {
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("29 logo clicks") << QStringList{"label@0", "logo*29@1"} << false;
+        QTest::newRow("30 logo clicks") << QStringList{"label@0", "logo*30@1"} << true;
+        QTest::newRow("30th at 15 s") << QStringList{"label@0", "logo*29@1", "logo@15"} << true;
+        QTest::newRow("30th at 16 s") << QStringList{"label@0", "logo*29@1", "logo@16"} << false;
+        QTest::newRow("no label click") << QStringList{"logo*30@0"} << false;
+        QTest::newRow("a late click starts the count over")
+            << QStringList{"label@0", "logo*29@1", "logo@20", "label@21", "logo@22"} << false;
+        QTest::newRow("a label click starts the count over")
+            << QStringList{"label@0", "logo*20@1", "label@2", "logo*29@3"} << false;
+        QTest::newRow("the label click keeps counting after the picker opened")
+            << QStringList{"label@0", "logo*30@1", "close@2", "logo*30@3"} << true;
+        QTest::newRow("one more after it opened") << QStringList{"label@0", "logo*30@1", "close@2", "logo@3"}
+                                                  << false;
+    }
+
+    void pickerClickSequence()
+    {
+        QFETCH(QStringList, clicks);
+        QFETCH(bool, opens);
+        start();
+        const QDateTime t0 = QDateTime::currentDateTime().addYears(30); // the clock is ours
+        QDateTime now = t0;
+        m_view->setClock([&now] { return now; });
+        static const QRegularExpression step(R"(^(label|logo|close)(?:\*(\d+))?@(\d+)$)");
+        for (const QString& c : clicks) {
+            const QRegularExpressionMatch m = step.match(c);
+            QVERIFY2(m.hasMatch(), qPrintable(c));
+            now = t0.addSecs(m.captured(3).toInt());
+            const int times = m.captured(2).isEmpty() ? 1 : m.captured(2).toInt();
+            for (int i = 0; i < times; ++i) {
+                if (m.captured(1) == "label")
+                    m_view->slot_logoLabel_click();
+                else if (m.captured(1) == "logo")
+                    m_view->slot_logoImage_click();
+                else
+                    m_view->rootObject()->setProperty("showServerSelect", false);
+            }
+        }
+        QCOMPARE(rootValue("showServerSelect").toBool(), opens);
+    }
+
+    // The label and the logo reach the controller when clicked in the window.
+    void pickerOpensByMouse()
+    {
+        start();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        click(m_view, item(m_view, "logoLabel"));
+        for (int i = 0; i < 30; ++i)
+            click(m_view, item(m_view, "logoImage"));
+        QCOMPARE(rootValue("showServerSelect").toBool(), true);
+    }
+
+    // The eye shows and hides the password.
+    void eyeTogglesThePassword()
+    {
+        start();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QQuickItem* pw = item(m_view, "pwText");
+        QQuickItem* eye = item(m_view, "eyeIcon");
+        const int password = 2, normal = 0; // TextInput.Password, TextInput.Normal
+        QCOMPARE(pw->property("echoMode").toInt(), password);
+        QVERIFY(eye->property("source").toString().endsWith("login_icon44_hide_normal.png"));
+        click(m_view, eye);
+        QCOMPARE(rootValue("showPW").toBool(), true);
+        QCOMPARE(pw->property("echoMode").toInt(), normal);
+        QVERIFY(eye->property("source").toString().endsWith("login_icon44_visibility_normal.png"));
+        click(m_view, eye);
+        QCOMPARE(pw->property("echoMode").toInt(), password);
+    }
+
+    // The screen as drawn: colours of the light and dark sets, the images of
+    // the set, the busy indicator, the waiting overlay, Japanese as glyphs.
+    void screenshot_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<QColor>("button");
+        QTest::addColumn<QColor>("field");
+        QTest::addColumn<QColor>("title");
+        QTest::addColumn<QColor>("overlayBox");
+        QTest::addColumn<QColor>("indicator");
+        QTest::newRow("light") << false << QColor("#fbfbfb") << QColor("#7266da") << QColor("#FFFFFF")
+                               << QColor("#655cd0") << QColor("#fbfbfb") << QColor("#909090");
+        QTest::newRow("dark") << true << QColor("#161d31") << QColor("#7367F0") << QColor("#3F4860")
+                              << QColor("#7367F0") << QColor("#161d31") << QColor("#B4B7BD");
+    }
+
+    void screenshot()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, background);
+        QFETCH(QColor, button);
+        QFETCH(QColor, field);
+        QFETCH(QColor, title);
+        QFETCH(QColor, overlayBox);
+        QFETCH(QColor, indicator);
+        qputenv("VAVEZIZ_APPEARANCE", dark ? "dark" : "light");
+        start();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QCOMPARE(m_view->size(), QSize(270, 480));
+        QImage shot = m_view->grabFramebuffer();
+        const QString set = dark ? "dark" : "light";
+        keep(shot, "login-" + set);
+
+        auto expectAt = [&](const QImage& image, const QPoint& p, const QColor& want, const char* what) {
+            const QColor got = image.pixelColor(p);
+            QVERIFY2(sameColour(got, want),
+                     qPrintable(QString("%1 at %2,%3: %4, want %5")
+                                    .arg(what).arg(p.x()).arg(p.y()).arg(colourText(got), colourText(want))));
+        };
+        expectAt(shot, {4, 4}, background, "background");
+        expectAt(shot, {135, 470}, background, "background");
+        const QRect login = rectIn(item(m_view, "loginbutton"));
+        QCOMPARE(login, QRect(23, 238, 224, 30));
+        expectAt(shot, {login.left() + 20, login.center().y()}, button, "login button");
+        const QRect email = rectIn(item(m_view, "emailBox"));
+        QCOMPARE(email, QRect(23, 153, 224, 30));
+        expectAt(shot, {email.left() + 5, email.center().y()}, field, "e-mail field");
+        QCOMPARE(rectIn(item(m_view, "appleIcon")), QRect(50, 322, 30, 30));
+        QCOMPARE(rectIn(item(m_view, "microsoftIcon")), QRect(190, 322, 30, 30));
+
+        // Every image of the screen comes from the set of the appearance.
+        for (QQuickItem* i : m_view->rootObject()->findChildren<QQuickItem*>()) {
+            const QString source = i->property("source").toString();
+            if (source.isEmpty())
+                continue;
+            QVERIFY2(source.contains("/login_" + set + "/"), qPrintable(source));
+            QCOMPARE(i->property("status").toInt(), 1); // Image.Ready
+        }
+
+        const QRect label = rectIn(item(m_view, "logoLabel"));
+        int inked = 0;
+        for (int y = label.top(); y <= label.bottom(); ++y)
+            for (int x = label.left(); x <= label.right(); ++x)
+                inked += sameColour(shot.pixelColor(x, y), title, 24);
+        QVERIFY2(inked > 20, qPrintable(QString("title ink pixels: %1").arg(inked)));
+        QCOMPARE(QFontInfo(item(m_view, "logoLabel")->property("font").value<QFont>()).family(),
+                 QStringLiteral("Noto Sans CJK JP"));
+
+        // The busy indicator of a password sign-in.
+        m_view->rootObject()->setProperty("showprogressBar", true);
+        QQuickItem* busy = item(m_view, "busyIndicator");
+        QVERIFY(busy->isVisible() && busy->property("running").toBool());
+        QCOMPARE(rectIn(busy).center(), QPoint(135, 220) - QPoint(1, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(busy->childItems().value(0) && busy->childItems()[0]->opacity() == 1, 5000);
+        shot = m_view->grabFramebuffer();
+        keep(shot, "login-busy-" + set);
+        const QRect busyRect = rectIn(busy);
+        int dots = 0;
+        for (int y = busyRect.top(); y <= busyRect.bottom(); ++y)
+            for (int x = busyRect.left(); x <= busyRect.right(); ++x)
+                dots += sameColour(shot.pixelColor(x, y), indicator, 12);
+        QVERIFY2(dots > 20, qPrintable(QString("indicator pixels: %1").arg(dots)));
+
+        // The waiting overlay of a single sign-on.
+        m_view->rootObject()->setProperty("showAlert", true);
+        shot = m_view->grabFramebuffer();
+        keep(shot, "login-waiting-" + set);
+        expectAt(shot, rectIn(item(m_view, "waitingBox")).topLeft() + QPoint(10, 10), overlayBox, "overlay box");
+        QVERIFY(!sameColour(shot.pixelColor(4, 4), background, 10)); // dimmed
+        QVERIFY(item(m_view, "alertCancelButton")->hasActiveFocus());
+
+        const QList<QQuickItem*> texts = japaneseTexts(m_view->rootObject());
+        QVERIFY(texts.size() >= 6);
+        for (QQuickItem* t : texts)
+            QVERIFY2(missingGlyphs(t).isEmpty(), qPrintable(t->objectName() + " draws boxes for: " + missingGlyphs(t)));
+
+        // The overlay takes every click; its button cancels.
+        BoxCatcher boxes;
+        click(m_view, item(m_view, "loginbutton"));
+        QVERIFY(boxes.boxes.isEmpty());
+        click(m_view, item(m_view, "alertCancelButton"));
+        QCOMPARE(rootValue("showAlert").toBool(), false);
+    }
+};
+
+VAVEZIZ_TEST_MAIN(TestLoginView)
+#include "tst_loginview.moc"

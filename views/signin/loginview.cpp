@@ -1,0 +1,221 @@
+#include "views/signin/loginview.h"
+
+#include "app/mainwindow.h"
+#include "app/utility.h"
+#include "settings/settingdata.h"
+#include "sip/sipphone.h"
+#include "views/signin/screenfont.h"
+#include "views/signin/signinmessage.h"
+
+#include <QDebug>
+#include <QQuickItem>
+
+namespace {
+const int kPickerWindowSecs = 16;
+const int kPickerClicks = 30;
+} // namespace
+
+LoginView::LoginView(QWidget* parent) : ScreenController(parent)
+{
+    m_logoLabelClickTime = QDateTime::fromString("1974-01-01T12:00:00", "yyyy-MM-ddTHH:mm:ss");
+    m_now = [] { return QDateTime::currentDateTime(); };
+    if (MainWindow::g_pMainWindow)
+        settings = MainWindow::g_pMainWindow->getSettingData();
+    ScreenFont::install();
+    loadScreen("loginView.qml");
+    if (settings) {
+        connect(settings, SIGNAL(signal_login_result(QMap<QString,QString>)), this,
+                SLOT(slot_login_result(QMap<QString,QString>)));
+        connect(settings, SIGNAL(signal_login_cancel()), this, SLOT(slot_login_cancel()));
+    }
+}
+
+LoginView::~LoginView()
+{
+    qDebug() << "~LoginView() end";
+}
+
+QString LoginView::childText(const char* objectName) const
+{
+    QQuickItem* root = rootObject();
+    QObject* child = root ? root->findChild<QObject*>(QLatin1String(objectName)) : nullptr;
+    return child ? child->property("text").toString() : QString();
+}
+
+void LoginView::setChildText(const char* objectName, const QString& text)
+{
+    QQuickItem* root = rootObject();
+    if (QObject* child = root ? root->findChild<QObject*>(QLatin1String(objectName)) : nullptr)
+        child->setProperty("text", text);
+}
+
+void LoginView::clearWaitingUi()
+{
+    setRootProperty("showprogressBar", false);
+    setRootProperty("showAlert", false);
+}
+
+void LoginView::viewWillAppear()
+{
+    if (!rootObject())
+        return;
+    ScreenController::viewWillAppear();
+    const QMap<QString, QString> accounts = settings ? settings->get_accounts() : QMap<QString, QString>();
+    if (accounts.value("ai_signin_type") == QLatin1String("Manual")) {
+        setChildText("emailText", accounts.value("ai_account_email"));
+        setChildText("pwText", QString());
+    }
+    checkShowServerInfo(accounts.value("ai_server_addr"));
+}
+
+void LoginView::checkShowServerInfo(QString address)
+{
+    if (!rootObject())
+        return;
+    if (address == Utility::productionServerHost()) {
+        setRootProperty("showServerFlag", false);
+    } else {
+        setRootProperty("showServerFlag", true);
+        setRootProperty("serveraddr", address);
+    }
+}
+
+void LoginView::slot_loginbutton_click()
+{
+    QQuickItem* root = rootObject();
+    if (!root)
+        return;
+    // A password sign-in is already on its way.
+    if (root->property("showprogressBar").toBool())
+        return;
+    const QString email = childText("emailText");
+    const QString password = childText("pwText");
+    if (email.isEmpty()) {
+        SignInMessage::show(QMessageBox::Warning, QStringLiteral("エラー"),
+                            QStringLiteral("メールは必須項目です") + QString(10, ' '));
+        return;
+    }
+    if (password.isEmpty()) {
+        SignInMessage::show(QMessageBox::Warning, QStringLiteral("エラー"),
+                            QStringLiteral("パスワードは必須項目です") + QString(8, ' '));
+        return;
+    }
+    if (settings) {
+        QMap<QString, QString> accounts = settings->get_accounts();
+        accounts["ai_account_email"] = email;
+        accounts["ai_account_password"] = password;
+        settings->save_accounts(accounts);
+    }
+    setRootProperty("showprogressBar", true);
+    m_waitingLoginResult = 1;
+    if (settings)
+        settings->registerAccount(false);
+}
+
+void LoginView::slot_applebutton_click()
+{
+    // No overlay: the Apple page takes the main window's screen.
+    m_waitingLoginResult = 1;
+    if (settings)
+        settings->onAppleSignin();
+}
+
+void LoginView::slot_googlebutton_click()
+{
+    m_waitingLoginResult = 1;
+    setRootProperty("showAlert", true);
+    if (settings)
+        settings->onGoogleSignin();
+}
+
+void LoginView::slot_microsoftbutton_click()
+{
+    m_waitingLoginResult = 1;
+    setRootProperty("showAlert", true);
+    if (settings)
+        settings->onMicrosoftSignin();
+}
+
+void LoginView::slot_alert_cancel_click()
+{
+    // The flow keeps running; its result is dropped when it comes.
+    setRootProperty("showAlert", false);
+    m_waitingLoginResult = 0;
+}
+
+void LoginView::slot_login_result(QMap<QString, QString> userInfo)
+{
+    if (m_waitingLoginResult == 0)
+        return;
+    m_waitingLoginResult = 0;
+    if (!rootObject())
+        return;
+    const QString message = userInfo.value("message");
+    const QString type = userInfo.value("type");
+    const QString success = userInfo.value("success");
+    QMap<QString, QString> accounts = settings ? settings->get_accounts() : QMap<QString, QString>();
+    MainWindow* window = MainWindow::g_pMainWindow;
+
+    if (success == QLatin1String("true")) {
+        accounts["ai_account_login"] = "true";
+        accounts["ai_signin_type"] = type;
+        if (settings)
+            settings->save_accounts(accounts);
+        // The engine drops whatever it registered and registers this account.
+        if (SipPhone* phone = SipPhone::instance())
+            phone->set_redo_registration_task();
+        clearWaitingUi();
+        if (settings) {
+            settings->fetchAddressContact_status = 0;
+            settings->getOutlinePhoneNumber();
+        }
+        if (window) {
+            window->setupViews();
+            if (window->isMinimized())
+                window->showNormal();
+            window->activateWindow();
+            window->raise();
+            window->show();
+        }
+        return;
+    }
+
+    accounts["ai_account_login"] = "false";
+    if (settings)
+        settings->save_accounts(accounts);
+    clearWaitingUi();
+    SignInMessage::show(QMessageBox::Critical, QStringLiteral("エラー"),
+                        QStringLiteral("ログインに失敗しました : ") + message);
+    // The Apple page holds the window: bring this screen back.
+    if (type == QLatin1String("Apple") && window)
+        window->openLoginView();
+}
+
+void LoginView::slot_login_cancel()
+{
+    if (m_waitingLoginResult == 0)
+        return;
+    m_waitingLoginResult = 0;
+    clearWaitingUi();
+}
+
+void LoginView::slot_logoLabel_click()
+{
+    m_logoLabelClickTime = m_now();
+    m_logoClickCount = 0;
+}
+
+void LoginView::slot_logoImage_click()
+{
+    // 64-bit on purpose: the seconds since the initial 1974 time no longer fit
+    // an int from 2042 on, and a wrapped value would count clicks that should not.
+    const qint64 secs = m_logoLabelClickTime.secsTo(m_now());
+    if (secs < kPickerWindowSecs) {
+        if (m_logoClickCount++ >= kPickerClicks - 1) {
+            m_logoClickCount = 0;
+            setRootProperty("showServerSelect", true);
+        }
+    } else {
+        m_logoClickCount = 0;
+    }
+}

@@ -1,0 +1,34 @@
+#include "views/signin/signinmessage.h"
+
+#include <QIcon>
+
+namespace {
+SignInMessage::Presenter s_presenter;
+
+void runModalBox(QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Yes);
+    // Texts may carry the server's words: never read them as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowFlags(Qt::WindowStaysOnTopHint);
+    box.setWindowIcon(QIcon(":/images/zavoraduvevav.ico"));
+    box.exec();
+}
+} // namespace
+
+namespace SignInMessage {
+
+void show(QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    if (s_presenter)
+        s_presenter(icon, title, text);
+    else
+        runModalBox(icon, title, text);
+}
+
+void setPresenter(Presenter presenter)
+{
+    s_presenter = std::move(presenter);
+}
+
+} // namespace SignInMessage

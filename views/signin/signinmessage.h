@@ -1,0 +1,18 @@
+#pragma once
+// The message boxes of the sign-in screens: modal, one Yes button, always on
+// top, the client's window icon. Tests swap the presenter to read a box's
+// icon, title and text without entering its modal loop.
+
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+namespace SignInMessage {
+using Presenter = std::function<void(QMessageBox::Icon icon, const QString& title, const QString& text)>;
+
+// Shows the box and returns once it is closed.
+void show(QMessageBox::Icon icon, const QString& title, const QString& text);
+// Replaces how boxes are shown; an empty presenter restores the modal box.
+void setPresenter(Presenter presenter);
+}
