@@ -1,8 +1,17 @@
 #include "app/screencontroller.h"
 #include "app/standinview.h"
+#include "screentest.h"
+#include "support/testenv.h"
+#include "views/directory/addressview.h"
+#include "views/directory/emptyerrorview.h"
+#include "views/directory/historyview.h"
+#include "views/presence/aboutview.h"
+#include "views/presence/audiosettingview.h"
+#include "views/presence/onlinestatusview.h"
+#include "views/presence/settingview.h"
+#include "views/presence/statusbar.h"
 #include "views/signin/loginview.h"
 #include "views/signin/termsview.h"
-#include "support/testenv.h"
 #include "views/call/dialerview.h"
 #include "views/call/oncalldialerview.h"
 #include "views/call/oncallview.h"
@@ -32,6 +41,14 @@ const QList<QPair<QString, Factory>>& screens()
         {"onreceptioncallview.qml", [] { return new OnReceptionCallView(nullptr); }},
         {"ontransferView.qml", [] { return new OnTransferView(nullptr); }},
         {"transferaddressview.qml", [] { return new TransfereAddressView(nullptr); }},
+        {"addressview.qml", [] { return new AddressView; }},
+        {"historyView.qml", [] { return new HistoryView; }},
+        {"emptyerrorView.qml", [] { return new EmptyErrorView; }},
+        {"statusbar.qml", [] { return new StatusBar; }},
+        {"onlinestatusView.qml", [] { return new OnlineStatusView; }},
+        {"settingView.qml", [] { return new SettingView; }},
+        {"aboutView.qml", [] { return new AboutView; }},
+        {"audiosettingView.qml", [] { return new AudioSettingView; }},
     };
     return table;
 }
@@ -53,6 +70,11 @@ class TestQmlScreens : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        ScreenTest::withoutEngine();
+    }
+
     void everyQmlFileHasARow()
     {
         QStringList listed;
@@ -60,8 +82,9 @@ private Q_SLOTS:
             listed << row.first;
         const QStringList files = QDir(":/").entryList({"*.qml"}, QDir::Files);
         QVERIFY(!files.isEmpty());
+        // Capitalised files are components the screens are made of.
         for (const QString& f : files)
-            QVERIFY2(listed.contains(f), qPrintable(f + " has no row in the screen table"));
+            QVERIFY2(listed.contains(f) || f.at(0).isUpper(), qPrintable(f + " has no row in the screen table"));
     }
 
     void loadsWithoutWarnings_data()

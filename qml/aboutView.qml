@@ -1,0 +1,59 @@
+import QtQuick
+
+// Version information: the client, the SIP library and, away from the
+// production service, the account server in use.
+Rectangle {
+    id: root
+    width: 270
+    height: 480
+    property bool darkMode: mAboutView.isDarkModeEnabled()
+    property string str_version: ""
+    property string linphone_version: ""
+    property string sdk_version: "linphone SDK "
+    property bool showServerFlag: false
+    property string serveraddr: "xxx.xxx.xxx"
+    property int sfontsize: 12
+    property int bfontsize: 15
+    property int heightunit: 20
+    readonly property color textColor: darkMode ? "#FFFFFF" : "#333333"
+    color: darkMode ? "#283046" : "#fbfbfb"
+
+    Rectangle {
+        width: parent.width
+        height: 33
+        color: root.darkMode ? "#7367f0" : "#655CD0"
+        Text {
+            anchors.centerIn: parent
+            text: "バージョン情報"
+            font.family: "MS Gothic"
+            font.pixelSize: 15
+            color: root.darkMode ? "#d0d2d6" : "#FFFFFF"
+        }
+    }
+
+    Line { y: 3 * root.heightunit; height: 2.5 * root.heightunit; text: "VavezIZ"; font.pixelSize: 34; font.bold: true; color: root.darkMode ? "#7367f0" : "#655CD0" }
+    Line { y: 6 * root.heightunit; text: "- AI電話応対・取次サービス -"; font.pixelSize: root.sfontsize }
+    Line { y: 11 * root.heightunit; visible: root.showServerFlag; text: "サーバー" }
+    Line { y: 12 * root.heightunit; visible: root.showServerFlag; text: root.serveraddr }
+    Line { y: 15 * root.heightunit; text: root.str_version }
+    Line { y: 16 * root.heightunit; text: root.sdk_version + root.linphone_version }
+    Line {
+        y: 18 * root.heightunit
+        height: 3 * root.heightunit
+        wrapMode: Text.Wrap
+        text: "© VavezIZ. 通話機能に liblinphone (GNU GPL v3) を使用しています。"
+        font.pixelSize: root.sfontsize
+    }
+
+    component Line: Text {
+        width: root.width - 30
+        height: root.heightunit
+        anchors.horizontalCenter: parent.horizontalCenter
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        textFormat: Text.PlainText
+        font.family: "MS Gothic"
+        font.pixelSize: root.bfontsize
+        color: root.textColor
+    }
+}

@@ -1,0 +1,227 @@
+import QtQuick
+// Loaded as "qrc:<file>", the screen has no folder to find its components
+// (RetryButton, StatusDot, ...) in: they come from the resource root.
+import "qrc:/"
+import QtQuick.Controls
+
+// The call history under date headers. Scrolling near the end asks for the
+// next page. Every text from the service is plain text.
+Rectangle {
+    id: root
+    width: 270
+    height: 480
+    property bool darkMode: mHistoryView.isDarkModeEnabled()
+    property bool showprogressBar: false
+    property int item_height: 54
+    property string err_string: ""
+    property string err_title: ""
+    property int curIndex: -1
+    property bool retry_button_enabled: true
+    property int right_padding: 8
+    property int button_width: 20
+    color: darkMode ? "#151D32" : "#fbfbfb"
+
+    ListView {
+        id: listView
+        objectName: "listView"
+        anchors.fill: parent
+        clip: true
+        visible: root.err_string === ""
+        flickDeceleration: 1500
+        maximumFlickVelocity: 1500
+        model: myHistory
+
+        function scrollToIndex(idx) {
+            positionViewAtIndex(idx, ListView.SnapPosition)
+        }
+
+        // Every entry, date headers included, counts as one row here.
+        onContentYChanged: {
+            const s = myHistory.getTotalCount() - 5
+            if (contentY + height >= s * root.item_height && contentY < (s + 1) * root.item_height)
+                mHistoryView.slot_get_nextpage_data()
+        }
+
+        section.property: "startAtDate"
+        section.delegate: Rectangle {
+            required property string section
+            width: listView.width
+            height: 36
+            color: root.color
+            Text {
+                x: 12
+                anchors.verticalCenter: parent.verticalCenter
+                text: parent.section
+                textFormat: Text.PlainText
+                font.family: "MS Gothic"
+                font.pixelSize: 14
+                color: root.darkMode ? "#676D7D" : "#999999"
+            }
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 1
+                color: root.darkMode ? "#3B4253" : "#e1e1e1"
+            }
+        }
+
+        delegate: Rectangle {
+            id: row
+            required property int index
+            required property int id
+            required property bool answered
+            required property bool dialout
+            required property string main
+            required property string secondary
+            required property string startAtTime
+            required property string lastAction
+            required property bool isNewContact
+            width: listView.width
+            height: root.item_height
+            color: index === root.curIndex ? (root.darkMode ? "#343D55" : "#ebebeb")
+                                           : (root.darkMode ? "#283046" : "#FFFFFF")
+            opacity: area.pressed ? 0.7 : 1
+
+            Text {
+                x: 8
+                y: 10
+                visible: row.dialout
+                text: "↗"
+                font.pixelSize: 12
+                color: root.darkMode ? "#B4B7BD" : "#333333"
+            }
+            Text {
+                x: 30
+                y: 9
+                width: parent.width - 30 - 84
+                text: row.main
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.family: "MS Gothic"
+                font.pixelSize: 15
+                color: row.answered ? (root.darkMode ? "#B4B7BD" : "#333333") : "#EA5455"
+            }
+            Text {
+                x: 30
+                y: 28
+                width: parent.width - 30 - 84
+                text: row.secondary
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.family: "MS Gothic"
+                font.pixelSize: 15
+                color: root.darkMode ? "#676D7D" : "#999999"
+            }
+            Text {
+                y: 12
+                anchors.horizontalCenter: pill.horizontalCenter
+                text: row.startAtTime
+                textFormat: Text.PlainText
+                font.family: "MS Gothic"
+                font.pixelSize: 12
+                color: root.darkMode ? "#B4B7BD" : "#333333"
+            }
+            Rectangle {
+                id: pill
+                y: 28
+                height: 20
+                radius: 10
+                width: pillText.implicitWidth + 20
+                anchors.right: parent.right
+                anchors.rightMargin: 2 * root.right_padding + root.button_width
+                visible: row.lastAction !== ""
+                color: root.darkMode ? "#384056" : "#f2f2f2"
+                Text {
+                    id: pillText
+                    anchors.centerIn: parent
+                    text: row.lastAction
+                    textFormat: Text.PlainText
+                    font.family: "MS Gothic"
+                    font.pixelSize: 12
+                    color: root.darkMode ? "#B4B7BD" : "#909095"
+                }
+            }
+            Rectangle {
+                width: root.button_width
+                height: root.button_width
+                radius: root.button_width / 2
+                anchors.right: parent.right
+                anchors.rightMargin: root.right_padding
+                anchors.verticalCenter: parent.verticalCenter
+                visible: row.isNewContact
+                color: "#28C76F"
+                Text {
+                    anchors.centerIn: parent
+                    text: "+"
+                    font.pixelSize: 14
+                    color: "#FFFFFF"
+                }
+            }
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 1
+                color: root.darkMode ? "#3B4253" : "#e1e1e1"
+            }
+            MouseArea {
+                id: area
+                anchors.fill: parent
+                onClicked: {
+                    root.curIndex = row.index
+                    mHistoryView.slot_didselect_row_at(row.index)
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        y: 90
+        width: parent.width
+        height: parent.height - 90
+        color: root.color
+        visible: root.err_string !== ""
+
+        Text {
+            width: parent.width - 10
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.verticalCenterOffset: -90
+            text: root.err_title === "" ? "情報の取得に失敗しました" : root.err_title
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            font.family: "MS Gothic"
+            font.pixelSize: 17
+            font.bold: true
+            color: root.darkMode ? "#FFFFFF" : "#000000"
+        }
+        Text {
+            width: parent.width - 10
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.verticalCenterOffset: -40
+            text: root.err_string
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            font.family: "MS Gothic"
+            font.pixelSize: 15
+            color: root.darkMode ? "#FFFFFF" : "#000000"
+        }
+        RetryButton {
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.verticalCenterOffset: 40
+            visible: root.retry_button_enabled
+            darkMode: root.darkMode
+            onClicked: mHistoryView.slot_reload_click()
+        }
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        anchors.verticalCenterOffset: -20
+        visible: root.showprogressBar
+        running: visible
+    }
+}

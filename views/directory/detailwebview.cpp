@@ -1,0 +1,262 @@
+#include "views/directory/detailwebview.h"
+
+#include "app/mainwindow.h"
+#include "app/utility.h"
+#include "settings/settingdata.h"
+#include "views/directory/emptyerrorview.h"
+#include "views/signin/mywebenginepage.h"
+
+#include <QDebug>
+#include <QGridLayout>
+#include <QJsonObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QTimer>
+#include <QWebEngineCookieStore>
+#include <QWebEngineHttpRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
+
+namespace {
+// The service's fixed client credential and user agent, as its REST requests send them.
+const char kBasicCredential[] = "Basic Xq7LmZpR3tYv8WbN2kJd5HsG9fA=";
+const char kServiceAgent[] = "deviceInfo:desktop-mac ver:" VAVEZIZ_APP_VERSION;
+const QString kLoadError = QStringLiteral(
+    "一時的な読み込みエラーが発生しました。お手数ですが、時間をおいてからご確認いただくか、再試行してください。");
+const QString kNoNetwork =
+    QStringLiteral("ネットワーク接続がありません。\nWIFI またはネットワークがオンになっているかどうかを確認してください。");
+const QString kUnreachable = QStringLiteral("This site can\u2019t be reached");
+} // namespace
+
+// Puts the service's headers and the login cookie on the page's navigations
+// to the configured account server over https, and on no other request: a
+// link or a redirect to another address never carries them.
+class ServiceHeaders : public QWebEngineUrlRequestInterceptor
+{
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+            return;
+        const QUrl url = info.requestUrl();
+        const QString scheme = url.scheme();
+        if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
+            return;
+        if (isAccountServer(url)) {
+            info.setHttpHeader("Authorization", kBasicCredential);
+            info.setHttpHeader("Cookie", cookie);
+            info.setHttpHeader("theme", theme);
+            info.setHttpHeader("Origin", server.toUtf8());
+            return;
+        }
+        if (url == freshLoad) {
+            freshLoad.clear();
+            return;
+        }
+        // A redirect away from the server would keep the headers of the
+        // request it follows, and they cannot be taken off: it is stopped,
+        // and the address loaded afresh without them (a few times per entry,
+        // so pages that send each other on cannot loop).
+        info.block(true);
+        if (info.requestMethod() == "GET" && onLeave && freshLoads < kMaxFreshLoads) {
+            ++freshLoads;
+            freshLoad = url;
+            onLeave(url);
+        }
+    }
+
+    static constexpr int kMaxFreshLoads = 5;
+    QUrl freshLoad;
+    int freshLoads = 0; // since the entry's page was asked for
+    std::function<void(const QUrl&)> onLeave;
+
+    bool isAccountServer(const QUrl& url) const
+    {
+        const QUrl expected(QStringLiteral("https://") + server);
+        return !server.isEmpty() && url.scheme() == QLatin1String("https") && expected.isValid() &&
+               url.host().compare(expected.host(), Qt::CaseInsensitive) == 0 && url.port(443) == expected.port(443);
+    }
+
+    QString server;
+    QByteArray cookie;
+    QByteArray theme;
+};
+
+DetailWebView::DetailWebView(const QString& tag, SettingData* settings, QWidget* parent)
+    : QWidget(parent), m_tag(tag)
+{
+    m_settingData = settings ? settings
+                             : (MainWindow::g_pMainWindow ? MainWindow::g_pMainWindow->getSettingData() : nullptr);
+    m_headers = new ServiceHeaders(this);
+    m_headers->onLeave = [this](const QUrl& url) {
+        QMetaObject::invokeMethod(
+            this, [this, url] { m_webView->load(url); }, Qt::QueuedConnection);
+    };
+    m_gridLayout = new QGridLayout(this);
+    m_gridLayout->setContentsMargins(0, 0, 0, 0);
+    m_gridLayout->setSpacing(0);
+    createWebEngineView();
+    m_gridLayout->addWidget(m_webView, 0, 0);
+    m_errorView = new EmptyErrorView;
+    m_gridLayout->addWidget(m_errorView, 0, 0);
+    if (MainWindow::g_pMainWindow)
+        connect(MainWindow::g_pMainWindow, SIGNAL(signal_update_ui_appearance(bool)), this,
+                SLOT(slot_update_ui_appearance(bool)));
+    connect(m_errorView, SIGNAL(signal_reload()), this, SLOT(slot_reload()));
+}
+
+DetailWebView::~DetailWebView()
+{
+    delete m_webPage;
+    m_webPage = nullptr;
+    delete m_webView;
+    m_webView = nullptr;
+    delete m_errorView;
+    m_errorView = nullptr;
+}
+
+bool DetailWebView::isDarkModeEnabled() const
+{
+    return MainWindow::IsInDarkTheme();
+}
+
+void DetailWebView::createWebEngineView()
+{
+    m_webView = new QWebEngineView(this);
+    newPage();
+    m_webView->setMinimumSize(270, 480);
+    m_webView->resize(270, 480);
+    // The account server tells the client by its user agent; both detail
+    // views share the profile, which carries the mark once.
+    QWebEngineProfile* profile = m_webPage->profile();
+    const QString mark = QStringLiteral(" Identifier:") + Utility::generateMachineIdentifier();
+    if (!profile->httpUserAgent().contains(mark))
+        profile->setHttpUserAgent(profile->httpUserAgent() + mark + " " + kServiceAgent);
+    connect(m_webView, &QWebEngineView::loadFinished, this, &DetailWebView::onLoadFinished);
+}
+
+void DetailWebView::newPage()
+{
+    m_webPage = new MyWebEnginePage(m_webView);
+    m_webPage->setUrlRequestInterceptor(m_headers);
+    m_webView->setPage(m_webPage);
+    connect(m_webPage, &MyWebEnginePage::signal_unauthorized, this, &DetailWebView::slot_handle_unauthorized);
+}
+
+void DetailWebView::setOverlay(const char* name, const QVariant& value)
+{
+    if (QQuickItem* root = m_errorView->rootObject())
+        root->setProperty(name, value);
+}
+
+void DetailWebView::openPage(bool repeat)
+{
+    m_webPage->profile()->cookieStore()->deleteAllCookies();
+    if (m_recreatePage) {
+        delete m_webPage;
+        newPage();
+        m_recreatePage = false;
+    }
+    m_isRepeat = repeat;
+    ++m_loadSerial;
+    setOverlay("err_string", QString());
+    m_errorView->show();
+    if (!m_settingData)
+        return;
+    const QMap<QString, QString> accounts = m_settingData->get_accounts();
+    if (accounts.value("ai_account_login") != QLatin1String("true"))
+        return;
+    const QString server = accounts.value("ai_server_addr");
+    const QString address = pageAddress(server);
+    m_headers->server = server;
+    m_headers->cookie = accounts.value("ai_cookie").toUtf8();
+    m_headers->theme = MainWindow::IsInDarkTheme() ? "dark" : "light";
+    m_headers->freshLoads = 0;
+    setOverlay("showprogressBar", true);
+    m_webView->load(QWebEngineHttpRequest(QUrl(address, QUrl::TolerantMode)));
+}
+
+void DetailWebView::onLoadFinished(bool ok)
+{
+    setOverlay("showprogressBar", false);
+    QPointer<DetailWebView> self(this);
+    if (ok) {
+        m_webPage->toPlainText([self](const QString& text) {
+            if (self)
+                self->m_lastLoadedText = text;
+        });
+        // Unless another entry's page has been asked for meanwhile.
+        QTimer::singleShot(200, this, [this, serial = m_loadSerial] {
+            if (serial == m_loadSerial)
+                m_errorView->hide();
+        });
+        m_recreatePage = true;
+        return;
+    }
+    m_webPage->toPlainText([self](const QString& text) {
+        if (self)
+            self->handleLoadFailureText(text);
+    });
+}
+
+void DetailWebView::handleLoadFailureText(const QString& text)
+{
+    if (text == m_lastLoadedText)
+        return;
+    if (text.contains(kUnreachable)) {
+        setOverlay("err_string", kNoNetwork);
+        m_errorView->show();
+        return;
+    }
+    const QJsonObject reply = SettingData::ObjectFromString(text);
+    const QJsonValue success = reply.value("success");
+    const bool refused = (success.isBool() && !success.toBool()) || success.toString() == QLatin1String("false");
+    // One renewal per page asked for: refused again after it, the load has failed.
+    if (!reply.isEmpty() && refused && reply.value("message").toString() == QLatin1String("Unauthenticated") &&
+        !m_isRepeat) {
+        MainWindow::log("[" + m_tag + "] the cookie is expired", 1);
+        scheduleRenewal();
+        return;
+    }
+    setOverlay("err_string", kLoadError);
+    m_errorView->show();
+}
+
+void DetailWebView::slot_handle_unauthorized()
+{
+    if (!m_isRepeat)
+        scheduleRenewal();
+}
+
+// A silent re-login 200 ms later, unless one runs already, and the page
+// loaded again 2 s later, with the cookie the re-login stored.
+void DetailWebView::scheduleRenewal()
+{
+    if (m_renewalPending)
+        return;
+    m_renewalPending = true;
+    QTimer::singleShot(200, this, [this] {
+        if (m_settingData && !m_settingData->checkIsRefreshAccount())
+            m_settingData->update_account_token();
+    });
+    QTimer::singleShot(2000, this, [this] {
+        m_renewalPending = false;
+        openPage(true);
+    });
+}
+
+void DetailWebView::slot_reload()
+{
+    openPage(false);
+}
+
+void DetailWebView::slot_update_ui_appearance(bool bDark)
+{
+    setOverlay("darkMode", bDark);
+    if (m_webView)
+        m_webPage->runJavaScript(bDark ? QStringLiteral("document.querySelector('body').dataset.theme = 'dark';")
+                                       : QStringLiteral("document.querySelector('body').dataset.theme = 'light';"));
+}

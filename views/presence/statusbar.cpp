@@ -1,0 +1,146 @@
+#include "views/presence/statusbar.h"
+
+#include "app/mainwindow.h"
+#include "settings/settingdata.h"
+#include "sip/sipphone.h"
+#include "views/presence/onlinestatusview.h"
+
+#include <QDebug>
+#include <QTimer>
+
+namespace {
+const QString kAvailable = QStringLiteral("着信可");
+
+QString registrationText(int state)
+{
+    switch (state) {
+    case 0:
+    case 3:
+        return QStringLiteral("接続されていません");
+    case 1:
+        return QStringLiteral("接続中");
+    case 2:
+        return QStringLiteral("接続済み");
+    case 4:
+        return QStringLiteral("接続に失敗しました");
+    default:
+        return QString();
+    }
+}
+
+// 0 available, 1 one of the busy presets, 2 a status the user typed.
+int presenceClass(const QString& name)
+{
+    if (name == kAvailable)
+        return 0;
+    static const QStringList presets = {QStringLiteral("対応中"), QStringLiteral("会議中"), QStringLiteral("外出中"),
+                                        QStringLiteral("休憩中")};
+    return presets.contains(name) ? 1 : 2;
+}
+} // namespace
+
+StatusBar::StatusBar(QQuickWidget* parent, SettingData* settings) : ScreenController(parent)
+{
+    m_settingData = settings ? settings
+                             : (MainWindow::g_pMainWindow ? MainWindow::g_pMainWindow->getSettingData() : nullptr);
+    setFixedHeight(40);
+    loadScreen("statusbar.qml");
+    if (SipPhone* phone = SipPhone::instance())
+        connect(phone, SIGNAL(signal_registration_state(int,QString)), this,
+                SLOT(slot_registration_state(int,QString)));
+    if (m_settingData)
+        connect(m_settingData, SIGNAL(signal_onlinestatus_update()), this, SLOT(slot_onlinestatus_update()));
+    QTimer::singleShot(200, this, [this] { refreshRegistration(); });
+}
+
+StatusBar::~StatusBar()
+{
+    delete m_expiryTimer;
+    m_expiryTimer = nullptr;
+    delete m_onlineStatusView;
+    m_onlineStatusView = nullptr;
+}
+
+void StatusBar::refreshRegistration()
+{
+    SipPhone* phone = SipPhone::instance();
+    if (phone && phone->get_default_account())
+        phone->refresh_registers();
+}
+
+void StatusBar::slot_refresh_rigister_click()
+{
+    refreshRegistration();
+}
+
+void StatusBar::slot_registration_state(int state, QString userId)
+{
+    MainWindow::log(QStringLiteral("[StatusBar] slot_registration_state %1").arg(state), 1);
+    QString text = registrationText(state);
+    if (!userId.isEmpty())
+        text = userId + text;
+    setRootProperty("registerString", text);
+    setRootProperty("registerMode", state);
+}
+
+void StatusBar::slot_onlinestatus_update()
+{
+    if (!m_settingData)
+        return;
+    const QMap<QString, QString> accounts = m_settingData->get_accounts();
+    const QString name = accounts.value("ai_status_name");
+    if (name != kAvailable) {
+        m_endTime = QDateTime::fromString(accounts.value("ai_status_end_time"), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        if (!m_expiryTimer) {
+            m_expiryTimer = new QTimer(this);
+            m_expiryTimer->setObjectName("expiryTimer");
+            m_expiryTimer->setInterval(60000);
+            connect(m_expiryTimer, SIGNAL(timeout()), this, SLOT(slot_ontimer_fired()));
+            m_expiryTimer->start();
+        }
+    } else {
+        delete m_expiryTimer;
+        m_expiryTimer = nullptr;
+        m_endTime = QDateTime();
+    }
+    setRootProperty("statusString", name);
+    setRootProperty("statusMode", presenceClass(name));
+}
+
+void StatusBar::slot_ontimer_fired()
+{
+    if (m_endTime.isValid() && QDateTime::currentDateTime() <= m_endTime)
+        return;
+    // This runs inside the timer's own signal: it goes once that is over.
+    if (m_expiryTimer) {
+        m_expiryTimer->stop();
+        m_expiryTimer->deleteLater();
+        m_expiryTimer = nullptr;
+    }
+    m_endTime = QDateTime();
+    if (m_settingData)
+        m_settingData->clearOnLineStatus();
+}
+
+void StatusBar::slot_onlinestatus_click()
+{
+    if (!m_onlineStatusView) {
+        m_onlineStatusView = new OnlineStatusView(nullptr, m_settingData);
+    } else if (m_onlineStatusView->isVisible()) {
+        if (m_onlineStatusView->isMinimized())
+            m_onlineStatusView->showNormal();
+        m_onlineStatusView->activateWindow();
+        m_onlineStatusView->raise();
+    } else {
+        m_onlineStatusView->resetPosition();
+    }
+    m_onlineStatusView->viewWillAppear();
+    m_onlineStatusView->show();
+}
+
+void StatusBar::hideOnlineStatusView()
+{
+    qDebug() << "hideOnlineStatusView";
+    if (m_onlineStatusView)
+        m_onlineStatusView->hide();
+}
