@@ -4,6 +4,7 @@
 #include "app/screencontroller.h"
 #include "settings/settingdata.h"
 #include "app/utility.h"
+#include "support/linkcatcher.h"
 #include "support/testenv.h"
 
 #include <QDesktopServices>
@@ -81,15 +82,6 @@ void answerNextMessageBox(const QString& text, QString* seenText)
 }
 } // namespace
 
-// Records the links handed to the desktop.
-class LinkCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl& url) { opened << url; }
-};
 
 // The main window: which screen it shows, the sizes it keeps, the version
 // sign-out, the appearance broadcast, the update question and quitting.

@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "screenprobe.h"
 #include "settings/settingdata.h"
+#include "support/linkcatcher.h"
 #include "support/testenv.h"
 #include "views/signin/termsview.h"
 
@@ -21,15 +22,6 @@ QString currentScreenClass(MainWindow& w)
 }
 } // namespace
 
-// Records the links handed to the desktop.
-class LinkCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl& url) { opened << url; }
-};
 
 // The terms screen: agreeing leads on, disagreeing only explains; the
 // read-only form without buttons; the link to the full terms; how it looks.

@@ -68,11 +68,6 @@ void OnTransferView::slot_LinphoneCallUpdate(QMap<QString, QString> params)
     // back to the held caller (the engine leaves a call it is handing over).
     phone->transferMode = false;
     phone->set_pause_task();
-    if (m_popupWindow) {
-        m_popupWindow->changeToOnCallView();
-        QTimer::singleShot(200, this, [this] {
-            if (m_popupWindow)
-                emit m_popupWindow->signal_callStateUpdate("refresh");
-        });
-    }
+    if (m_popupWindow)
+        m_popupWindow->returnToOnCallView();
 }

@@ -120,6 +120,12 @@ void PopupWindow::changeToOnCallView()
     });
 }
 
+void PopupWindow::returnToOnCallView()
+{
+    changeToOnCallView();
+    QTimer::singleShot(200, this, [this] { emit signal_callStateUpdate("refresh"); });
+}
+
 void PopupWindow::changeToOnReceptionCallView()
 {
     if (!m_onReceptionCallView)

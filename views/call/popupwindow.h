@@ -37,6 +37,9 @@ public:
     void changeToOnCallDialerView();
     void changeToTransferAddressView();
     void changeToOnTransferView();
+    // Back from a transfer page to the call: the in-call screen, refreshed
+    // once the engine has resumed the held call.
+    void returnToOnCallView();
 
     // Plays a sound file on the chosen playback device, replacing the one
     // playing; loops -1 repeats it until stopped.

@@ -77,13 +77,8 @@ void TransfereAddressView::slot_return_click()
         phone->transferMode = false;
         phone->set_pause_task();
     }
-    if (m_popupWindow) {
-        m_popupWindow->changeToOnCallView();
-        QTimer::singleShot(200, this, [this] {
-            if (m_popupWindow)
-                emit m_popupWindow->signal_callStateUpdate("refresh");
-        });
-    }
+    if (m_popupWindow)
+        m_popupWindow->returnToOnCallView();
 }
 
 _LinphoneAddress* TransfereAddressView::targetAddress(const QString& name, const QString& number,
