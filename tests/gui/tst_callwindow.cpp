@@ -6,6 +6,7 @@
 #include "sip/registrar.h"
 #include "sip/sipbed.h"
 #include "sip/sipphone.h"
+#include "support/boxanswerer.h"
 #include "support/testenv.h"
 #include "views/call/dialerview.h"
 #include "views/call/oncalldialerview.h"
@@ -50,35 +51,6 @@ QString rootText(QWidget* page, const char* name)
     return screen && screen->rootObject() ? screen->rootObject()->property(name).toString() : QString();
 }
 
-// What the next message box showed; it is closed with its Yes button. The
-// box runs its own event loop, so a timer inside that loop looks at it.
-struct SeenBox
-{
-    bool seen = false;
-    int icon = 0;
-    QString title;
-    QString text;
-    bool onTop = false;
-    bool plainText = false;
-};
-
-void closeNextMessageBox(SeenBox* seen)
-{
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [=] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(top);
-            if (!box || !box->isVisible())
-                continue;
-            *seen = {true, int(box->icon()), box->windowTitle(), box->text(),
-                     bool(box->windowFlags() & Qt::WindowStaysOnTopHint), box->textFormat() == Qt::PlainText};
-            poll->deleteLater();
-            box->button(QMessageBox::Yes)->click();
-            return;
-        }
-    });
-    poll->start(20);
-}
 } // namespace
 
 // The call window as the main window runs it, with a registered engine and a
@@ -328,16 +300,16 @@ private Q_SLOTS:
     {
         QFETCH(QString, special);
         m_phone->transferMode = true;
-        SeenBox box;
-        closeNextMessageBox(&box);
+        BoxAnswerer boxes;
         emit m_phone->signal_LinphoneCallUpdate({{"message", "加藤 京子"}, {"special_message", special}});
         QTEST(m_phone->transferMode, "transferMode");
-        QVERIFY(QTest::qWaitFor([&] { return box.seen; }, 5000));
-        QTEST(box.icon, "icon");
+        QVERIFY(QTest::qWaitFor([&] { return !boxes.seen.isEmpty(); }, 5000));
+        const SeenBox& box = boxes.seen.first();
+        QTEST(int(box.icon), "icon");
         QTEST(box.title, "title");
         QTEST(box.text, "text");
         QVERIFY(box.onTop);
-        QVERIFY(box.plainText); // a name is never read as markup
+        QCOMPARE(box.format, Qt::PlainText); // a name is never read as markup
     }
 };
 

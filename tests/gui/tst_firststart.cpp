@@ -4,6 +4,7 @@
 #include "settings/settingdata.h"
 #include "sip/sipphone.h"
 #include "support/accountfixture.h"
+#include "support/boxanswerer.h"
 #include "support/testenv.h"
 #include "views/signin/loginview.h"
 #include "views/signin/termsview.h"
@@ -40,47 +41,6 @@ QString sipCipher()
     return QString::fromLatin1(aes.encode(kSipPassword.toUtf8(), key, "tesk9_#Vq4%Lmw2R").toBase64());
 }
 
-struct SeenBox
-{
-    QMessageBox::Icon icon;
-    QString title;
-    QString text;
-    Qt::TextFormat format;
-    QList<QMessageBox::StandardButton> buttons;
-    bool onTop;
-    bool hasWindowIcon;
-};
-
-// Answers every real message box that shows up with its Yes button, after
-// noting what it showed.
-class BoxAnswerer : public QObject
-{
-public:
-    QList<SeenBox> seen;
-    BoxAnswerer()
-    {
-        connect(&m_poll, &QTimer::timeout, this, [this] {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(top);
-                if (!box || !box->isVisible())
-                    continue;
-                QList<QMessageBox::StandardButton> buttons;
-                for (QAbstractButton* b : box->buttons())
-                    buttons << box->standardButton(b);
-                seen << SeenBox{box->icon(), box->windowTitle(), box->text(), box->textFormat(), buttons,
-                                box->windowFlags().testFlag(Qt::WindowStaysOnTopHint), !box->windowIcon().isNull()};
-                if (QAbstractButton* yes = box->button(QMessageBox::Yes))
-                    yes->click();
-                else
-                    box->reject();
-            }
-        });
-        m_poll.start(20);
-    }
-
-private:
-    QTimer m_poll;
-};
 } // namespace
 
 // A first start, end to end in a real window against the account server:

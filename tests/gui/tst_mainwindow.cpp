@@ -4,6 +4,7 @@
 #include "app/screencontroller.h"
 #include "settings/settingdata.h"
 #include "app/utility.h"
+#include "support/boxanswerer.h"
 #include "support/linkcatcher.h"
 #include "support/testenv.h"
 
@@ -59,27 +60,6 @@ QString currentScreenClass(MainWindow& w)
 
 const Settings kSignedIn{{"Terms_Alert", "true"}, {"ai_account_login", "true"}, {"ai_app_version", "1.1.8"}};
 
-// Clicks the button with `text` on the first message box that shows up.
-void answerNextMessageBox(const QString& text, QString* seenText)
-{
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [=] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(top);
-            if (!box || !box->isVisible())
-                continue;
-            *seenText = box->text();
-            for (QAbstractButton* b : box->buttons()) {
-                if (b->text() == text) {
-                    poll->deleteLater();
-                    b->click();
-                    return;
-                }
-            }
-        }
-    });
-    poll->start(20);
-}
 } // namespace
 
 
@@ -347,19 +327,19 @@ private Q_SLOTS:
         LinkCatcher catcher;
         for (const char* scheme : {"http", "https", "file", "vaveziz"})
             QDesktopServices::setUrlHandler(scheme, &catcher, "open");
-        QString shownText;
+        BoxAnswerer boxes(button);
         int exitCode = -1;
         {
             MainWindow w(m_logger.get());
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
-            answerNextMessageBox(button, &shownText);
             exitCode = runInEventLoop([&] { w.showVersionAlert("新しいバージョンがあります", link, forced); });
             QCOMPARE(w.isVisible(), !forced);
         }
         for (const char* scheme : {"http", "https", "file", "vaveziz"})
             QDesktopServices::unsetUrlHandler(scheme);
-        QCOMPARE(shownText, QStringLiteral("新しいバージョンがあります"));
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].text, QStringLiteral("新しいバージョンがあります"));
         QCOMPARE(exitCode, forced ? 0 : 7);
         QCOMPARE(catcher.opened, opened ? QList<QUrl>{QUrl(link)} : QList<QUrl>{});
     }
@@ -385,9 +365,7 @@ private Q_SLOTS:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.resize(280, 490);
-        QString shownText;
-        if (!answer.isEmpty())
-            answerNextMessageBox(answer, &shownText);
+        BoxAnswerer boxes(answer);
         const int code = runInEventLoop([&] {
             if (answer.isEmpty())
                 w.close();
@@ -396,8 +374,9 @@ private Q_SLOTS:
         });
         QCOMPARE(code, exitCode);
         QCOMPARE(w.isVisible(), visible);
+        QCOMPARE(boxes.seen.size(), answer.isEmpty() ? 0 : 1);
         if (!answer.isEmpty())
-            QCOMPARE(shownText.trimmed(), QStringLiteral("終了しますか？"));
+            QCOMPARE(boxes.seen[0].text.trimmed(), QStringLiteral("終了しますか？"));
     }
 
     // Lines logged by two threads at once stay whole and in each thread's order.
