@@ -48,6 +48,8 @@ public:
     static bool IsInDarkTheme();
 
     SettingData* getSettingData() const { return m_settingData; }
+    // The process's settings store; null before the main window exists.
+    static SettingData* settingStore() { return g_pMainWindow ? g_pMainWindow->m_settingData : nullptr; }
     // "default.ini": window sizes and splitter states.
     QSettings* getDefaultIni() const { return m_defaultIni; }
 

@@ -71,8 +71,8 @@ SipPhone::SipPhone(QObject* parent) : QThread(parent)
     const Environment env = s_env;
     settingData = env.settings;
     m_callWindow = env.callWindow;
-    if (!settingData && MainWindow::g_pMainWindow)
-        settingData = MainWindow::g_pMainWindow->getSettingData();
+    if (!settingData)
+        settingData = MainWindow::settingStore();
     m_dataDir = env.dataDir.isEmpty() ? Platform::dataDir() : env.dataDir;
 
     MainWindow::log(QString::fromLatin1(linphone_core_get_version()), 1);

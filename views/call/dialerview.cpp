@@ -29,8 +29,7 @@ QString outlineKey(int i)
 
 DialerView::DialerView(PopupWindow* popup) : ScreenController(nullptr), m_popupWindow(popup)
 {
-    if (MainWindow::g_pMainWindow)
-        m_settingData = MainWindow::g_pMainWindow->getSettingData();
+    m_settingData = MainWindow::settingStore();
     m_outPhoneNumbersModel = new StringListModel(this);
     if (rootContext())
         rootContext()->setContextProperty("outPhoneNumbers", m_outPhoneNumbersModel);

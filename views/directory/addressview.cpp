@@ -1,4 +1,5 @@
 #include "views/directory/addressview.h"
+#include "views/directory/emptyerrorview.h"
 
 #include "app/mainwindow.h"
 #include "app/stringlistmodel.h"
@@ -20,8 +21,6 @@ const QString kExternal = QStringLiteral("社外");
 const QString kInternal = QStringLiteral("社内");
 const QString kStaffs = QStringLiteral("staffs");
 const QString kContacts = QStringLiteral("contacts");
-const QString kLoadError = QStringLiteral(
-    "一時的な読み込みエラーが発生しました。お手数ですが、時間をおいてからご確認いただくか、再試行してください。");
 const QString kNoContacts = QStringLiteral("電話帳の登録がありません。");
 
 bool passesFilter(const QString& filter, const QString& sublabel, const QString& category)
@@ -38,8 +37,7 @@ bool passesFilter(const QString& filter, const QString& sublabel, const QString&
 
 AddressView::AddressView(QQuickWidget* parent, SettingData* settings) : ScreenController(parent)
 {
-    m_settingData = settings ? settings
-                             : (MainWindow::g_pMainWindow ? MainWindow::g_pMainWindow->getSettingData() : nullptr);
+    m_settingData = settings ? settings : MainWindow::settingStore();
     m_contacts = new AddressListModel(this);
     m_departs = new StringListModel(this);
     if (rootContext()) {
@@ -117,7 +115,7 @@ void AddressView::slot_get_address_result()
     } else {
         takeDirectory({});
         if (status == 3) {
-            setRootProperty("err_string", kLoadError);
+            setRootProperty("err_string", EmptyErrorView::loadErrorText());
         } else {
             setRootProperty("err_title", kNoContacts);
             setRootProperty("err_string", QStringLiteral(" "));

@@ -22,8 +22,6 @@ namespace {
 // The service's fixed client credential and user agent, as its REST requests send them.
 const char kBasicCredential[] = "Basic Xq7LmZpR3tYv8WbN2kJd5HsG9fA=";
 const char kServiceAgent[] = "deviceInfo:desktop-mac ver:" VAVEZIZ_APP_VERSION;
-const QString kLoadError = QStringLiteral(
-    "一時的な読み込みエラーが発生しました。お手数ですが、時間をおいてからご確認いただくか、再試行してください。");
 const QString kNoNetwork =
     QStringLiteral("ネットワーク接続がありません。\nWIFI またはネットワークがオンになっているかどうかを確認してください。");
 const QString kUnreachable = QStringLiteral("This site can\u2019t be reached");
@@ -88,8 +86,7 @@ public:
 DetailWebView::DetailWebView(const QString& tag, SettingData* settings, QWidget* parent)
     : QWidget(parent), m_tag(tag)
 {
-    m_settingData = settings ? settings
-                             : (MainWindow::g_pMainWindow ? MainWindow::g_pMainWindow->getSettingData() : nullptr);
+    m_settingData = settings ? settings : MainWindow::settingStore();
     m_headers = new ServiceHeaders(this);
     m_headers->onLeave = [this](const QUrl& url) {
         QMetaObject::invokeMethod(
@@ -221,7 +218,7 @@ void DetailWebView::handleLoadFailureText(const QString& text)
         scheduleRenewal();
         return;
     }
-    setOverlay("err_string", kLoadError);
+    setOverlay("err_string", EmptyErrorView::loadErrorText());
     m_errorView->show();
 }
 

@@ -11,3 +11,9 @@ void EmptyErrorView::slot_reload_click()
 {
     emit signal_reload();
 }
+
+QString EmptyErrorView::loadErrorText()
+{
+    return QStringLiteral(
+        "一時的な読み込みエラーが発生しました。お手数ですが、時間をおいてからご確認いただくか、再試行してください。");
+}

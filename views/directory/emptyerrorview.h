@@ -10,6 +10,10 @@ class EmptyErrorView : public ScreenController
 public:
     explicit EmptyErrorView(QQuickWidget* parent = nullptr);
 
+    // What every directory and history page shows when the server could not
+    // be read.
+    static QString loadErrorText();
+
 public Q_SLOTS:
     void slot_reload_click();
 

@@ -1,4 +1,5 @@
 #include "views/directory/historyview.h"
+#include "views/directory/emptyerrorview.h"
 
 #include "app/mainwindow.h"
 #include "settings/settingdata.h"
@@ -11,15 +12,12 @@
 #include <cstdio>
 
 namespace {
-const QString kLoadError = QStringLiteral(
-    "一時的な読み込みエラーが発生しました。お手数ですが、時間をおいてからご確認いただくか、再試行してください。");
 const QString kNoHistory = QStringLiteral("通話履歴がありません。");
 } // namespace
 
 HistoryView::HistoryView(QQuickWidget* parent, SettingData* settings) : ScreenController(parent)
 {
-    m_settingData = settings ? settings
-                             : (MainWindow::g_pMainWindow ? MainWindow::g_pMainWindow->getSettingData() : nullptr);
+    m_settingData = settings ? settings : MainWindow::settingStore();
     m_model = new HistoryListModel(this);
     if (rootContext())
         rootContext()->setContextProperty("myHistory", m_model);
@@ -69,7 +67,7 @@ void HistoryView::slot_get_history_result(QString next_page_url)
     setRootProperty("retry_button_enabled", true);
     m_isLoading = false;
     if (status == 3) {
-        setRootProperty("err_string", kLoadError);
+        setRootProperty("err_string", EmptyErrorView::loadErrorText());
         return;
     }
     if (status != 2)

@@ -1,4 +1,5 @@
 #include "views/directory/transfereaddressview.h"
+#include "views/directory/emptyerrorview.h"
 
 #include "app/mainwindow.h"
 #include "settings/settingdata.h"
@@ -12,14 +13,11 @@
 #include <QVariantMap>
 
 namespace {
-const QString kLoadError = QStringLiteral(
-    "一時的な読み込みエラーが発生しました。お手数ですが、時間をおいてからご確認いただくか、再試行してください。");
 }
 
 TransfereAddressView::TransfereAddressView(PopupWindow* popup) : ScreenController(nullptr), m_popupWindow(popup)
 {
-    if (MainWindow::g_pMainWindow)
-        m_settingData = MainWindow::g_pMainWindow->getSettingData();
+    m_settingData = MainWindow::settingStore();
     loadScreen("transferaddressview.qml", "mTransferAddressView");
     if (m_settingData)
         connect(m_settingData, &SettingData::signal_get_address_result, this,
@@ -57,7 +55,7 @@ void TransfereAddressView::slot_get_address_result()
         }
     }
     if (rows.isEmpty())
-        setRootProperty("err_string", kLoadError);
+        setRootProperty("err_string", EmptyErrorView::loadErrorText());
     setRootProperty("contacts", rows);
 }
 

@@ -8,8 +8,7 @@
 
 AboutView::AboutView(QQuickWidget* parent, SettingData* settings) : ScreenController(parent)
 {
-    m_settingData = settings ? settings
-                             : (MainWindow::g_pMainWindow ? MainWindow::g_pMainWindow->getSettingData() : nullptr);
+    m_settingData = settings ? settings : MainWindow::settingStore();
     setMinimumSize(270, 480);
     resize(270, 480);
     loadScreen("aboutView.qml");

@@ -15,8 +15,7 @@ const int kDefaultGain = 5;
 
 AudioSettingView::AudioSettingView(QQuickWidget* parent, SettingData* settings) : ScreenController(parent)
 {
-    m_settingData = settings ? settings
-                             : (MainWindow::g_pMainWindow ? MainWindow::g_pMainWindow->getSettingData() : nullptr);
+    m_settingData = settings ? settings : MainWindow::settingStore();
     m_playback = new StringListModel(this);
     m_ringback = new StringListModel(this);
     m_capture = new StringListModel(this);

@@ -65,8 +65,7 @@ OnlineStatusView::OnlineStatusView(QQuickWidget* parent, SettingData* settings)
                          QStringLiteral("4時間"), QStringLiteral("8時間")},
       custom_time_unit(QStringLiteral("分"))
 {
-    m_settingData = settings ? settings
-                             : (MainWindow::g_pMainWindow ? MainWindow::g_pMainWindow->getSettingData() : nullptr);
+    m_settingData = settings ? settings : MainWindow::settingStore();
     m_windowSettings = MainWindow::g_pMainWindow ? MainWindow::g_pMainWindow->getDefaultIni() : nullptr;
     m_model = new OnlineStatusListModel(this);
     if (rootContext())

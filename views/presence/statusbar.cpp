@@ -41,8 +41,7 @@ int presenceClass(const QString& name)
 
 StatusBar::StatusBar(QQuickWidget* parent, SettingData* settings) : ScreenController(parent)
 {
-    m_settingData = settings ? settings
-                             : (MainWindow::g_pMainWindow ? MainWindow::g_pMainWindow->getSettingData() : nullptr);
+    m_settingData = settings ? settings : MainWindow::settingStore();
     setFixedHeight(40);
     loadScreen("statusbar.qml");
     if (SipPhone* phone = SipPhone::instance())

@@ -19,8 +19,7 @@ LoginView::LoginView(QWidget* parent) : ScreenController(parent)
 {
     m_logoLabelClickTime = QDateTime::fromString("1974-01-01T12:00:00", "yyyy-MM-ddTHH:mm:ss");
     m_now = [] { return QDateTime::currentDateTime(); };
-    if (MainWindow::g_pMainWindow)
-        settings = MainWindow::g_pMainWindow->getSettingData();
+    settings = MainWindow::settingStore();
     ScreenFont::install();
     loadScreen("loginView.qml");
     if (settings) {

@@ -7,8 +7,7 @@
 
 TermsView::TermsView(QWidget* parent) : ScreenController(parent)
 {
-    if (MainWindow::g_pMainWindow)
-        settings = MainWindow::g_pMainWindow->getSettingData();
+    settings = MainWindow::settingStore();
     ScreenFont::install();
     setMinimumSize(270, 480);
     resize(270, 480);
