@@ -2,6 +2,7 @@
 
 #include "app/logger.h"
 #include "app/platform.h"
+#include "app/screenmessage.h"
 #include "app/utility.h"
 #include "app/topscreens.h"
 #include "settings/settingdata.h"
@@ -281,6 +282,8 @@ void MainWindow::checkAppVersionChanged()
 void MainWindow::showVersionAlert(const QString& text, const QString& downloadLink, bool forced)
 {
     QMessageBox box(QMessageBox::Question, QString(), text);
+    // The server's words: shown as they are, never as markup.
+    box.setTextFormat(Qt::PlainText);
     QPushButton* update = box.addButton(QStringLiteral("更新"), QMessageBox::YesRole);
     if (!forced)
         box.addButton(QStringLiteral("キャンセル"), QMessageBox::NoRole);
@@ -571,16 +574,10 @@ void MainWindow::slot_LinphoneCallUpdate(QMap<QString, QString> params)
     // The box runs its own event loop: it opens once every receiver of this
     // update has had it.
     QTimer::singleShot(0, this, [done, target] {
-        QMessageBox box(done ? QMessageBox::Information : QMessageBox::Warning,
-                        done ? QStringLiteral("確認") : QStringLiteral("エラー"),
-                        done ? target + QStringLiteral("に転送しました   ")
-                             : (target.isEmpty() ? QString() : target + QStringLiteral("への")) +
-                                   QStringLiteral("転送に失敗しました   "),
-                        QMessageBox::Yes);
-        // The name comes from SIP or the directory: shown as it is, never as markup.
-        box.setTextFormat(Qt::PlainText);
-        box.setWindowFlags(Qt::WindowStaysOnTopHint);
-        box.setWindowIcon(QIcon(":/images/zavoraduvevav.ico"));
-        box.exec();
+        ScreenMessage::show(done ? QMessageBox::Information : QMessageBox::Warning,
+                            done ? QStringLiteral("確認") : QStringLiteral("エラー"),
+                            done ? target + QStringLiteral("に転送しました   ")
+                                 : (target.isEmpty() ? QString() : target + QStringLiteral("への")) +
+                                       QStringLiteral("転送に失敗しました   "));
     });
 }

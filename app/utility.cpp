@@ -348,3 +348,22 @@ QString Utility::productionServerHost()
     const QString configured = qEnvironmentVariable("VAVEZIZ_PRODUCTION_HOST").trimmed();
     return configured.isEmpty() ? QStringLiteral(VAVEZIZ_PRODUCTION_HOST) : configured;
 }
+
+QString Utility::logSafe(QString const& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'\n')
+            out += QLatin1String("\\n");
+        else if (c == u'\r')
+            out += QLatin1String("\\r");
+        else if (c == u'\t')
+            out += QLatin1String("\\t");
+        else if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}

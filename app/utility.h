@@ -25,6 +25,10 @@ public:
     // sets no usable cookie.
     static QString parseCookieAndCombine(QNetworkReply* reply);
     static QString base64UrlDecode(QString const& text);
+    // Text from outside (server replies, SIP headers) made fit for one log
+    // line: line breaks and other control characters are written as escapes,
+    // so such text can never start a line of its own.
+    static QString logSafe(QString const& text);
 
     // Account server a fresh client starts with: the build's production host,
     // unless VAVEZIZ_PRODUCTION_HOST names another (a staging install, or a

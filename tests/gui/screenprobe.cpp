@@ -2,7 +2,7 @@
 
 #include "app/platform.h"
 #include "settings/settingdata.h"
-#include "views/signin/signinmessage.h"
+#include "app/screenmessage.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,14 +133,14 @@ void keep(const QImage& image, const QString& name)
 
 BoxCatcher::BoxCatcher()
 {
-    SignInMessage::setPresenter([this](QMessageBox::Icon icon, const QString& title, const QString& text) {
+    ScreenMessage::setPresenter([this](QMessageBox::Icon icon, const QString& title, const QString& text) {
         boxes << ShownBox{icon, title, text};
     });
 }
 
 BoxCatcher::~BoxCatcher()
 {
-    SignInMessage::setPresenter({});
+    ScreenMessage::setPresenter({});
 }
 
 } // namespace ScreenProbe

@@ -340,6 +340,7 @@ private Q_SLOTS:
             QDesktopServices::unsetUrlHandler(scheme);
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen[0].text, QStringLiteral("新しいバージョンがあります"));
+        QCOMPARE(boxes.seen[0].format, Qt::PlainText); // the server's words, never markup
         QCOMPARE(exitCode, forced ? 0 : 7);
         QCOMPARE(catcher.opened, opened ? QList<QUrl>{QUrl(link)} : QList<QUrl>{});
     }

@@ -365,6 +365,23 @@ private Q_SLOTS:
         Utility::makeEntireVisibleInScreen(&w);
         QCOMPARE(w.geometry(), QRect(after, before.size()));
     }
+
+    void logSafe_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("plain") << "ログインに失敗しました" << "ログインに失敗しました";
+        QTest::newRow("forged line") << "bad\n[2026-01-01 00:00:00] [main] ok" << "bad\\n[2026-01-01 00:00:00] [main] ok";
+        QTest::newRow("crlf and tab") << "a\r\nb\tc" << "a\\r\\nb\\tc";
+        QTest::newRow("escape and nul") << QString("x") + QChar(0x1b) + QChar(0) << "x\\u001b\\u0000";
+        QTest::newRow("unicode line separator") << QString("x") + QChar(0x2028) << "x\\u2028";
+    }
+
+    void logSafe()
+    {
+        QFETCH(QString, text);
+        QTEST(Utility::logSafe(text), "logged");
+    }
 };
 
 VAVEZIZ_TEST_MAIN(TestUtility)

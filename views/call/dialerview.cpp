@@ -1,5 +1,7 @@
 #include "views/call/dialerview.h"
 
+#include "app/screenmessage.h"
+
 #include "app/mainwindow.h"
 #include "app/stringlistmodel.h"
 #include "app/utility.h"
@@ -119,10 +121,7 @@ void DialerView::slot_combox_changedValue(int Index)
 
 void DialerView::showError(const QString& text)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("エラー"), text, QMessageBox::Yes);
-    box.setWindowFlags(Qt::WindowStaysOnTopHint);
-    box.setWindowIcon(QIcon(":/images/zavoraduvevav.ico"));
-    box.exec();
+    ScreenMessage::show(QMessageBox::Warning, QStringLiteral("エラー"), text);
 }
 
 void DialerView::slot_dialerbutton_click()

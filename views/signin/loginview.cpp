@@ -5,7 +5,7 @@
 #include "settings/settingdata.h"
 #include "sip/sipphone.h"
 #include "views/signin/screenfont.h"
-#include "views/signin/signinmessage.h"
+#include "app/screenmessage.h"
 
 #include <QDebug>
 #include <QQuickItem>
@@ -90,12 +90,12 @@ void LoginView::slot_loginbutton_click()
     const QString email = childText("emailText");
     const QString password = childText("pwText");
     if (email.isEmpty()) {
-        SignInMessage::show(QMessageBox::Warning, QStringLiteral("エラー"),
+        ScreenMessage::show(QMessageBox::Warning, QStringLiteral("エラー"),
                             QStringLiteral("メールは必須項目です") + QString(10, ' '));
         return;
     }
     if (password.isEmpty()) {
-        SignInMessage::show(QMessageBox::Warning, QStringLiteral("エラー"),
+        ScreenMessage::show(QMessageBox::Warning, QStringLiteral("エラー"),
                             QStringLiteral("パスワードは必須項目です") + QString(8, ' '));
         return;
     }
@@ -183,7 +183,7 @@ void LoginView::slot_login_result(QMap<QString, QString> userInfo)
     if (settings)
         settings->save_accounts(accounts);
     clearWaitingUi();
-    SignInMessage::show(QMessageBox::Critical, QStringLiteral("エラー"),
+    ScreenMessage::show(QMessageBox::Critical, QStringLiteral("エラー"),
                         QStringLiteral("ログインに失敗しました : ") + message);
     // The Apple page holds the window: bring this screen back.
     if (type == QLatin1String("Apple") && window)

@@ -3,7 +3,7 @@
 #include "app/mainwindow.h"
 #include "settings/settingdata.h"
 #include "views/signin/screenfont.h"
-#include "views/signin/signinmessage.h"
+#include "app/screenmessage.h"
 
 TermsView::TermsView(QWidget* parent) : ScreenController(parent)
 {
@@ -32,6 +32,6 @@ void TermsView::slot_agressbutton_click()
 
 void TermsView::slot_disagressbutton_click()
 {
-    SignInMessage::show(QMessageBox::Information, QStringLiteral("確認"),
+    ScreenMessage::show(QMessageBox::Information, QStringLiteral("確認"),
                         QStringLiteral("同意いただけない場合は、アプリをご利用いただけません。"));
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The message boxes of the sign-in screens: modal, one Yes button, always on
-// top, the client's window icon. Tests swap the presenter to read a box's
+// The message boxes of every screen: modal, one Yes button, always on top,
+// the client's window icon, the text never read as markup. Tests swap the presenter to read a box's
 // icon, title and text without entering its modal loop.
 
 #include <QMessageBox>
@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace SignInMessage {
+namespace ScreenMessage {
 using Presenter = std::function<void(QMessageBox::Icon icon, const QString& title, const QString& text)>;
 
 // Shows the box and returns once it is closed.

@@ -1,9 +1,9 @@
-#include "views/signin/signinmessage.h"
+#include "app/screenmessage.h"
 
 #include <QIcon>
 
 namespace {
-SignInMessage::Presenter s_presenter;
+ScreenMessage::Presenter s_presenter;
 
 void runModalBox(QMessageBox::Icon icon, const QString& title, const QString& text)
 {
@@ -16,7 +16,7 @@ void runModalBox(QMessageBox::Icon icon, const QString& title, const QString& te
 }
 } // namespace
 
-namespace SignInMessage {
+namespace ScreenMessage {
 
 void show(QMessageBox::Icon icon, const QString& title, const QString& text)
 {
@@ -31,4 +31,4 @@ void setPresenter(Presenter presenter)
     s_presenter = std::move(presenter);
 }
 
-} // namespace SignInMessage
+} // namespace ScreenMessage
