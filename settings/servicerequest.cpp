@@ -4,6 +4,7 @@
 #include "settings/settingdata.h"
 
 #include "app/mainwindow.h"
+#include "app/utility.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -76,7 +77,7 @@ void SettingData::httpServiceAPI(QString url, QString origin, QString body, QStr
     QNetworkReply* reply = nullptr;
     if (!cookie.isEmpty() && !isAccountServer(request.url(), cachedAccount("ai_server_addr"))) {
         MainWindow::log("[httpServiceAPI] refused: the login cookie goes only to the account server over https, not to " +
-                            request.url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery),
+                            Utility::logSafe(request.url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)),
                         2);
         reply = new RefusedReply(request, QStringLiteral("Refused: not the account server"), &m_manager);
     } else if (method == QLatin1String("POST")) {
@@ -194,7 +195,7 @@ SettingData::ServiceReply SettingData::readServiceReply(QNetworkReply* reply, co
     if (r.object.isEmpty() && reply->error() != QNetworkReply::NoError) {
         r.kind = ReplyKind::NetworkError;
         r.errorText = reply->errorString();
-        MainWindow::log(QStringLiteral("%1 Error:%2").arg(tag, r.errorText), 2);
+        MainWindow::log(QStringLiteral("%1 Error:%2").arg(tag, Utility::logSafe(r.errorText)), 2);
         return r;
     }
     const QJsonValue success = r.object.value("success");
@@ -205,7 +206,7 @@ SettingData::ServiceReply SettingData::readServiceReply(QNetworkReply* reply, co
         return r;
     }
     r.message = strictSuccess ? r.object.value("message").toString() : jsonText(r.object.value("message"));
-    MainWindow::log(QStringLiteral("%1 ret_message :%2").arg(tag, r.message), 1);
+    MainWindow::log(QStringLiteral("%1 ret_message :%2").arg(tag, Utility::logSafe(r.message)), 1);
     r.kind = ReplyKind::Failure;
     // One renewal and one repeat per request; refused again, it fails.
     if (r.message != QLatin1String("Unauthenticated") || isRepeat || !repeat)

@@ -52,7 +52,7 @@ void SettingData::registerSSOAccount(QString provider, bool isRefresh)
     else if (provider == QLatin1String("Microsoft"))
         name = "microsoft", token = cachedAccount("ai_accesstoken");
     if (name.isEmpty()) {
-        MainWindow::log("[registerSSOAccount] Provider not support :" + provider, 1);
+        MainWindow::log("[registerSSOAccount] Provider not support :" + Utility::logSafe(provider), 1);
         if (isRefresh)
             finishRenewal(m_renewal);
         emit signal_login_result(loginResult(provider, false, "Provider not support"));
@@ -93,9 +93,9 @@ void SettingData::handleLoginReply(QNetworkReply* reply, const QString& type, bo
     const QJsonObject object = ObjectFromString(QString::fromUtf8(readBody(reply)));
     if (object.isEmpty() && reply->error() != QNetworkReply::NoError) {
         if (manual)
-            MainWindow::log(tag + " reply error : :" + reply->errorString(), 1);
+            MainWindow::log(tag + " reply error : :" + Utility::logSafe(reply->errorString()), 1);
         else
-            qDebug().noquote() << "Error: " << reply->errorString();
+            qDebug().noquote() << "Error: " << Utility::logSafe(reply->errorString());
         // A renewal that could not reach the server leaves the account signed
         // in; the next refused request tries again.
         if (isRefresh)
@@ -109,7 +109,7 @@ void SettingData::handleLoginReply(QNetworkReply* reply, const QString& type, bo
     MainWindow::log(QStringLiteral("%1 success:%2").arg(tag).arg(success ? 1 : 0), 1);
     if (!success) {
         const QString message = Utility::localize(jsonText(object.value("message")));
-        MainWindow::log(tag + " failed :" + message, 1);
+        MainWindow::log(tag + " failed :" + Utility::logSafe(message), 1);
         loginFailed(type, message, isRefresh, renewal);
         return;
     }
@@ -164,7 +164,7 @@ void SettingData::loginFailed(const QString& type, const QString& message, bool 
 
 void SettingData::handle_registerSSOAccount_Failed(QString message, QString provider, bool isRefresh)
 {
-    MainWindow::log("[handle_registerSSOAccount_Failed] " + message, 1);
+    MainWindow::log("[handle_registerSSOAccount_Failed] " + Utility::logSafe(message), 1);
     loginFailed(provider, message, isRefresh, m_renewal);
 }
 

@@ -4,6 +4,7 @@
 #include "settings/settingdata.h"
 
 #include "app/mainwindow.h"
+#include "app/utility.h"
 
 #include <QJsonDocument>
 #include <QNetworkReply>
@@ -19,7 +20,7 @@ void SettingData::handleCheckVersionReply(QNetworkReply* reply)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(readBody(reply));
     if (!doc.isObject() && reply->error() != QNetworkReply::NoError) {
-        MainWindow::log("[checkVersion] failed : " + reply->errorString(), 1);
+        MainWindow::log("[checkVersion] failed : " + Utility::logSafe(reply->errorString()), 1);
         return;
     }
     // No verdict at all: nothing to ask the user, and the secret we hold stays.
@@ -33,7 +34,10 @@ void SettingData::handleCheckVersionReply(QNetworkReply* reply)
     const QString downloadLink = info.value("downloadLink").toString();
     const QString versionInfo = info.value("versionInfo").toString();
     setCachedAccount("appleClientSecret", info.value("appleClientSecret").toString());
-    MainWindow::log(QStringLiteral("[versionInfo] %1: '%2', %3").arg(versionInfo, information, downloadLink), 1);
+    MainWindow::log(QStringLiteral("[versionInfo] %1: '%2', %3")
+                        .arg(Utility::logSafe(versionInfo), Utility::logSafe(information),
+                             Utility::logSafe(downloadLink)),
+                    1);
     if (versionInfo != QLatin1String("OK") && m_versionAlert)
         m_versionAlert(information, downloadLink, versionInfo == QLatin1String("ERROR"));
 }

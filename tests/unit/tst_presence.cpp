@@ -114,6 +114,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("logged");
         QTest::newRow("set refused") << int(Set) << true << FixtureReply::envelope(false, "Invalid Data")
                                      << "[setOnLineStatus] ret_message :Invalid Data";
+        QTest::newRow("set refused, message over two lines")
+            << int(Set) << true << FixtureReply::envelope(false, "Invalid\n[getOnLineStatus] success:1")
+            << "[setOnLineStatus] ret_message :Invalid\\n[getOnLineStatus] success:1";
         QTest::newRow("clear, connection dropped") << int(Clear) << true << FixtureReply::drop()
                                                    << "[clearOnLineStatus] Error:";
         QTest::newRow("get, not JSON") << int(Get) << true << FixtureReply::raw(200, "<html/>", "text/html")
