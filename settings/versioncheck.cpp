@@ -12,8 +12,8 @@
 void SettingData::checkVersion()
 {
     const QString server = cachedAccount("ai_server_addr");
-    httpServiceAPI(QStringLiteral("https://%1/api/mobile/checkVersion").arg(server), server, QString(), "GET",
-                   QString(), [this](QNetworkReply* reply) { handleCheckVersionReply(reply); });
+    httpServiceAPI(serviceUrl("checkVersion"), server, QString(), "GET", QString(),
+                   [this](QNetworkReply* reply) { handleCheckVersionReply(reply); });
 }
 
 void SettingData::handleCheckVersionReply(QNetworkReply* reply)
