@@ -197,6 +197,8 @@ private:
     void handleLoginReply(QNetworkReply* reply, const QString& type, bool isRefresh, quint64 renewal,
                           quint64 session);
     void loginFailed(const QString& type, const QString& message, bool isRefresh, quint64 renewal);
+    // What signal_login_result carries: "type", "success" ("true"/"false"), "message".
+    static QMap<QString, QString> loginResult(const QString& type, bool success, const QString& message);
     QString decryptSipPassword(const QString& sipUsername, const QString& cipherText) const;
     void handleCheckVersionReply(QNetworkReply* reply);
 

@@ -23,12 +23,12 @@ QString compactJson(const QJsonObject& o)
     // QJsonObject keeps its members sorted by name.
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
+} // namespace
 
-QMap<QString, QString> loginResult(const QString& type, bool success, const QString& message)
+QMap<QString, QString> SettingData::loginResult(const QString& type, bool success, const QString& message)
 {
     return {{"type", type}, {"success", success ? "true" : "false"}, {"message", message}};
 }
-} // namespace
 
 void SettingData::registerAccount(bool isRefresh)
 {

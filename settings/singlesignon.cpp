@@ -27,5 +27,5 @@ void SettingData::signOnUnavailable(const QString& provider)
     if (m_isRefreshing)
         finishRenewal(m_renewal);
     else
-        emit signal_login_result({{"type", provider}, {"success", "false"}, {"message", "Provider not support"}});
+        emit signal_login_result(loginResult(provider, false, "Provider not support"));
 }
