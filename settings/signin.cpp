@@ -7,6 +7,7 @@
 #include "app/mainwindow.h"
 #include "app/utility.h"
 #include "settings/aesencryption.h"
+#include "sip/sipphone.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -155,6 +156,10 @@ void SettingData::loginFailed(const QString& type, const QString& message, bool 
     if (isRefresh) {
         setCachedAccount("ai_account_login", "false");
         save_accounts(get_accounts());
+        // Signed out, the re-registration only unregisters: a signed-out
+        // client must not ring.
+        if (SipPhone* phone = SipPhone::existingInstance())
+            phone->set_redo_registration_task();
         finishRenewal(renewal);
         if (m_setupViews)
             m_setupViews();

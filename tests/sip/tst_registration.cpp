@@ -1,6 +1,7 @@
 #include "app/logger.h"
 #include "app/mainwindow.h"
 #include "app/platform.h"
+#include "accountserver.h"
 #include "app/utility.h"
 #include "settings/settingdata.h"
 #include "sip/peercore.h"
@@ -9,6 +10,7 @@
 #include "sip/sipp.h"
 #include "sip/sipphone.h"
 #include "support/testenv.h"
+#include "testpki.h"
 
 #include <QFile>
 
@@ -126,6 +128,28 @@ private Q_SLOTS:
         QVERIFY(m_registrar->contacts("alice").isEmpty());
         QCOMPARE(m_engine->phone()->get_default_account(), nullptr);
         QCOMPARE(m_engine->states().last(), int(LinphoneRegistrationCleared));
+    }
+
+    // A silent re-login the account server refuses signs the client out;
+    // the engine unregisters with it, so a signed-out client never rings.
+    void refusedRenewalUnregisters()
+    {
+        TestPki pki;
+        QVERIFY(pki.create(TestEnv::root() + "/pki"));
+        pki.trustInThisProcess();
+        AccountServer server(pki);
+        QVERIFY(server.listen());
+        server.on("POST", AccountServer::api("login"), FixtureReply::envelope(false, "Forbidden Account"));
+        m_engine->signIn("alice", "secret");
+        m_engine->setAccountValue("ai_server_addr", server.hostPort());
+        m_engine->start();
+        QVERIFY(m_engine->waitForState(LinphoneRegistrationOk, 10000));
+        const int before = m_engine->states().size();
+        m_engine->settings().update_account_token();
+        QVERIFY(m_engine->waitForState(LinphoneRegistrationCleared, 10000, before));
+        QCOMPARE(server.requests(AccountServer::api("login")).size(), 1);
+        QCOMPARE(m_engine->settings().get_accounts().value("ai_account_login"), QString("false"));
+        QVERIFY(m_registrar->contacts("alice").isEmpty());
     }
 
     // Signing in as another user replaces the registration: the registrar
