@@ -15,8 +15,6 @@
 #include <limits>
 
 namespace {
-const char kBasicCredential[] = "Basic Xq7LmZpR3tYv8WbN2kJd5HsG9fA=";
-const char kUserAgent[] = "deviceInfo:desktop-mac ver:" VAVEZIZ_APP_VERSION;
 const int kRenewAfterMs = 200;
 const int kRepeatAfterMs = 2000;
 
@@ -45,24 +43,33 @@ public:
 protected:
     qint64 readData(char*, qint64) override { return -1; }
 };
+} // namespace
 
-// The login cookie goes to the configured server over https, nowhere else.
-bool isAccountServer(const QUrl& url, const QString& server)
+QByteArray SettingData::basicCredential()
+{
+    return QByteArrayLiteral("Basic Xq7LmZpR3tYv8WbN2kJd5HsG9fA=");
+}
+
+QByteArray SettingData::userAgent()
+{
+    return QByteArrayLiteral("deviceInfo:desktop-mac ver:" VAVEZIZ_APP_VERSION);
+}
+
+bool SettingData::isAccountServer(const QUrl& url, const QString& server)
 {
     const QUrl expected(QStringLiteral("https://") + server);
-    return url.scheme() == QLatin1String("https") && expected.isValid() &&
+    return !server.isEmpty() && url.scheme() == QLatin1String("https") && expected.isValid() &&
            url.host().compare(expected.host(), Qt::CaseInsensitive) == 0 && url.port(443) == expected.port(443);
 }
-} // namespace
 
 void SettingData::httpServiceAPI(QString url, QString origin, QString body, QString method, QString cookie,
                                  std::function<void(QNetworkReply*)> callback)
 {
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    request.setRawHeader("Authorization", kBasicCredential);
+    request.setRawHeader("Authorization", basicCredential());
     request.setRawHeader("Origin", origin.toUtf8());
-    request.setRawHeader("User-Agent", kUserAgent);
+    request.setRawHeader("User-Agent", userAgent());
     request.setTransferTimeout(m_transferTimeoutMs);
     // The login cookie is ours to send: never the cookie jar's, never
     // followed to another address by a redirect.

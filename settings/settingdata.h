@@ -27,6 +27,7 @@
 #include <functional>
 
 class QNetworkReply;
+class QUrl;
 class QOAuth2AuthorizationCodeFlow;
 
 class SettingData : public QObject
@@ -63,6 +64,13 @@ public:
                         std::function<void(QNetworkReply*)> callback);
     // The JSON object the text holds, or an empty object.
     static QJsonObject ObjectFromString(const QString& in);
+    // The fixed client credential ("Authorization") and user agent every
+    // request to the account server carries, the detail pages' too.
+    static QByteArray basicCredential();
+    static QByteArray userAgent();
+    // True when `url` is https on the configured server `server` ("host" or
+    // "host:port"): the only address the login cookie may go to.
+    static bool isAccountServer(const QUrl& url, const QString& server);
 
     // Silent re-login of the signed-in account, by the way it signed in.
     void update_account_token();

@@ -19,9 +19,6 @@
 #include <QWebEngineView>
 
 namespace {
-// The service's fixed client credential and user agent, as its REST requests send them.
-const char kBasicCredential[] = "Basic Xq7LmZpR3tYv8WbN2kJd5HsG9fA=";
-const char kServiceAgent[] = "deviceInfo:desktop-mac ver:" VAVEZIZ_APP_VERSION;
 const QString kNoNetwork =
     QStringLiteral("ネットワーク接続がありません。\nWIFI またはネットワークがオンになっているかどうかを確認してください。");
 const QString kUnreachable = QStringLiteral("This site can\u2019t be reached");
@@ -43,8 +40,8 @@ public:
         const QString scheme = url.scheme();
         if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
             return;
-        if (isAccountServer(url)) {
-            info.setHttpHeader("Authorization", kBasicCredential);
+        if (SettingData::isAccountServer(url, server)) {
+            info.setHttpHeader("Authorization", SettingData::basicCredential());
             info.setHttpHeader("Cookie", cookie);
             info.setHttpHeader("theme", theme);
             info.setHttpHeader("Origin", server.toUtf8());
@@ -70,13 +67,6 @@ public:
     QUrl freshLoad;
     int freshLoads = 0; // since the entry's page was asked for
     std::function<void(const QUrl&)> onLeave;
-
-    bool isAccountServer(const QUrl& url) const
-    {
-        const QUrl expected(QStringLiteral("https://") + server);
-        return !server.isEmpty() && url.scheme() == QLatin1String("https") && expected.isValid() &&
-               url.host().compare(expected.host(), Qt::CaseInsensitive) == 0 && url.port(443) == expected.port(443);
-    }
 
     QString server;
     QByteArray cookie;
@@ -131,7 +121,8 @@ void DetailWebView::createWebEngineView()
     QWebEngineProfile* profile = m_webPage->profile();
     const QString mark = QStringLiteral(" Identifier:") + Utility::generateMachineIdentifier();
     if (!profile->httpUserAgent().contains(mark))
-        profile->setHttpUserAgent(profile->httpUserAgent() + mark + " " + kServiceAgent);
+        profile->setHttpUserAgent(profile->httpUserAgent() + mark + " " +
+                                  QString::fromLatin1(SettingData::userAgent()));
     connect(m_webView, &QWebEngineView::loadFinished, this, &DetailWebView::onLoadFinished);
 }
 
