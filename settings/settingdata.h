@@ -76,6 +76,8 @@ public:
     void update_account_token();
     // True while a silent re-login runs.
     bool checkIsRefreshAccount();
+    // Starts a silent re-login unless one runs already.
+    void refreshTokenIfIdle();
 
     // Sign-in: password ("login") and single sign-on token ("ssoLogin").
     // The outcome arrives as signal_login_result unless isRefresh.
@@ -222,7 +224,6 @@ private:
 
     // Renewal bookkeeping.
     void finishRenewal(quint64 renewal);
-    void refreshTokenIfIdle();
     void whenNotRenewing(std::function<void()> f);
     void signOnUnavailable(const QString& provider);
 

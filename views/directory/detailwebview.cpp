@@ -227,8 +227,8 @@ void DetailWebView::scheduleRenewal()
         return;
     m_renewalPending = true;
     QTimer::singleShot(200, this, [this] {
-        if (m_settingData && !m_settingData->checkIsRefreshAccount())
-            m_settingData->update_account_token();
+        if (m_settingData)
+            m_settingData->refreshTokenIfIdle();
     });
     QTimer::singleShot(2000, this, [this] {
         m_renewalPending = false;
