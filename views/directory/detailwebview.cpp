@@ -243,7 +243,6 @@ void DetailWebView::slot_reload()
 
 void DetailWebView::slot_update_ui_appearance(bool bDark)
 {
-    setOverlay("darkMode", bDark);
     if (m_webView)
         m_webPage->runJavaScript(bDark ? QStringLiteral("document.querySelector('body').dataset.theme = 'dark';")
                                        : QStringLiteral("document.querySelector('body').dataset.theme = 'light';"));
