@@ -162,47 +162,38 @@ void MainWindow::applyViewSize(const QString& name, const QSize& minimum, const 
         resize(defaultSize);
 }
 
+template <class Screen> Screen* MainWindow::showScreen(Screen*& screen)
+{
+    if (!screen) {
+        screen = new Screen;
+        m_stack->addWidget(screen);
+    }
+    m_stack->setCurrentWidget(screen);
+    return screen;
+}
+
 void MainWindow::setupViews()
 {
     const QMap<QString, QString> accounts = m_settingData->get_accounts();
     saveCurViewSize();
     if (accounts.value("Terms_Alert") != kTrue) {
-        if (!m_termsView) {
-            m_termsView = new TermsView;
-            m_stack->addWidget(m_termsView);
-        }
-        m_stack->setCurrentWidget(m_termsView);
-        m_termsView->SetButtons(true);
+        showScreen(m_termsView)->SetButtons(true);
         applyViewSize("termsview", kSmallScreen, kSmallScreen);
     } else if (accounts.value("ai_account_login") != kTrue) {
-        if (!m_loginView) {
-            m_loginView = new LoginView;
-            m_stack->addWidget(m_loginView);
-        }
-        m_stack->setCurrentWidget(m_loginView);
-        m_loginView->viewWillAppear();
+        showScreen(m_loginView)->viewWillAppear();
         applyViewSize("loginview", kSmallScreen, kSmallScreen);
     } else {
-        if (!m_mainFrame) {
-            m_mainFrame = new MainFrame;
-            m_stack->addWidget(m_mainFrame);
-        }
-        m_stack->setCurrentWidget(m_mainFrame);
+        showScreen(m_mainFrame);
         applyViewSize("MainFram", kMainFrameSize, kMainFrameSize);
         m_settingData->getOnLineStatus();
         m_mainFrame->change_to_addressView();
     }
-    m_defaultIni->sync();
 }
 
 void MainWindow::openLoginView()
 {
     saveCurViewSize();
-    if (!m_loginView) {
-        m_loginView = new LoginView;
-        m_stack->addWidget(m_loginView);
-    }
-    m_stack->setCurrentWidget(m_loginView);
+    showScreen(m_loginView);
     applyViewSize("loginview", kSmallScreen, kSmallScreen);
 }
 
@@ -210,11 +201,7 @@ void MainWindow::openWebView(const QUrl& url, const QString& redirectUri)
 {
     log("[MainWindow] openWebView", 1);
     saveCurViewSize();
-    if (!m_webView) {
-        m_webView = new WebView;
-        m_stack->addWidget(m_webView);
-    }
-    m_stack->setCurrentWidget(m_webView);
+    showScreen(m_webView);
     applyViewSize("webview", QSize(), kWebViewSize);
     m_webView->SetupUrl(url);
     m_webView->setupRedirectURI(redirectUri);

@@ -133,6 +133,8 @@ private:
     // Makes `name` the current screen and sizes the window from "default.ini",
     // else to `defaultSize`; an invalid `minimum` leaves the minimum as it is.
     void applyViewSize(const QString& name, const QSize& minimum, const QSize& defaultSize);
+    // Makes `screen` the current page of the stack, creating it on first use.
+    template <class Screen> Screen* showScreen(Screen*& screen);
     // The call window made ready to show a page: created when missing and
     // then placed by `placeNew` (-1 not at all, 0 on the cursor, 1 on the
     // screen); restored and raised when visible; placed on the screen
