@@ -447,10 +447,7 @@ PopupWindow* MainWindow::preparePopupWindow(int placeNew, bool centerHidden)
         if (placeNew >= 0)
             window->resetPosition(placeNew == 1);
     } else if (window->isVisible()) {
-        if (window->isMinimized())
-            window->showNormal();
-        window->activateWindow();
-        window->raise();
+        bring_PopupWindow_toTop();
     } else {
         window->resetPosition(centerHidden);
     }
