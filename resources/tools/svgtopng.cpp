@@ -1,9 +1,11 @@
-// Renders one of the client's SVG drawings into a PNG at the drawing's own
-// size (its width and height attributes).
-// Usage: svgtopng <drawing.svg> <out.png>
+// Renders one of the client's SVG drawings into an image file: at the
+// drawing's own size (its width and height attributes), or with its longer
+// side `size` pixels. The output's suffix names the format (png, ico).
+// Usage: svgtopng <drawing.svg> <out.png|out.ico> [size]
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -16,8 +18,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: svgtopng <drawing.svg> <out.png>\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: svgtopng <drawing.svg> <out.png|out.ico> [size]\n");
         return 2;
     }
     QSvgRenderer svg(QString::fromLocal8Bit(argv[1]));
@@ -25,14 +27,25 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "svgtopng: cannot read %s\n", argv[1]);
         return 1;
     }
-    QImage image(svg.defaultSize(), QImage::Format_ARGB32_Premultiplied);
+    QSize size = svg.defaultSize();
+    if (argc == 4) {
+        bool ok = false;
+        const int side = QByteArray(argv[3]).toInt(&ok);
+        if (!ok || side < 1 || side > 4096) {
+            std::fprintf(stderr, "svgtopng: size must be 1 to 4096, not %s\n", argv[3]);
+            return 2;
+        }
+        size.scale(side, side, Qt::KeepAspectRatio);
+    }
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     svg.render(&p);
     p.end();
-    if (!image.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
-        std::fprintf(stderr, "svgtopng: cannot write %s\n", argv[2]);
+    QImageWriter out(QString::fromLocal8Bit(argv[2]));
+    if (!out.write(image)) {
+        std::fprintf(stderr, "svgtopng: cannot write %s: %s\n", argv[2], qPrintable(out.errorString()));
         return 1;
     }
     return 0;
