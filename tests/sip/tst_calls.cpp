@@ -51,7 +51,7 @@ class TestCalls : public QObject
         return QFileInfo(player->source().toLocalFile()).fileName() + " " + QString::number(player->loops());
     }
 
-    void startEngine(const QString& accountName = "alice")
+    bool startEngine(const QString& accountName = "alice")
     {
         m_engine = std::make_unique<EngineHarness>();
         m_engine->signIn("alice", "secret");
@@ -59,9 +59,11 @@ class TestCalls : public QObject
         m_engine->setCallWindow(m_window.get());
         m_phone = m_engine->start();
         connect(m_phone, &SipPhone::signal_LinphoneCallUpdate, this, [this] { m_soundAtUpdate << soundNow(); });
-        QVERIFY(m_engine->waitForState(LinphoneRegistrationOk, 10000));
+        if (!m_engine->waitForState(LinphoneRegistrationOk, 10000))
+            return false;
         // Read again at each dial; set after registering under "alice".
         m_engine->setAccountValue("ai_sip_account_name", accountName);
+        return true;
     }
 
     std::unique_ptr<PeerCore> makePeer(const QString& user, const QString& password)
@@ -72,38 +74,39 @@ class TestCalls : public QObject
     }
 
     // Bob calls; the engine shows the call ringing.
-    void bobCalls(const QMap<QByteArray, QByteArray>& headers = {})
+    bool bobCalls(const QMap<QByteArray, QByteArray>& headers = {})
     {
         const int before = m_engine->incomingSignals();
-        QVERIFY(m_bob->invite("sip:alice@127.0.0.1", headers));
-        QVERIFY(waitFor([&] { return m_engine->incomingSignals() > before && m_phone->is_incoming_ringing(); }));
+        return m_bob->invite("sip:alice@127.0.0.1", headers) &&
+               waitFor([&] { return m_engine->incomingSignals() > before && m_phone->is_incoming_ringing(); });
     }
 
-    void answerAndTalk()
+    bool answerAndTalk()
     {
         m_phone->set_answer_task();
-        QVERIFY(waitFor([&] {
+        return waitFor([&] {
             return m_phone->is_current_call_streams_running() && m_bob->callIn(LinphoneCallStreamsRunning);
-        }));
+        });
     }
 
     // The engine calls bob, who answers.
-    void callBob()
+    bool callBob()
     {
         m_bob->setAutoAnswer(true);
         LinphoneAddress* bob = m_phone->normalizeSipOrPhoneAddress("bob");
-        QVERIFY(bob);
-        QVERIFY(m_phone->startCall(bob));
+        if (!bob)
+            return false;
+        const bool placed = m_phone->startCall(bob);
         linphone_address_unref(bob);
-        QVERIFY(waitFor([&] {
+        return placed && waitFor([&] {
             return m_phone->is_current_call_streams_running() && m_bob->callIn(LinphoneCallStreamsRunning);
-        }));
+        });
     }
 
-    void holdCurrentCall()
+    bool holdCurrentCall()
     {
         m_phone->set_pause_task();
-        QVERIFY(waitFor([&] { return m_phone->iscurrentCallPaused() == 1; }));
+        return waitFor([&] { return m_phone->iscurrentCallPaused() == 1; });
     }
 
     // sipp calling the client's registered contact directly.
@@ -139,7 +142,7 @@ private Q_SLOTS:
         m_window = std::make_unique<PopupWindow>();
         m_bob = makePeer("bob", "bob-pw");
         m_carol = makePeer("carol", "carol-pw");
-        startEngine();
+        QVERIFY(startEngine());
         QVERIFY(waitFor([&] {
             return m_bob->registrationState() == LinphoneRegistrationOk &&
                    m_carol->registrationState() == LinphoneRegistrationOk;
@@ -201,7 +204,7 @@ private Q_SLOTS:
             headers["alert-info"] = alertInfo;
         if (!bbCallId.isEmpty())
             headers["BB-Callid"] = bbCallId;
-        bobCalls(headers);
+        QVERIFY(bobCalls(headers));
 
         const QString key = m_phone->current_call_key();
         QVERIFY(!key.isEmpty());
@@ -242,13 +245,13 @@ private Q_SLOTS:
     // state arrives. A second call gets a key of its own.
     void callLifeUpdatesAndSounds()
     {
-        bobCalls();
+        QVERIFY(bobCalls());
         const QString key = m_phone->current_call_key();
-        answerAndTalk();
+        QVERIFY(answerAndTalk());
         int at = waitForUpdate({{"call", key}, {"state", "8"}, {"phonestatus", "通話中"}});
         QVERIFY(at >= 0);
 
-        holdCurrentCall();
+        QVERIFY(holdCurrentCall());
         at = waitForUpdate({{"call", key}, {"state", "10"}, {"phonestatus", "保留中"}}, at);
         QVERIFY(at >= 0);
         QCOMPARE(m_soundAtUpdate[at], QStringLiteral("hold.wav -1"));
@@ -273,7 +276,7 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return m_phone->current_call_key().isEmpty() && m_phone->check_curcall_is_end(); }));
         QVERIFY(waitForUpdate({{"call", key}, {"state", "19"}}, at) >= 0);
 
-        bobCalls();
+        QVERIFY(bobCalls());
         const QString second = m_phone->current_call_key();
         QVERIFY(!second.isEmpty());
         QVERIFY(second != key);
@@ -284,7 +287,7 @@ private Q_SLOTS:
     // of its own.
     void secondIncomingCallIsBusy()
     {
-        bobCalls();
+        QVERIFY(bobCalls());
         const QString first = m_phone->current_call_key();
         QVERIFY(m_carol->invite("sip:alice@127.0.0.1"));
         QVERIFY(waitFor([&] { return m_carol->lastStatusCode() != 0; }));
@@ -299,7 +302,7 @@ private Q_SLOTS:
         QCOMPARE(m_engine->incomingSignals(), 1);
         QCOMPARE(m_phone->current_call_key(), first);
         QVERIFY(m_phone->is_incoming_ringing());
-        answerAndTalk();
+        QVERIFY(answerAndTalk());
     }
 
     // How the engine ends a call, as the far side sees it: a ringing
@@ -321,10 +324,10 @@ private Q_SLOTS:
     {
         QFETCH(bool, answered);
         QFETCH(int, reason);
-        bobCalls();
+        QVERIFY(bobCalls());
         const QString key = m_phone->current_call_key();
         if (answered)
-            answerAndTalk();
+            QVERIFY(answerAndTalk());
         m_phone->set_hangup_task(reason);
         // A refused call ends in Error at its caller, a finished one in End.
         QVERIFY(waitFor([&] {
@@ -342,7 +345,7 @@ private Q_SLOTS:
     void startCallFailures()
     {
         QVERIFY(!m_phone->startCall(nullptr));
-        callBob();
+        QVERIFY(callBob());
         // A consultation call needs the current call on hold.
         LinphoneAddress* carol = m_phone->normalizeSipOrPhoneAddress("carol");
         QVERIFY(!m_phone->set_attend_transfer_invite_task(carol));
@@ -372,11 +375,11 @@ private Q_SLOTS:
     void attendedTransfer()
     {
         QFETCH(bool, heldCallEndsFirst);
-        callBob();
+        QVERIFY(callBob());
         const QString held = m_phone->current_call_key();
         const QString uniqueId = m_phone->call_info(held).uniqueId;
         QVERIFY(QRegularExpression("^alice\\d{17}$").match(uniqueId).hasMatch());
-        holdCurrentCall();
+        QVERIFY(holdCurrentCall());
 
         m_carol->setAutoAnswer(true);
         LinphoneAddress* carol = m_phone->normalizeSipOrPhoneAddress("carol");
@@ -431,8 +434,8 @@ private Q_SLOTS:
     // done, the call ends, and bob talks with carol.
     void blindTransfer()
     {
-        bobCalls();
-        answerAndTalk();
+        QVERIFY(bobCalls());
+        QVERIFY(answerAndTalk());
         const QString key = m_phone->current_call_key();
         m_carol->setAutoAnswer(true);
         LinphoneAddress* carol = m_phone->normalizeSipOrPhoneAddress("carol");
