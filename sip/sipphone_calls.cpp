@@ -61,6 +61,15 @@ bool SipPhone::startCall(LinphoneAddress* address)
         MainWindow::log("[SipPhone] startCall: a transfer is in progress", 2);
         return false;
     }
+    if (transferCall) {
+        // The held caller has gone; only the consultation call is left.
+        MainWindow::log("[SipPhone] startCall: a consultation call is still running", 2);
+        return false;
+    }
+    if (currentCall && !inState(currentCall, LinphoneCallPaused)) {
+        MainWindow::log("[SipPhone] startCall: the current call is not on hold", 2);
+        return false;
+    }
     const QString displayName = Utility::displayNameForAddress(address);
     const QString number = Utility::OnlyNumberForAddress(address);
     if (!displayName.isEmpty())
@@ -76,12 +85,6 @@ bool SipPhone::startCall(LinphoneAddress* address)
             uniqueId = QStringLiteral("app");
         uniqueId += QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
         linphone_call_params_add_custom_header(params, "x-unique-id", uniqueId.toUtf8().constData());
-        if (transferCall) {
-            // The held caller has gone; only the consultation call is left.
-            linphone_call_params_unref(params);
-            MainWindow::log("[SipPhone] startCall: a consultation call is still running", 2);
-            return false;
-        }
         MainWindow::log("[CallManager] Invite " + displayName, 1);
         // The call's first states are handled inside this, on this thread.
         LinphoneCall* call = linphone_core_invite_address_with_params(core, address, params);
@@ -103,11 +106,6 @@ bool SipPhone::startCall(LinphoneAddress* address)
     MainWindow::log("[CallManager] transfer " + displayName, 1);
     if (const CallRecord* held = recordOf(currentCall, false))
         linphone_call_params_add_custom_header(params, "x-unique-id", held->info.uniqueId.toUtf8().constData());
-    if (!inState(currentCall, LinphoneCallPaused)) {
-        linphone_call_params_unref(params);
-        MainWindow::log("[SipPhone] startCall: the current call is not on hold", 2);
-        return false;
-    }
     LinphoneCall* call = linphone_core_invite_address_with_params(core, address, params);
     linphone_call_params_unref(params);
     if (!call) {
