@@ -116,12 +116,8 @@ bool SipPhone::startCall(LinphoneAddress* address)
     transferCall = call;
     linphone_call_ref(call);
     toGui([this] {
-        if (m_callWindow) {
-            if (PopupWindow* window = callWindow())
-                window->changeToOnTransferView();
-        } else if (MainWindow::g_pMainWindow) {
-            MainWindow::g_pMainWindow->change_popwindow_toOnTransferView();
-        }
+        if (PopupWindow* window = callWindow())
+            window->changeToOnTransferView();
     });
     return true;
 }
