@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QDebug>
 
+#include <memory>
+
 namespace {
 QString text(const char* s)
 {
@@ -40,6 +42,34 @@ bool inState(LinphoneCall* call, LinphoneCallState state)
 {
     return call && linphone_call_get_state(call) == state;
 }
+
+bool isFitForHeader(const QString& value)
+{
+    for (const QChar c : value) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return false;
+    }
+    return true;
+}
+
+// Every header of our own that an INVITE carries goes through here. Its
+// values come from the service; a line break in one would start headers of
+// its own in the request, so such a value is left out and false returned.
+bool addCustomHeader(LinphoneCallParams* params, const char* name, const QString& value)
+{
+    if (!isFitForHeader(value)) {
+        MainWindow::log(QStringLiteral("[SipPhone] header %1 left out: %2").arg(name, Utility::logSafe(value)), 2);
+        return false;
+    }
+    linphone_call_params_add_custom_header(params, name, value.toUtf8().constData());
+    return true;
+}
+
+struct ParamsRelease
+{
+    void operator()(LinphoneCallParams* params) const { linphone_call_params_unref(params); }
+};
+using CallParams = std::unique_ptr<LinphoneCallParams, ParamsRelease>;
 } // namespace
 
 bool SipPhone::startCall(LinphoneAddress* address)
@@ -74,21 +104,24 @@ bool SipPhone::startCall(LinphoneAddress* address)
     const QString number = Utility::OnlyNumberForAddress(address);
     if (!displayName.isEmpty())
         linphone_address_set_display_name(address, displayName.toUtf8().constData());
-    LinphoneCallParams* params = linphone_core_create_call_params(core, nullptr);
+    const CallParams params(linphone_core_create_call_params(core, nullptr));
 
     if (!currentCall) {
         const QString callout = text(linphone_address_get_header(address, "callout_number"));
-        if (!callout.isEmpty())
-            linphone_call_params_add_custom_header(params, "AiPhoneNumber", callout.toUtf8().constData());
         QString uniqueId = accounts().value("ai_sip_account_name");
         if (uniqueId.isEmpty())
             uniqueId = QStringLiteral("app");
         uniqueId += QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
-        linphone_call_params_add_custom_header(params, "x-unique-id", uniqueId.toUtf8().constData());
+        // The outbound number also rides in the address: a call that cannot
+        // carry it or its id safely does not go out at all.
+        if ((!callout.isEmpty() && !addCustomHeader(params.get(), "AiPhoneNumber", callout)) ||
+            !addCustomHeader(params.get(), "x-unique-id", uniqueId)) {
+            MainWindow::log("[SipPhone] startCall: the call's headers cannot be sent", 2);
+            return false;
+        }
         MainWindow::log("[CallManager] Invite " + displayName, 1);
         // The call's first states are handled inside this, on this thread.
-        LinphoneCall* call = linphone_core_invite_address_with_params(core, address, params);
-        linphone_call_params_unref(params);
+        LinphoneCall* call = linphone_core_invite_address_with_params(core, address, params.get());
         if (!call) {
             MainWindow::log("[SipPhone] startCall: the call could not be placed", 2);
             return false;
@@ -104,10 +137,12 @@ bool SipPhone::startCall(LinphoneAddress* address)
 
     // The consultation call of an attended transfer, to the held caller's target.
     MainWindow::log("[CallManager] transfer " + displayName, 1);
-    if (const CallRecord* held = recordOf(currentCall, false))
-        linphone_call_params_add_custom_header(params, "x-unique-id", held->info.uniqueId.toUtf8().constData());
-    LinphoneCall* call = linphone_core_invite_address_with_params(core, address, params);
-    linphone_call_params_unref(params);
+    const CallRecord* held = recordOf(currentCall, false);
+    if (held && !addCustomHeader(params.get(), "x-unique-id", held->info.uniqueId)) {
+        MainWindow::log("[SipPhone] startCall: the consultation call's headers cannot be sent", 2);
+        return false;
+    }
+    LinphoneCall* call = linphone_core_invite_address_with_params(core, address, params.get());
     if (!call) {
         MainWindow::log("[SipPhone] startCall: the consultation call could not be placed", 2);
         return false;

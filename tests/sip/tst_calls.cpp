@@ -89,6 +89,30 @@ class TestCalls : public QObject
         });
     }
 
+    // Dials `user` the way the dial pad does, with the outbound number as
+    // the address's "callout_number"; what startCall answered.
+    bool dial(const QString& user, const QString& callout)
+    {
+        LinphoneAddress* address = m_phone->normalizeSipOrPhoneAddress(user);
+        if (!address)
+            return false;
+        linphone_address_set_header(address, "callout_number", callout.toUtf8().constData());
+        const bool placed = m_phone->startCall(address);
+        linphone_address_unref(address);
+        return placed;
+    }
+
+    // The consultation call to carol while the current call is held.
+    bool consultCarol()
+    {
+        LinphoneAddress* carol = m_phone->normalizeSipOrPhoneAddress("carol");
+        if (!carol)
+            return false;
+        const bool placed = m_phone->set_attend_transfer_invite_task(carol);
+        linphone_address_unref(carol);
+        return placed;
+    }
+
     // The engine calls bob, who answers.
     bool callBob()
     {
@@ -359,6 +383,61 @@ private Q_SLOTS:
         QVERIFY(TestEnv::readLog().contains("[SipPhone] startCall: no SIP account"));
         linphone_address_unref(carol);
         QVERIFY(m_carol->calls().isEmpty());
+    }
+
+    // Text from the service that would end a header line (the outbound
+    // number, the account name the call's id is made of, the held call's id
+    // a consultation call carries) never reaches an INVITE: that call is
+    // refused before anything goes out, the log shows the text escaped, and
+    // the same call with clean text then goes out with the usual headers.
+    void unsafeHeaderValue_data()
+    {
+        QTest::addColumn<QString>("callout");
+        QTest::addColumn<QString>("accountName");
+        QTest::addColumn<QString>("heldCallId");
+        const QString injected = "\r\nX-Injected: 1";
+        QTest::newRow("outbound number") << "0501112222" + injected << "alice" << QString();
+        QTest::newRow("account name, line feed only") << "0501112222" << "alice\nX-Injected: 1" << QString();
+        QTest::newRow("held call's id") << QString() << "alice" << "svc-1" + injected;
+    }
+
+    void unsafeHeaderValue()
+    {
+        QFETCH(QString, callout);
+        QFETCH(QString, accountName);
+        QFETCH(QString, heldCallId);
+        PeerCore* peer = m_bob.get();
+        if (heldCallId.isEmpty()) {
+            m_engine->setAccountValue("ai_sip_account_name", accountName);
+            QVERIFY(!dial("bob", callout));
+            QVERIFY(m_phone->check_curcall_is_end());
+            m_engine->setAccountValue("ai_sip_account_name", "alice");
+            QVERIFY(dial("bob", "0501112222"));
+        } else {
+            peer = m_carol.get();
+            QVERIFY(callBob());
+            const QString key = m_phone->current_call_key();
+            QVERIFY(m_phone->set_call_display_info(key, "bob", heldCallId));
+            QVERIFY(holdCurrentCall());
+            QVERIFY(!consultCarol());
+            QVERIFY(m_phone->transfer_call_key().isEmpty());
+            QVERIFY(m_phone->set_call_display_info(key, "bob", "svc-1"));
+            QVERIFY(consultCarol());
+        }
+        QVERIFY(waitFor([&] { return peer->callStates().contains(LinphoneCallIncomingReceived); }));
+        // Only the clean call reached the peer.
+        QCOMPARE(peer->calls().size(), 1);
+        const QMap<QString, QString> got = peer->lastIncoming();
+        QVERIFY(!got.contains("X-Injected"));
+        if (heldCallId.isEmpty()) {
+            QCOMPARE(got.value("AiPhoneNumber"), QStringLiteral("0501112222"));
+            QVERIFY(QRegularExpression("^alice\\d{17}$").match(got.value("x-unique-id")).hasMatch());
+        } else {
+            QCOMPARE(got.value("x-unique-id"), QStringLiteral("svc-1"));
+        }
+        const QString log = TestEnv::readLog();
+        QVERIFY(log.contains("\\nX-Injected: 1"));
+        QVERIFY(!log.contains(QRegularExpression("[\r\n]X-Injected")));
     }
 
     // Attended transfer: bob (held) is handed to carol after a consultation
