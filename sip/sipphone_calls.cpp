@@ -119,7 +119,7 @@ bool SipPhone::startCall(LinphoneAddress* address)
             MainWindow::log("[SipPhone] startCall: the call's headers cannot be sent", 2);
             return false;
         }
-        MainWindow::log("[CallManager] Invite " + displayName, 1);
+        MainWindow::log("[CallManager] Invite " + Utility::logSafe(displayName), 1);
         // The call's first states are handled inside this, on this thread.
         LinphoneCall* call = linphone_core_invite_address_with_params(core, address, params.get());
         if (!call) {
@@ -136,7 +136,7 @@ bool SipPhone::startCall(LinphoneAddress* address)
     }
 
     // The consultation call of an attended transfer, to the held caller's target.
-    MainWindow::log("[CallManager] transfer " + displayName, 1);
+    MainWindow::log("[CallManager] transfer " + Utility::logSafe(displayName), 1);
     const CallRecord* held = recordOf(currentCall, false);
     if (held && !addCustomHeader(params.get(), "x-unique-id", held->info.uniqueId)) {
         MainWindow::log("[SipPhone] startCall: the consultation call's headers cannot be sent", 2);

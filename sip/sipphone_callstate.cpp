@@ -169,8 +169,8 @@ void SipPhone::takeIncomingCall(LinphoneCall* call)
     info.callerNumber = userText;
     info.callId = bbCallId.isEmpty() ? text(linphone_call_log_get_call_id(linphone_call_get_call_log(call))) : bbCallId;
     info.number = userText;
-    MainWindow::log("[SipPhone] IncomingReceived callId: " + info.callId, 1);
-    MainWindow::log("callerNumber " + info.callerNumber, 1);
+    MainWindow::log("[SipPhone] IncomingReceived callId: " + Utility::logSafe(info.callId), 1);
+    MainWindow::log("callerNumber " + Utility::logSafe(info.callerNumber), 1);
     toGui([this] { emit signal_call_incoming(); });
 }
 
@@ -359,7 +359,8 @@ void SipPhone::finishTransfer(bool done)
 
 void SipPhone::reportTransfer(bool done, const QString& target)
 {
-    MainWindow::log(QString("[SipPhone] transfer %1: %2").arg(done ? "done" : "failed", target), done ? 1 : 2);
+    MainWindow::log(QString("[SipPhone] transfer %1: %2").arg(done ? "done" : "failed", Utility::logSafe(target)),
+                    done ? 1 : 2);
     QMap<QString, QString> map;
     map["message"] = target;
     map["special_message"] = done ? QStringLiteral("transfer end") : QStringLiteral("transfer failed");

@@ -132,7 +132,8 @@ void SipPhone::redo_registration()
 
 void SipPhone::reportRegistration(int state, const QString& why)
 {
-    MainWindow::log("[SipPhone] registration: " + why, 2);
+    // `why` may quote the account values the service sent.
+    MainWindow::log("[SipPhone] registration: " + Utility::logSafe(why), 2);
     emit signal_registration_state(state, accounts().value("ai_account_name"));
 }
 
@@ -174,7 +175,7 @@ void SipPhone::onRegistrationState(LinphoneProxyConfig* cfg, LinphoneRegistratio
     // to a replaced account's unregistration must not overwrite it.
     if (state >= LinphoneRegistrationProgress && state <= LinphoneRegistrationFailed && cfg == proxyConfig)
         emit signal_registration_state(int(state), accounts().value("ai_account_name"));
-    MainWindow::log("[registration_state_changed] " + fromLibrary(message), 1);
+    MainWindow::log("[registration_state_changed] " + Utility::logSafe(fromLibrary(message)), 1);
 }
 
 void SipPhone::call_state_changed(LinphoneCore* lc, LinphoneCall* call, LinphoneCallState state, const char* message)
