@@ -2,6 +2,7 @@
 // transfer), hanging up, transfers, typed numbers as SIP addresses, and what
 // the call screens may ask about the calls.
 #include "sip/sipphone.h"
+#include "sip/sipphone_p.h"
 
 #include "app/mainwindow.h"
 #include "app/utility.h"
@@ -13,17 +14,9 @@
 
 #include <memory>
 
+using namespace SipPhonePrivate;
+
 namespace {
-QString text(const char* s)
-{
-    return s ? QString::fromUtf8(s) : QString();
-}
-
-bool isRedialable(const QString& number)
-{
-    return number != QLatin1String("999") && !number.contains(QLatin1String("internal"));
-}
-
 int pausedValue(LinphoneCall* call)
 {
     if (!call)
@@ -107,7 +100,7 @@ bool SipPhone::startCall(LinphoneAddress* address)
     const CallParams params(linphone_core_create_call_params(core, nullptr));
 
     if (!currentCall) {
-        const QString callout = text(linphone_address_get_header(address, "callout_number"));
+        const QString callout = fromLibrary(linphone_address_get_header(address, "callout_number"));
         QString uniqueId = accounts().value("ai_sip_account_name");
         if (uniqueId.isEmpty())
             uniqueId = QStringLiteral("app");
@@ -207,8 +200,7 @@ void SipPhone::hangup(int reason)
     // Hanging up a call that is being transferred gives the transfer up.
     if (call == m_transferCall)
         dropTransfer();
-    if (linphone_call_get_dir(call) == LinphoneCallIncoming &&
-        linphone_call_get_state(call) == LinphoneCallIncomingReceived) {
+    if (isRinging(call)) {
         qDebug() << "[SipPhone] linphone_call_decline currentCall";
         linphone_call_decline(call, LinphoneReason(reason));
         return;
@@ -263,9 +255,7 @@ void SipPhone::transfer(bool attended)
 bool SipPhone::is_incoming_ringing()
 {
     Guard guard(m_coreLock);
-    LinphoneCall* call = currentCall;
-    return call && linphone_call_get_dir(call) == LinphoneCallIncoming &&
-           linphone_call_get_state(call) == LinphoneCallIncomingReceived;
+    return isRinging(currentCall);
 }
 
 QString SipPhone::get_last_phone_number()
@@ -346,12 +336,12 @@ CallParty SipPhone::partyOf(LinphoneCall* call)
     auto* remote = const_cast<LinphoneAddress*>(linphone_call_get_remote_address(call));
     if (remote) {
         party.number = Utility::OnlyNumberForAddress(remote);
-        party.displayName = text(linphone_address_get_display_name(remote));
-        party.organization = text(linphone_address_get_header(remote, "organization"));
+        party.displayName = fromLibrary(linphone_address_get_display_name(remote));
+        party.organization = fromLibrary(linphone_address_get_header(remote, "organization"));
     }
     if (const LinphoneCallParams* params = linphone_call_get_remote_params(call)) {
         party.caller = get_caller_params_data(params);
-        party.uniqueId = text(linphone_call_params_get_custom_header(params, "x-unique-id"));
+        party.uniqueId = fromLibrary(linphone_call_params_get_custom_header(params, "x-unique-id"));
     }
     return party;
 }

@@ -1,20 +1,12 @@
 #include "sip/sipphone.h"
+#include "sip/sipphone_p.h"
 
 #include "app/mainwindow.h"
 #include "app/utility.h"
 
+using namespace SipPhonePrivate;
+
 namespace {
-SipPhone* engineOf(LinphoneCore* lc)
-{
-    LinphoneCoreCbs* cbs = linphone_core_get_current_callbacks(lc);
-    return cbs ? static_cast<SipPhone*>(linphone_core_cbs_get_user_data(cbs)) : nullptr;
-}
-
-QString fromLibrary(const char* text)
-{
-    return text ? QString::fromUtf8(text) : QString();
-}
-
 // sip:<user>@<host>:<port>;Identifier:<machine id>, made with the address
 // setters so that no stored value can change the shape of the URI. Null when
 // the parts do not survive a round trip through text (a host with blanks or
