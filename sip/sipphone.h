@@ -219,6 +219,8 @@ private:
     struct CallRecord
     {
         CallInfo info;
+        // The "caller" header of an incoming call, read once when it arrives.
+        CallerParamsData caller;
         // Tells this call apart from every other call of the engine's life,
         // also from a later call the library places at the same address.
         quint64 key = 0;

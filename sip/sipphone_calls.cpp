@@ -339,10 +339,10 @@ CallParty SipPhone::partyOf(LinphoneCall* call)
         party.displayName = fromLibrary(linphone_address_get_display_name(remote));
         party.organization = fromLibrary(linphone_address_get_header(remote, "organization"));
     }
-    if (const LinphoneCallParams* params = linphone_call_get_remote_params(call)) {
-        party.caller = get_caller_params_data(params);
+    if (const CallRecord* record = recordOf(call, false))
+        party.caller = record->caller;
+    if (const LinphoneCallParams* params = linphone_call_get_remote_params(call))
         party.uniqueId = fromLibrary(linphone_call_params_get_custom_header(params, "x-unique-id"));
-    }
     return party;
 }
 

@@ -140,9 +140,11 @@ void SipPhone::takeIncomingCall(LinphoneCall* call)
     // The screens read the caller's name and organization from the address.
     auto* remote = const_cast<LinphoneAddress*>(linphone_call_get_remote_address(call));
     QString displayName = Utility::displayNameForAddress(remote);
+    CallRecord* record = recordOf(call, true);
     const LinphoneCallParams* params = linphone_call_get_remote_params(call);
     if (params) {
-        const CallerParamsData caller = get_caller_params_data(params);
+        record->caller = get_caller_params_data(params);
+        const CallerParamsData& caller = record->caller;
         if (!caller.name.isEmpty()) {
             displayName = caller.name;
             linphone_address_set_display_name(remote, caller.name.toUtf8().constData());
@@ -155,7 +157,7 @@ void SipPhone::takeIncomingCall(LinphoneCall* call)
         fromLibrary(params ? linphone_call_params_get_custom_header(params, "BB-Callid") : nullptr);
     const QString userText = Utility::OnlyNumberForAddress(remote);
 
-    CallInfo& info = recordOf(call, true)->info;
+    CallInfo& info = record->info;
     info.isMonitor = displayName == QLatin1String("MONITOR");
     info.callerName = displayName.isEmpty() || displayName == userText ? QStringLiteral("不明") : displayName;
     const QRegularExpressionMatch m = alertInfo.match(alert);
