@@ -76,7 +76,7 @@ void OnCallView::setupCallInfo()
     setRootProperty("sub2Label", sub2);
     m_callKey = party.key;
     m_callInfoReady = true;
-    callUpdate(party.key, party.state, QString());
+    callUpdate(party.key, party.state, QString(), party.key);
 }
 
 void OnCallView::slot_LinphoneCallUpdate(QMap<QString, QString> params)
@@ -85,19 +85,20 @@ void OnCallView::slot_LinphoneCallUpdate(QMap<QString, QString> params)
     const int state = params.value("state").toInt();
     const QString phonestatus = params.value("phonestatus");
     SipPhone* phone = SipPhone::existingInstance();
-    if (phone && !call.isEmpty() && call == phone->current_call_key() && !phonestatus.isEmpty())
+    const QString currentKey = phone ? phone->current_call_key() : QString();
+    if (!call.isEmpty() && call == currentKey && !phonestatus.isEmpty())
         setCallStatusText(phonestatus);
-    callUpdate(call, state, params.value("special_message"));
+    callUpdate(call, state, params.value("special_message"), currentKey);
 }
 
-void OnCallView::callUpdate(const QString& call, int state, const QString& special)
+void OnCallView::callUpdate(const QString& call, int state, const QString& special, const QString& currentKey)
 {
     SipPhone* phone = SipPhone::existingInstance();
     if (!phone)
         return;
     // Updates of a second call leave the page alone, except the release of
     // the last call.
-    if ((call.isEmpty() || call != phone->current_call_key()) && special != kReleased)
+    if ((call.isEmpty() || call != currentKey) && special != kReleased)
         return;
     const QString* texts = phone->phoneStatusTexts;
     switch (state) {

@@ -31,7 +31,8 @@ public Q_SLOTS:
     void slot_LinphoneCallUpdate(QMap<QString, QString> params);
 
 private:
-    void callUpdate(const QString& call, int state, const QString& special);
+    // `currentKey`: the engine's current call as the caller just read it.
+    void callUpdate(const QString& call, int state, const QString& special, const QString& currentKey);
     void setCallStatusText(const QString& text);
 
     PopupWindow* m_popupWindow = nullptr;
