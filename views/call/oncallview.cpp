@@ -16,6 +16,8 @@ OnCallView::OnCallView(PopupWindow* popup) : ScreenController(nullptr), m_popupW
     loadScreen("oncallview.qml");
     if (SipPhone* phone = SipPhone::existingInstance())
         connect(phone, &SipPhone::signal_LinphoneCallUpdate, this, &OnCallView::slot_LinphoneCallUpdate);
+    if (popup)
+        connect(popup, &PopupWindow::signal_callStateUpdate, this, &OnCallView::slot_callStateUpdate);
 }
 
 void OnCallView::viewWillAppear()
@@ -29,8 +31,8 @@ void OnCallView::viewWillDisappear()
 {
     for (const char* name : {"mainLabel", "sub1Label", "sub2Label", "callStatus"})
         setRootProperty(name, QString());
-    setRootProperty("onReceive", false);
-    setRootProperty("enableButton", false);
+    for (const char* name : {"pauseSelected", "onReceive", "enableButton"})
+        setRootProperty(name, false);
     m_callInfoReady = false;
     m_callKey.clear();
     if (SipPhone* phone = SipPhone::existingInstance())
@@ -129,8 +131,21 @@ void OnCallView::callUpdate(const QString& call, int state, const QString& speci
     default:
         break;
     }
+    showHoldState();
     if (!m_callInfoReady)
         setupCallInfo();
+}
+
+void OnCallView::slot_callStateUpdate(QString message)
+{
+    if (message == QLatin1String("refresh"))
+        showHoldState();
+}
+
+void OnCallView::showHoldState()
+{
+    SipPhone* phone = SipPhone::existingInstance();
+    setRootProperty("pauseSelected", phone && phone->iscurrentCallPaused() == 1);
 }
 
 void OnCallView::setCallStatusText(const QString& text)
