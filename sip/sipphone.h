@@ -100,7 +100,8 @@ public:
     // --- Calls (GUI thread) ------------------------------------------------
     // Places a new call, or the consultation call of an attended transfer
     // while the current call is held. False when no call went out (no
-    // account, no usable address, a call in the way); the reason is logged.
+    // account, no usable address, a call in the way, header text with a line
+    // break or control character); the reason is logged.
     // The caller keeps its address.
     bool startCall(LinphoneAddress* address);
     // The consultation call, placed at once; false as for startCall.
