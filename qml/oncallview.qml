@@ -78,6 +78,7 @@ Rectangle {
                 columns: 3
                 visible: !root.onReceive
                 Button {
+                    objectName: "pauseButton"
                     Layout.fillWidth: true
                     text: root.pauseSelected ? "保留解除" : "保留"
                     enabled: root.enableButton

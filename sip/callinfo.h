@@ -38,5 +38,5 @@ struct CallParty
     QString displayName;  // display name of the remote address
     QString organization; // "organization" header of the remote address
     QString uniqueId;     // the far side's "x-unique-id" header
-    CallerParamsData caller;
+    CallerParamsData caller; // incoming calls: the INVITE's "caller" record
 };

@@ -5,6 +5,7 @@
 #include "app/utility.h"
 #include "settings/settingdata.h"
 #include "sip/linphonesetup.h"
+#include "sip/sipphone_p.h"
 
 #include <QDebug>
 #include <QFile>
@@ -144,9 +145,7 @@ SipPhone::~SipPhone()
             linphone_call_set_user_data(static_cast<LinphoneCall*>(bctbx_list_get_data(it)), nullptr);
         linphone_core_stop(core);
         releaseCallSlots();
-        if (m_transferCall)
-            linphone_call_unref(m_transferCall);
-        m_transferCall = nullptr;
+        dropTransfer();
         linphone_core_unref(core);
         core = nullptr;
     }
@@ -284,8 +283,7 @@ void SipPhone::answer()
 {
     Guard guard(m_coreLock);
     LinphoneCall* call = currentCall;
-    if (call && linphone_call_get_dir(call) == LinphoneCallIncoming &&
-        linphone_call_get_state(call) == LinphoneCallIncomingReceived)
+    if (SipPhonePrivate::isRinging(call))
         linphone_call_accept(call);
 }
 

@@ -100,7 +100,8 @@ public:
     // --- Calls (GUI thread) ------------------------------------------------
     // Places a new call, or the consultation call of an attended transfer
     // while the current call is held. False when no call went out (no
-    // account, no usable address, a call in the way); the reason is logged.
+    // account, no usable address, a call in the way, header text with a line
+    // break or control character); the reason is logged.
     // The caller keeps its address.
     bool startCall(LinphoneAddress* address);
     // The consultation call, placed at once; false as for startCall.
@@ -219,6 +220,8 @@ private:
     struct CallRecord
     {
         CallInfo info;
+        // The "caller" header of an incoming call, read once when it arrives.
+        CallerParamsData caller;
         // Tells this call apart from every other call of the engine's life,
         // also from a later call the library places at the same address.
         quint64 key = 0;

@@ -2,6 +2,7 @@
 // transfer), hanging up, transfers, typed numbers as SIP addresses, and what
 // the call screens may ask about the calls.
 #include "sip/sipphone.h"
+#include "sip/sipphone_p.h"
 
 #include "app/mainwindow.h"
 #include "app/utility.h"
@@ -11,17 +12,11 @@
 #include <QDateTime>
 #include <QDebug>
 
+#include <memory>
+
+using namespace SipPhonePrivate;
+
 namespace {
-QString text(const char* s)
-{
-    return s ? QString::fromUtf8(s) : QString();
-}
-
-bool isRedialable(const QString& number)
-{
-    return number != QLatin1String("999") && !number.contains(QLatin1String("internal"));
-}
-
 int pausedValue(LinphoneCall* call)
 {
     if (!call)
@@ -40,6 +35,34 @@ bool inState(LinphoneCall* call, LinphoneCallState state)
 {
     return call && linphone_call_get_state(call) == state;
 }
+
+bool isFitForHeader(const QString& value)
+{
+    for (const QChar c : value) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return false;
+    }
+    return true;
+}
+
+// Every header of our own that an INVITE carries goes through here. Its
+// values come from the service; a line break in one would start headers of
+// its own in the request, so such a value is left out and false returned.
+bool addCustomHeader(LinphoneCallParams* params, const char* name, const QString& value)
+{
+    if (!isFitForHeader(value)) {
+        MainWindow::log(QStringLiteral("[SipPhone] header %1 left out: %2").arg(name, Utility::logSafe(value)), 2);
+        return false;
+    }
+    linphone_call_params_add_custom_header(params, name, value.toUtf8().constData());
+    return true;
+}
+
+struct ParamsRelease
+{
+    void operator()(LinphoneCallParams* params) const { linphone_call_params_unref(params); }
+};
+using CallParams = std::unique_ptr<LinphoneCallParams, ParamsRelease>;
 } // namespace
 
 bool SipPhone::startCall(LinphoneAddress* address)
@@ -61,31 +84,37 @@ bool SipPhone::startCall(LinphoneAddress* address)
         MainWindow::log("[SipPhone] startCall: a transfer is in progress", 2);
         return false;
     }
+    if (transferCall) {
+        // The held caller has gone; only the consultation call is left.
+        MainWindow::log("[SipPhone] startCall: a consultation call is still running", 2);
+        return false;
+    }
+    if (currentCall && !inState(currentCall, LinphoneCallPaused)) {
+        MainWindow::log("[SipPhone] startCall: the current call is not on hold", 2);
+        return false;
+    }
     const QString displayName = Utility::displayNameForAddress(address);
     const QString number = Utility::OnlyNumberForAddress(address);
     if (!displayName.isEmpty())
         linphone_address_set_display_name(address, displayName.toUtf8().constData());
-    LinphoneCallParams* params = linphone_core_create_call_params(core, nullptr);
+    const CallParams params(linphone_core_create_call_params(core, nullptr));
 
     if (!currentCall) {
-        const QString callout = text(linphone_address_get_header(address, "callout_number"));
-        if (!callout.isEmpty())
-            linphone_call_params_add_custom_header(params, "AiPhoneNumber", callout.toUtf8().constData());
+        const QString callout = fromLibrary(linphone_address_get_header(address, "callout_number"));
         QString uniqueId = accounts().value("ai_sip_account_name");
         if (uniqueId.isEmpty())
             uniqueId = QStringLiteral("app");
         uniqueId += QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
-        linphone_call_params_add_custom_header(params, "x-unique-id", uniqueId.toUtf8().constData());
-        if (transferCall) {
-            // The held caller has gone; only the consultation call is left.
-            linphone_call_params_unref(params);
-            MainWindow::log("[SipPhone] startCall: a consultation call is still running", 2);
+        // The outbound number also rides in the address: a call that cannot
+        // carry it or its id safely does not go out at all.
+        if ((!callout.isEmpty() && !addCustomHeader(params.get(), "AiPhoneNumber", callout)) ||
+            !addCustomHeader(params.get(), "x-unique-id", uniqueId)) {
+            MainWindow::log("[SipPhone] startCall: the call's headers cannot be sent", 2);
             return false;
         }
-        MainWindow::log("[CallManager] Invite " + displayName, 1);
+        MainWindow::log("[CallManager] Invite " + Utility::logSafe(displayName), 1);
         // The call's first states are handled inside this, on this thread.
-        LinphoneCall* call = linphone_core_invite_address_with_params(core, address, params);
-        linphone_call_params_unref(params);
+        LinphoneCall* call = linphone_core_invite_address_with_params(core, address, params.get());
         if (!call) {
             MainWindow::log("[SipPhone] startCall: the call could not be placed", 2);
             return false;
@@ -100,16 +129,13 @@ bool SipPhone::startCall(LinphoneAddress* address)
     }
 
     // The consultation call of an attended transfer, to the held caller's target.
-    MainWindow::log("[CallManager] transfer " + displayName, 1);
-    if (const CallRecord* held = recordOf(currentCall, false))
-        linphone_call_params_add_custom_header(params, "x-unique-id", held->info.uniqueId.toUtf8().constData());
-    if (!inState(currentCall, LinphoneCallPaused)) {
-        linphone_call_params_unref(params);
-        MainWindow::log("[SipPhone] startCall: the current call is not on hold", 2);
+    MainWindow::log("[CallManager] transfer " + Utility::logSafe(displayName), 1);
+    const CallRecord* held = recordOf(currentCall, false);
+    if (held && !addCustomHeader(params.get(), "x-unique-id", held->info.uniqueId)) {
+        MainWindow::log("[SipPhone] startCall: the consultation call's headers cannot be sent", 2);
         return false;
     }
-    LinphoneCall* call = linphone_core_invite_address_with_params(core, address, params);
-    linphone_call_params_unref(params);
+    LinphoneCall* call = linphone_core_invite_address_with_params(core, address, params.get());
     if (!call) {
         MainWindow::log("[SipPhone] startCall: the consultation call could not be placed", 2);
         return false;
@@ -118,12 +144,8 @@ bool SipPhone::startCall(LinphoneAddress* address)
     transferCall = call;
     linphone_call_ref(call);
     toGui([this] {
-        if (m_callWindow) {
-            if (PopupWindow* window = callWindow())
-                window->changeToOnTransferView();
-        } else if (MainWindow::g_pMainWindow) {
-            MainWindow::g_pMainWindow->change_popwindow_toOnTransferView();
-        }
+        if (PopupWindow* window = callWindow())
+            window->changeToOnTransferView();
     });
     return true;
 }
@@ -178,8 +200,7 @@ void SipPhone::hangup(int reason)
     // Hanging up a call that is being transferred gives the transfer up.
     if (call == m_transferCall)
         dropTransfer();
-    if (linphone_call_get_dir(call) == LinphoneCallIncoming &&
-        linphone_call_get_state(call) == LinphoneCallIncomingReceived) {
+    if (isRinging(call)) {
         qDebug() << "[SipPhone] linphone_call_decline currentCall";
         linphone_call_decline(call, LinphoneReason(reason));
         return;
@@ -234,9 +255,7 @@ void SipPhone::transfer(bool attended)
 bool SipPhone::is_incoming_ringing()
 {
     Guard guard(m_coreLock);
-    LinphoneCall* call = currentCall;
-    return call && linphone_call_get_dir(call) == LinphoneCallIncoming &&
-           linphone_call_get_state(call) == LinphoneCallIncomingReceived;
+    return isRinging(currentCall);
 }
 
 QString SipPhone::get_last_phone_number()
@@ -317,13 +336,13 @@ CallParty SipPhone::partyOf(LinphoneCall* call)
     auto* remote = const_cast<LinphoneAddress*>(linphone_call_get_remote_address(call));
     if (remote) {
         party.number = Utility::OnlyNumberForAddress(remote);
-        party.displayName = text(linphone_address_get_display_name(remote));
-        party.organization = text(linphone_address_get_header(remote, "organization"));
+        party.displayName = fromLibrary(linphone_address_get_display_name(remote));
+        party.organization = fromLibrary(linphone_address_get_header(remote, "organization"));
     }
-    if (const LinphoneCallParams* params = linphone_call_get_remote_params(call)) {
-        party.caller = get_caller_params_data(params);
-        party.uniqueId = text(linphone_call_params_get_custom_header(params, "x-unique-id"));
-    }
+    if (const CallRecord* record = recordOf(call, false))
+        party.caller = record->caller;
+    if (const LinphoneCallParams* params = linphone_call_get_remote_params(call))
+        party.uniqueId = fromLibrary(linphone_call_params_get_custom_header(params, "x-unique-id"));
     return party;
 }
 

@@ -2,6 +2,7 @@
 // each call, the caller's data of an incoming INVITE, the busy decline of a
 // second call, the call sounds, transfers, and one call update per change.
 #include "sip/sipphone.h"
+#include "sip/sipphone_p.h"
 
 #include "app/mainwindow.h"
 #include "app/platform.h"
@@ -13,12 +14,9 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
-namespace {
-QString text(const char* s)
-{
-    return s ? QString::fromUtf8(s) : QString();
-}
+using namespace SipPhonePrivate;
 
+namespace {
 bool isSlotEnded(LinphoneCall* call)
 {
     if (!call)
@@ -142,9 +140,11 @@ void SipPhone::takeIncomingCall(LinphoneCall* call)
     // The screens read the caller's name and organization from the address.
     auto* remote = const_cast<LinphoneAddress*>(linphone_call_get_remote_address(call));
     QString displayName = Utility::displayNameForAddress(remote);
+    CallRecord* record = recordOf(call, true);
     const LinphoneCallParams* params = linphone_call_get_remote_params(call);
     if (params) {
-        const CallerParamsData caller = get_caller_params_data(params);
+        record->caller = get_caller_params_data(params);
+        const CallerParamsData& caller = record->caller;
         if (!caller.name.isEmpty()) {
             displayName = caller.name;
             linphone_address_set_display_name(remote, caller.name.toUtf8().constData());
@@ -152,25 +152,25 @@ void SipPhone::takeIncomingCall(LinphoneCall* call)
         if (!caller.organization.isEmpty())
             linphone_address_set_header(remote, "organization", caller.organization.toUtf8().constData());
     }
-    const QString alert = params ? text(linphone_call_params_get_custom_header(params, "alert-info")) : QString();
-    const QString bbCallId = params ? text(linphone_call_params_get_custom_header(params, "BB-Callid")) : QString();
-    QString userText = remote ? text(linphone_address_get_username(remote)) : QString();
+    const QString alert = fromLibrary(params ? linphone_call_params_get_custom_header(params, "alert-info") : nullptr);
+    const QString bbCallId =
+        fromLibrary(params ? linphone_call_params_get_custom_header(params, "BB-Callid") : nullptr);
+    const QString userText = Utility::OnlyNumberForAddress(remote);
 
-    CallInfo& info = recordOf(call, true)->info;
+    CallInfo& info = record->info;
     info.isMonitor = displayName == QLatin1String("MONITOR");
-    if (userText.contains(QLatin1String("anonymous"), Qt::CaseInsensitive))
-        userText = QStringLiteral("非通知設定");
     info.callerName = displayName.isEmpty() || displayName == userText ? QStringLiteral("不明") : displayName;
     const QRegularExpressionMatch m = alertInfo.match(alert);
     if (m.hasMatch())
         info.alertInfoId = m.captured(1);
-    if (userText != QLatin1String("999") && !userText.contains(QLatin1String("internal")))
+    if (isRedialable(userText))
         lastPhoneNumber = userText;
     info.callerNumber = userText;
-    info.callId = bbCallId.isEmpty() ? text(linphone_call_log_get_call_id(linphone_call_get_call_log(call))) : bbCallId;
+    info.callId =
+        bbCallId.isEmpty() ? fromLibrary(linphone_call_log_get_call_id(linphone_call_get_call_log(call))) : bbCallId;
     info.number = userText;
-    MainWindow::log("[SipPhone] IncomingReceived callId: " + info.callId, 1);
-    MainWindow::log("callerNumber " + info.callerNumber, 1);
+    MainWindow::log("[SipPhone] IncomingReceived callId: " + Utility::logSafe(info.callId), 1);
+    MainWindow::log("callerNumber " + Utility::logSafe(info.callerNumber), 1);
     toGui([this] { emit signal_call_incoming(); });
 }
 
@@ -295,7 +295,7 @@ void SipPhone::sip_call_state_changed(LinphoneCore*, LinphoneCall* call, Linphon
     QMap<QString, QString> map;
     map["call"] = key;
     map["state"] = QString::number(int(state));
-    map["message"] = text(message);
+    map["message"] = fromLibrary(message);
     map["phonestatus"] = phonestatus;
     map["special_message"] = special;
     emitCallUpdate(map);
@@ -307,8 +307,7 @@ void SipPhone::sip_call_state_changed(LinphoneCore*, LinphoneCall* call, Linphon
 
 void SipPhone::transfer_state_changed(LinphoneCore* lc, LinphoneCall* transferred, LinphoneCallState state)
 {
-    LinphoneCoreCbs* cbs = linphone_core_get_current_callbacks(lc);
-    if (auto* phone = cbs ? static_cast<SipPhone*>(linphone_core_cbs_get_user_data(cbs)) : nullptr)
+    if (SipPhone* phone = engineOf(lc))
         phone->onTransferState(transferred, state);
 }
 
@@ -359,7 +358,8 @@ void SipPhone::finishTransfer(bool done)
 
 void SipPhone::reportTransfer(bool done, const QString& target)
 {
-    MainWindow::log(QString("[SipPhone] transfer %1: %2").arg(done ? "done" : "failed", target), done ? 1 : 2);
+    MainWindow::log(QString("[SipPhone] transfer %1: %2").arg(done ? "done" : "failed", Utility::logSafe(target)),
+                    done ? 1 : 2);
     QMap<QString, QString> map;
     map["message"] = target;
     map["special_message"] = done ? QStringLiteral("transfer end") : QStringLiteral("transfer failed");

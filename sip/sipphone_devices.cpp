@@ -1,4 +1,5 @@
 #include "sip/sipphone.h"
+#include "sip/sipphone_p.h"
 
 #include "app/mainwindow.h"
 #include "settings/settingdata.h"
@@ -12,8 +13,7 @@ constexpr size_t kCoreLogLimit = 31457280; // 30 MiB
 
 QString deviceName(const LinphoneAudioDevice* device)
 {
-    const char* name = linphone_audio_device_get_device_name(device);
-    return name ? QString::fromUtf8(name) : QString();
+    return SipPhonePrivate::fromLibrary(linphone_audio_device_get_device_name(device));
 }
 
 // The two system aliases are never offered nor chosen.

@@ -1,20 +1,12 @@
 #include "sip/sipphone.h"
+#include "sip/sipphone_p.h"
 
 #include "app/mainwindow.h"
 #include "app/utility.h"
 
+using namespace SipPhonePrivate;
+
 namespace {
-SipPhone* engineOf(LinphoneCore* lc)
-{
-    LinphoneCoreCbs* cbs = linphone_core_get_current_callbacks(lc);
-    return cbs ? static_cast<SipPhone*>(linphone_core_cbs_get_user_data(cbs)) : nullptr;
-}
-
-QString fromLibrary(const char* text)
-{
-    return text ? QString::fromUtf8(text) : QString();
-}
-
 // sip:<user>@<host>:<port>;Identifier:<machine id>, made with the address
 // setters so that no stored value can change the shape of the URI. Null when
 // the parts do not survive a round trip through text (a host with blanks or
@@ -132,7 +124,8 @@ void SipPhone::redo_registration()
 
 void SipPhone::reportRegistration(int state, const QString& why)
 {
-    MainWindow::log("[SipPhone] registration: " + why, 2);
+    // `why` may quote the account values the service sent.
+    MainWindow::log("[SipPhone] registration: " + Utility::logSafe(why), 2);
     emit signal_registration_state(state, accounts().value("ai_account_name"));
 }
 
@@ -174,7 +167,7 @@ void SipPhone::onRegistrationState(LinphoneProxyConfig* cfg, LinphoneRegistratio
     // to a replaced account's unregistration must not overwrite it.
     if (state >= LinphoneRegistrationProgress && state <= LinphoneRegistrationFailed && cfg == proxyConfig)
         emit signal_registration_state(int(state), accounts().value("ai_account_name"));
-    MainWindow::log("[registration_state_changed] " + fromLibrary(message), 1);
+    MainWindow::log("[registration_state_changed] " + Utility::logSafe(fromLibrary(message)), 1);
 }
 
 void SipPhone::call_state_changed(LinphoneCore* lc, LinphoneCall* call, LinphoneCallState state, const char* message)

@@ -51,6 +51,13 @@ QString rootText(QWidget* page, const char* name)
     return screen && screen->rootObject() ? screen->rootObject()->property(name).toString() : QString();
 }
 
+QString itemText(QWidget* page, const char* objectName)
+{
+    auto* screen = qobject_cast<QQuickWidget*>(page);
+    QObject* item = screen && screen->rootObject() ? screen->rootObject()->findChild<QObject*>(objectName) : nullptr;
+    return item ? item->property("text").toString() : QString();
+}
+
 } // namespace
 
 // The call window as the main window runs it, with a registered engine and a
@@ -158,6 +165,13 @@ private Q_SLOTS:
         QVERIFY(popup()->isVisible());
         QVERIFY(waitFor([&] { return rootText(page, "callStatus") == QStringLiteral("通話中"); }));
         QVERIFY(waitFor([&] { return m_bob->callIn(LinphoneCallStreamsRunning) != nullptr; }));
+        // The hold button shows the engine's hold state, after the hold and
+        // again when a transfer page hands the call back.
+        page->slot_pausebutton_click();
+        QVERIFY(waitFor([&] { return itemText(page, "pauseButton") == QStringLiteral("保留解除"); }));
+        page->rootObject()->setProperty("pauseSelected", false);
+        emit popup()->signal_callStateUpdate("refresh");
+        QCOMPARE(itemText(page, "pauseButton"), QStringLiteral("保留解除"));
 
         popup()->resize(320, 520);
         m_bob->terminateAll();

@@ -49,7 +49,7 @@ public:
     // (absent ones missing), and "To-display" for the To display name.
     QMap<QString, QString> lastIncoming() const { return m_lastIncoming; }
     static inline const QStringList InspectedHeaders = {"x-unique-id", "AiPhoneNumber", "callout_number",
-                                                        "organization", "caller"};
+                                                        "organization", "caller", "X-Injected"};
 
 private:
     static void onCallState(LinphoneCore* lc, LinphoneCall* call, LinphoneCallState state, const char* message);

@@ -51,7 +51,7 @@ class TestCalls : public QObject
         return QFileInfo(player->source().toLocalFile()).fileName() + " " + QString::number(player->loops());
     }
 
-    void startEngine(const QString& accountName = "alice")
+    bool startEngine(const QString& accountName = "alice")
     {
         m_engine = std::make_unique<EngineHarness>();
         m_engine->signIn("alice", "secret");
@@ -59,9 +59,11 @@ class TestCalls : public QObject
         m_engine->setCallWindow(m_window.get());
         m_phone = m_engine->start();
         connect(m_phone, &SipPhone::signal_LinphoneCallUpdate, this, [this] { m_soundAtUpdate << soundNow(); });
-        QVERIFY(m_engine->waitForState(LinphoneRegistrationOk, 10000));
+        if (!m_engine->waitForState(LinphoneRegistrationOk, 10000))
+            return false;
         // Read again at each dial; set after registering under "alice".
         m_engine->setAccountValue("ai_sip_account_name", accountName);
+        return true;
     }
 
     std::unique_ptr<PeerCore> makePeer(const QString& user, const QString& password)
@@ -72,38 +74,63 @@ class TestCalls : public QObject
     }
 
     // Bob calls; the engine shows the call ringing.
-    void bobCalls(const QMap<QByteArray, QByteArray>& headers = {})
+    bool bobCalls(const QMap<QByteArray, QByteArray>& headers = {})
     {
         const int before = m_engine->incomingSignals();
-        QVERIFY(m_bob->invite("sip:alice@127.0.0.1", headers));
-        QVERIFY(waitFor([&] { return m_engine->incomingSignals() > before && m_phone->is_incoming_ringing(); }));
+        return m_bob->invite("sip:alice@127.0.0.1", headers) &&
+               waitFor([&] { return m_engine->incomingSignals() > before && m_phone->is_incoming_ringing(); });
     }
 
-    void answerAndTalk()
+    bool answerAndTalk()
     {
         m_phone->set_answer_task();
-        QVERIFY(waitFor([&] {
+        return waitFor([&] {
             return m_phone->is_current_call_streams_running() && m_bob->callIn(LinphoneCallStreamsRunning);
-        }));
+        });
+    }
+
+    // Dials `user` the way the dial pad does, with the outbound number as
+    // the address's "callout_number"; what startCall answered.
+    bool dial(const QString& user, const QString& callout)
+    {
+        LinphoneAddress* address = m_phone->normalizeSipOrPhoneAddress(user);
+        if (!address)
+            return false;
+        linphone_address_set_header(address, "callout_number", callout.toUtf8().constData());
+        const bool placed = m_phone->startCall(address);
+        linphone_address_unref(address);
+        return placed;
+    }
+
+    // The consultation call to carol while the current call is held.
+    bool consultCarol()
+    {
+        LinphoneAddress* carol = m_phone->normalizeSipOrPhoneAddress("carol");
+        if (!carol)
+            return false;
+        const bool placed = m_phone->set_attend_transfer_invite_task(carol);
+        linphone_address_unref(carol);
+        return placed;
     }
 
     // The engine calls bob, who answers.
-    void callBob()
+    bool callBob()
     {
         m_bob->setAutoAnswer(true);
         LinphoneAddress* bob = m_phone->normalizeSipOrPhoneAddress("bob");
-        QVERIFY(bob);
-        QVERIFY(m_phone->startCall(bob));
+        if (!bob)
+            return false;
+        const bool placed = m_phone->startCall(bob);
         linphone_address_unref(bob);
-        QVERIFY(waitFor([&] {
+        return placed && waitFor([&] {
             return m_phone->is_current_call_streams_running() && m_bob->callIn(LinphoneCallStreamsRunning);
-        }));
+        });
     }
 
-    void holdCurrentCall()
+    bool holdCurrentCall()
     {
         m_phone->set_pause_task();
-        QVERIFY(waitFor([&] { return m_phone->iscurrentCallPaused() == 1; }));
+        return waitFor([&] { return m_phone->iscurrentCallPaused() == 1; });
     }
 
     // sipp calling the client's registered contact directly.
@@ -139,7 +166,7 @@ private Q_SLOTS:
         m_window = std::make_unique<PopupWindow>();
         m_bob = makePeer("bob", "bob-pw");
         m_carol = makePeer("carol", "carol-pw");
-        startEngine();
+        QVERIFY(startEngine());
         QVERIFY(waitFor([&] {
             return m_bob->registrationState() == LinphoneRegistrationOk &&
                    m_carol->registrationState() == LinphoneRegistrationOk;
@@ -201,7 +228,7 @@ private Q_SLOTS:
             headers["alert-info"] = alertInfo;
         if (!bbCallId.isEmpty())
             headers["BB-Callid"] = bbCallId;
-        bobCalls(headers);
+        QVERIFY(bobCalls(headers));
 
         const QString key = m_phone->current_call_key();
         QVERIFY(!key.isEmpty());
@@ -242,13 +269,13 @@ private Q_SLOTS:
     // state arrives. A second call gets a key of its own.
     void callLifeUpdatesAndSounds()
     {
-        bobCalls();
+        QVERIFY(bobCalls());
         const QString key = m_phone->current_call_key();
-        answerAndTalk();
+        QVERIFY(answerAndTalk());
         int at = waitForUpdate({{"call", key}, {"state", "8"}, {"phonestatus", "通話中"}});
         QVERIFY(at >= 0);
 
-        holdCurrentCall();
+        QVERIFY(holdCurrentCall());
         at = waitForUpdate({{"call", key}, {"state", "10"}, {"phonestatus", "保留中"}}, at);
         QVERIFY(at >= 0);
         QCOMPARE(m_soundAtUpdate[at], QStringLiteral("hold.wav -1"));
@@ -273,7 +300,7 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return m_phone->current_call_key().isEmpty() && m_phone->check_curcall_is_end(); }));
         QVERIFY(waitForUpdate({{"call", key}, {"state", "19"}}, at) >= 0);
 
-        bobCalls();
+        QVERIFY(bobCalls());
         const QString second = m_phone->current_call_key();
         QVERIFY(!second.isEmpty());
         QVERIFY(second != key);
@@ -284,7 +311,7 @@ private Q_SLOTS:
     // of its own.
     void secondIncomingCallIsBusy()
     {
-        bobCalls();
+        QVERIFY(bobCalls());
         const QString first = m_phone->current_call_key();
         QVERIFY(m_carol->invite("sip:alice@127.0.0.1"));
         QVERIFY(waitFor([&] { return m_carol->lastStatusCode() != 0; }));
@@ -299,7 +326,7 @@ private Q_SLOTS:
         QCOMPARE(m_engine->incomingSignals(), 1);
         QCOMPARE(m_phone->current_call_key(), first);
         QVERIFY(m_phone->is_incoming_ringing());
-        answerAndTalk();
+        QVERIFY(answerAndTalk());
     }
 
     // How the engine ends a call, as the far side sees it: a ringing
@@ -321,10 +348,10 @@ private Q_SLOTS:
     {
         QFETCH(bool, answered);
         QFETCH(int, reason);
-        bobCalls();
+        QVERIFY(bobCalls());
         const QString key = m_phone->current_call_key();
         if (answered)
-            answerAndTalk();
+            QVERIFY(answerAndTalk());
         m_phone->set_hangup_task(reason);
         // A refused call ends in Error at its caller, a finished one in End.
         QVERIFY(waitFor([&] {
@@ -342,7 +369,7 @@ private Q_SLOTS:
     void startCallFailures()
     {
         QVERIFY(!m_phone->startCall(nullptr));
-        callBob();
+        QVERIFY(callBob());
         // A consultation call needs the current call on hold.
         LinphoneAddress* carol = m_phone->normalizeSipOrPhoneAddress("carol");
         QVERIFY(!m_phone->set_attend_transfer_invite_task(carol));
@@ -356,6 +383,61 @@ private Q_SLOTS:
         QVERIFY(TestEnv::readLog().contains("[SipPhone] startCall: no SIP account"));
         linphone_address_unref(carol);
         QVERIFY(m_carol->calls().isEmpty());
+    }
+
+    // Text from the service that would end a header line (the outbound
+    // number, the account name the call's id is made of, the held call's id
+    // a consultation call carries) never reaches an INVITE: that call is
+    // refused before anything goes out, the log shows the text escaped, and
+    // the same call with clean text then goes out with the usual headers.
+    void unsafeHeaderValue_data()
+    {
+        QTest::addColumn<QString>("callout");
+        QTest::addColumn<QString>("accountName");
+        QTest::addColumn<QString>("heldCallId");
+        const QString injected = "\r\nX-Injected: 1";
+        QTest::newRow("outbound number") << "0501112222" + injected << "alice" << QString();
+        QTest::newRow("account name, line feed only") << "0501112222" << "alice\nX-Injected: 1" << QString();
+        QTest::newRow("held call's id") << QString() << "alice" << "svc-1" + injected;
+    }
+
+    void unsafeHeaderValue()
+    {
+        QFETCH(QString, callout);
+        QFETCH(QString, accountName);
+        QFETCH(QString, heldCallId);
+        PeerCore* peer = m_bob.get();
+        if (heldCallId.isEmpty()) {
+            m_engine->setAccountValue("ai_sip_account_name", accountName);
+            QVERIFY(!dial("bob", callout));
+            QVERIFY(m_phone->check_curcall_is_end());
+            m_engine->setAccountValue("ai_sip_account_name", "alice");
+            QVERIFY(dial("bob", "0501112222"));
+        } else {
+            peer = m_carol.get();
+            QVERIFY(callBob());
+            const QString key = m_phone->current_call_key();
+            QVERIFY(m_phone->set_call_display_info(key, "bob", heldCallId));
+            QVERIFY(holdCurrentCall());
+            QVERIFY(!consultCarol());
+            QVERIFY(m_phone->transfer_call_key().isEmpty());
+            QVERIFY(m_phone->set_call_display_info(key, "bob", "svc-1"));
+            QVERIFY(consultCarol());
+        }
+        QVERIFY(waitFor([&] { return peer->callStates().contains(LinphoneCallIncomingReceived); }));
+        // Only the clean call reached the peer.
+        QCOMPARE(peer->calls().size(), 1);
+        const QMap<QString, QString> got = peer->lastIncoming();
+        QVERIFY(!got.contains("X-Injected"));
+        if (heldCallId.isEmpty()) {
+            QCOMPARE(got.value("AiPhoneNumber"), QStringLiteral("0501112222"));
+            QVERIFY(QRegularExpression("^alice\\d{17}$").match(got.value("x-unique-id")).hasMatch());
+        } else {
+            QCOMPARE(got.value("x-unique-id"), QStringLiteral("svc-1"));
+        }
+        const QString log = TestEnv::readLog();
+        QVERIFY(log.contains("\\nX-Injected: 1"));
+        QVERIFY(!log.contains(QRegularExpression("[\r\n]X-Injected")));
     }
 
     // Attended transfer: bob (held) is handed to carol after a consultation
@@ -372,11 +454,11 @@ private Q_SLOTS:
     void attendedTransfer()
     {
         QFETCH(bool, heldCallEndsFirst);
-        callBob();
+        QVERIFY(callBob());
         const QString held = m_phone->current_call_key();
         const QString uniqueId = m_phone->call_info(held).uniqueId;
         QVERIFY(QRegularExpression("^alice\\d{17}$").match(uniqueId).hasMatch());
-        holdCurrentCall();
+        QVERIFY(holdCurrentCall());
 
         m_carol->setAutoAnswer(true);
         LinphoneAddress* carol = m_phone->normalizeSipOrPhoneAddress("carol");
@@ -431,8 +513,8 @@ private Q_SLOTS:
     // done, the call ends, and bob talks with carol.
     void blindTransfer()
     {
-        bobCalls();
-        answerAndTalk();
+        QVERIFY(bobCalls());
+        QVERIFY(answerAndTalk());
         const QString key = m_phone->current_call_key();
         m_carol->setAutoAnswer(true);
         LinphoneAddress* carol = m_phone->normalizeSipOrPhoneAddress("carol");

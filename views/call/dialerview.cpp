@@ -151,19 +151,13 @@ void DialerView::slot_dialerbutton_click()
         return;
     QString displayName = QStringLiteral("不明");
     if (m_settingData) {
-        bool found = false;
         for (const AddressContact& contact : m_settingData->m_addressList) {
-            for (const QString& n : contact.phone_numbers) {
-                if (n != number)
-                    continue;
-                displayName = contact.family_name + contact.given_name;
-                if (!contact.sublabel.isEmpty())
-                    linphone_address_set_header(address, "organization", contact.sublabel.toUtf8().constData());
-                found = true;
-                break;
-            }
-            if (found)
-                break;
+            if (!contact.phone_numbers.contains(number))
+                continue;
+            displayName = contact.family_name + contact.given_name;
+            if (!contact.sublabel.isEmpty())
+                linphone_address_set_header(address, "organization", contact.sublabel.toUtf8().constData());
+            break;
         }
     }
     linphone_address_set_display_name(address, displayName.toUtf8().constData());

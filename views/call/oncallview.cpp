@@ -16,6 +16,8 @@ OnCallView::OnCallView(PopupWindow* popup) : ScreenController(nullptr), m_popupW
     loadScreen("oncallview.qml");
     if (SipPhone* phone = SipPhone::existingInstance())
         connect(phone, &SipPhone::signal_LinphoneCallUpdate, this, &OnCallView::slot_LinphoneCallUpdate);
+    if (popup)
+        connect(popup, &PopupWindow::signal_callStateUpdate, this, &OnCallView::slot_callStateUpdate);
 }
 
 void OnCallView::viewWillAppear()
@@ -29,8 +31,8 @@ void OnCallView::viewWillDisappear()
 {
     for (const char* name : {"mainLabel", "sub1Label", "sub2Label", "callStatus"})
         setRootProperty(name, QString());
-    setRootProperty("onReceive", false);
-    setRootProperty("enableButton", false);
+    for (const char* name : {"pauseSelected", "onReceive", "enableButton"})
+        setRootProperty(name, false);
     m_callInfoReady = false;
     m_callKey.clear();
     if (SipPhone* phone = SipPhone::existingInstance())
@@ -76,7 +78,7 @@ void OnCallView::setupCallInfo()
     setRootProperty("sub2Label", sub2);
     m_callKey = party.key;
     m_callInfoReady = true;
-    callUpdate(party.key, party.state, QString());
+    callUpdate(party.key, party.state, QString(), party.key);
 }
 
 void OnCallView::slot_LinphoneCallUpdate(QMap<QString, QString> params)
@@ -85,19 +87,20 @@ void OnCallView::slot_LinphoneCallUpdate(QMap<QString, QString> params)
     const int state = params.value("state").toInt();
     const QString phonestatus = params.value("phonestatus");
     SipPhone* phone = SipPhone::existingInstance();
-    if (phone && !call.isEmpty() && call == phone->current_call_key() && !phonestatus.isEmpty())
+    const QString currentKey = phone ? phone->current_call_key() : QString();
+    if (!call.isEmpty() && call == currentKey && !phonestatus.isEmpty())
         setCallStatusText(phonestatus);
-    callUpdate(call, state, params.value("special_message"));
+    callUpdate(call, state, params.value("special_message"), currentKey);
 }
 
-void OnCallView::callUpdate(const QString& call, int state, const QString& special)
+void OnCallView::callUpdate(const QString& call, int state, const QString& special, const QString& currentKey)
 {
     SipPhone* phone = SipPhone::existingInstance();
     if (!phone)
         return;
     // Updates of a second call leave the page alone, except the release of
     // the last call.
-    if ((call.isEmpty() || call != phone->current_call_key()) && special != kReleased)
+    if ((call.isEmpty() || call != currentKey) && special != kReleased)
         return;
     const QString* texts = phone->phoneStatusTexts;
     switch (state) {
@@ -128,8 +131,21 @@ void OnCallView::callUpdate(const QString& call, int state, const QString& speci
     default:
         break;
     }
+    showHoldState();
     if (!m_callInfoReady)
         setupCallInfo();
+}
+
+void OnCallView::slot_callStateUpdate(QString message)
+{
+    if (message == QLatin1String("refresh"))
+        showHoldState();
+}
+
+void OnCallView::showHoldState()
+{
+    SipPhone* phone = SipPhone::existingInstance();
+    setRootProperty("pauseSelected", phone && phone->iscurrentCallPaused() == 1);
 }
 
 void OnCallView::setCallStatusText(const QString& text)

@@ -29,10 +29,16 @@ public Q_SLOTS:
     void slot_padbutton_click();
     void slot_transferbutton_click();
     void slot_LinphoneCallUpdate(QMap<QString, QString> params);
+    // "refresh": a transfer page handed the call back; the hold button
+    // shows the engine's state again.
+    void slot_callStateUpdate(QString message);
 
 private:
-    void callUpdate(const QString& call, int state, const QString& special);
+    // `currentKey`: the engine's current call as the caller just read it.
+    void callUpdate(const QString& call, int state, const QString& special, const QString& currentKey);
     void setCallStatusText(const QString& text);
+    // The hold button: 保留解除 while the current call is on hold.
+    void showHoldState();
 
     PopupWindow* m_popupWindow = nullptr;
     bool m_callInfoReady = false;

@@ -206,12 +206,11 @@ QAudioDevice PopupWindow::Create_CurrentPlayback_AudioDevice()
 
 void PopupWindow::init_audio_output_device()
 {
-    const QAudioDevice device = Create_CurrentPlayback_AudioDevice();
     if (m_player)
         return;
     m_player = new QMediaPlayer(this);
     // The output goes with its player, so device changes leave nothing behind.
-    auto* output = new QAudioOutput(device, m_player);
+    auto* output = new QAudioOutput(Create_CurrentPlayback_AudioDevice(), m_player);
     output->setVolume(0.5f);
     m_player->setAudioOutput(output);
 }
@@ -221,9 +220,6 @@ void PopupWindow::release_audio_output_device()
     if (!m_player)
         return;
     m_player->stop();
-    QAudioOutput* output = m_player->audioOutput();
-    if (output && !output->parent())
-        delete output;
     delete m_player;
     m_player = nullptr;
 }

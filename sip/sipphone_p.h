@@ -1,0 +1,37 @@
+#pragma once
+// Small helpers the engine's source files share; nothing outside sip/ uses
+// them.
+
+#include "sip/sipphone.h"
+
+#include <QString>
+
+namespace SipPhonePrivate {
+
+// Text the library hands out, which may be null.
+inline QString fromLibrary(const char* text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+// The engine a core's callbacks were registered for.
+inline SipPhone* engineOf(LinphoneCore* lc)
+{
+    LinphoneCoreCbs* cbs = linphone_core_get_current_callbacks(lc);
+    return cbs ? static_cast<SipPhone*>(linphone_core_cbs_get_user_data(cbs)) : nullptr;
+}
+
+// Numbers the redial offers: not the service's own 999, nor internal lines.
+inline bool isRedialable(const QString& number)
+{
+    return number != QLatin1String("999") && !number.contains(QLatin1String("internal"));
+}
+
+// An incoming call that has not been answered yet.
+inline bool isRinging(LinphoneCall* call)
+{
+    return call && linphone_call_get_dir(call) == LinphoneCallIncoming &&
+           linphone_call_get_state(call) == LinphoneCallIncomingReceived;
+}
+
+} // namespace SipPhonePrivate
