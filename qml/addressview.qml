@@ -51,8 +51,9 @@ Rectangle {
             onActiveFocusChanged: if (activeFocus) root.menuOpen = false
         }
 
-        ComboBox {
+        PlainComboBox {
             id: departCombo
+            objectName: "departCombo"
             x: 8
             y: 50
             width: parent.width - 16
