@@ -3,9 +3,6 @@
 #include <QCollator>
 #include <QLocale>
 
-#include <algorithm>
-#include <vector>
-
 QCollator directoryCollator()
 {
     QCollator collator(QLocale(QLocale::Japanese, QLocale::Japan));
@@ -100,20 +97,9 @@ void AddressListModel::sortBySection()
 {
     keepNames();
     beginResetModel();
-    const QCollator collator = directoryCollator();
-    std::vector<DirectoryOrderKey> keys;
-    keys.reserve(m_rows.size());
-    for (const AddressListItem& r : std::as_const(m_rows))
-        keys.emplace_back(collator, r.sec, r.name_kana, r.name_kana2, r.name);
-    std::vector<int> order(m_rows.size());
-    for (int i = 0; i < int(order.size()); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[a] < keys[b]; });
-    QList<AddressListItem> sorted;
-    sorted.reserve(m_rows.size());
-    for (int i : order)
-        sorted.append(std::move(m_rows[i]));
-    m_rows = std::move(sorted);
+    sortInDirectoryOrder(m_rows, [](const QCollator& collator, const AddressListItem& r) {
+        return DirectoryOrderKey(collator, r.sec, r.name_kana, r.name_kana2, r.name);
+    });
     endResetModel();
 }
 

@@ -13,7 +13,6 @@
 #include <QStringBuilder>
 
 #include <algorithm>
-#include <vector>
 
 namespace {
 const QString kAll = QStringLiteral("全て");
@@ -158,19 +157,10 @@ void AddressView::takeDirectory(const QList<AddressContact>& list)
                  c.category == kStaffs};
         entries.append(std::move(e));
     }
-    const QCollator collator = directoryCollator();
-    std::vector<DirectoryOrderKey> keys;
-    keys.reserve(entries.size());
-    for (const Entry& e : std::as_const(entries))
-        keys.emplace_back(collator, e.row.sec, e.row.name_kana, e.row.name_kana2, e.displayName);
-    std::vector<int> order(entries.size());
-    for (int i = 0; i < int(order.size()); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[a] < keys[b]; });
-    m_entries.clear();
-    m_entries.reserve(entries.size());
-    for (int i : order)
-        m_entries.append(std::move(entries[i]));
+    sortInDirectoryOrder(entries, [](const QCollator& collator, const Entry& e) {
+        return DirectoryOrderKey(collator, e.row.sec, e.row.name_kana, e.row.name_kana2, e.displayName);
+    });
+    m_entries = std::move(entries);
 }
 
 void AddressView::setupMainSegment()
