@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QQmlContext>
 #include <QQuickItem>
+#include <QSet>
 #include <QStringBuilder>
 
 #include <algorithm>
@@ -169,17 +170,22 @@ void AddressView::setupMainSegment()
     if (m_directory.isEmpty())
         return;
     m_comboIndex = 0;
+    // The rows' names as listed, trimmed: a department is offered once, and
+    // never a second time under the name of a fixed row.
+    QSet<QString> listed;
     for (const QString& fixed : {kAll, kExternal, kInternal}) {
         if (fixed == m_departFilter)
             m_comboIndex = m_departs->rowCount();
         m_departs->appendData(fixed, QString());
+        listed.insert(fixed);
     }
     for (const AddressContact& c : std::as_const(m_directory)) {
-        if (c.category != kStaffs || c.sublabel.isEmpty() || m_departs->contain(c.sublabel))
+        if (c.category != kStaffs || c.sublabel.isEmpty() || listed.contains(c.sublabel))
             continue;
         if (c.sublabel == m_departFilter)
             m_comboIndex = m_departs->rowCount();
         m_departs->appendData(QStringLiteral("  ") + c.sublabel, QString());
+        listed.insert(c.sublabel.trimmed());
     }
 }
 
