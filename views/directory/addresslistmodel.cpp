@@ -30,6 +30,13 @@ bool DirectoryOrderKey::operator<(const DirectoryOrderKey& other) const
     return other.name < name;
 }
 
+void sortInDirectoryOrder(QList<AddressListItem>& rows)
+{
+    sortInDirectoryOrder(rows, [](const QCollator& collator, const AddressListItem& r) {
+        return DirectoryOrderKey(collator, r.sec, r.name_kana, r.name_kana2, r.name);
+    });
+}
+
 AddressListModel::AddressListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 int AddressListModel::rowCount(const QModelIndex& parent) const
@@ -97,9 +104,7 @@ void AddressListModel::sortBySection()
 {
     keepNames();
     beginResetModel();
-    sortInDirectoryOrder(m_rows, [](const QCollator& collator, const AddressListItem& r) {
-        return DirectoryOrderKey(collator, r.sec, r.name_kana, r.name_kana2, r.name);
-    });
+    sortInDirectoryOrder(m_rows);
     endResetModel();
 }
 

@@ -15,7 +15,8 @@
 struct AddressListItem
 {
     QString sec;        // section heading: a kana row head, a letter, ...
-    QString name;       // display name as styled text: escaped, plus the search highlight
+    QString name;       // display name: in the directory list styled text (escaped, plus the
+                        // search highlight), in the transfer picker plain text
     QString name_kana;  // family-name reading
     QString name_kana2; // given-name reading
     QString depart;     // department (plain text)
@@ -61,6 +62,9 @@ void sortInDirectoryOrder(QList<T>& items, KeyOf keyOf)
         sorted.append(std::move(items[i]));
     items = std::move(sorted);
 }
+
+// Rows by their own section, readings and name.
+void sortInDirectoryOrder(QList<AddressListItem>& rows);
 
 // Rows of a directory list, in section order. An entry is found again by
 // (Id, isStaff): staff and external contacts number their ids separately.
