@@ -72,7 +72,6 @@ void AddressView::viewWillAppear(int id, bool isStaff)
     setRootProperty("showprogressBar", true);
     setRootProperty("comboBoxIdx", -1);
     setRootProperty("search_text", QString());
-    setRootProperty("darkMode", MainWindow::IsInDarkTheme());
     qDebug() << "<AddressView> showprogressBar";
     m_settingData->getAddressContactList(1);
 }
@@ -109,7 +108,6 @@ void AddressView::slot_get_address_result()
     qDebug() << "<AddressView> fetchAddressContact_status :" << status;
     setRootProperty("showprogressBar", false);
     setRootProperty("err_title", QString());
-    setRootProperty("darkMode", MainWindow::IsInDarkTheme());
     if (!m_settingData->m_addressList.isEmpty()) {
         takeDirectory(m_settingData->m_addressList);
     } else {
