@@ -92,10 +92,7 @@ void AddressView::slot_reload_contacts(int id, bool isStaff)
 
 void AddressView::slot_reload_click()
 {
-    if (!m_settingData)
-        return;
-    m_settingData->fetchAddressContact_status = 0;
-    viewWillAppear(-1, true);
+    slot_reload_contacts(-1, true);
 }
 
 void AddressView::slot_get_address_result()

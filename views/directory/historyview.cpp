@@ -139,8 +139,5 @@ void HistoryView::slot_reload_history()
 {
     std::puts("reload history");
     std::fflush(stdout);
-    if (!m_settingData)
-        return;
-    m_settingData->fetchHistory_status = 0;
-    slot_update_history_data();
+    slot_reload_click();
 }
