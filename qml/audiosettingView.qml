@@ -1,5 +1,8 @@
 import QtQuick
 import QtQuick.Controls
+// Loaded as "qrc:<file>", the screen has no folder to find its components
+// (PlainComboBox, ...) in: they come from the resource root.
+import "qrc:/"
 
 // Speaker, ring device, microphone and microphone gain. A pick is stored at once.
 Rectangle {
@@ -125,7 +128,7 @@ Rectangle {
             font.pixelSize: root.bfontsize
             color: root.headerColor
         }
-        ComboBox {
+        PlainComboBox {
             x: 12
             y: 1.5 * root.heightunit
             width: parent.width - 24

@@ -1,6 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+// Loaded as "qrc:<file>", the screen has no folder to find its components
+// (PlainComboBox, ...) in: they come from the resource root.
+import "qrc:/"
 
 // Dial pad: the number, the outbound caller number, the dial button.
 Rectangle {
@@ -28,7 +31,7 @@ Rectangle {
             onTextEdited: root.dialnumbers = text
             onAccepted: mDialerView.slot_dialerbutton_click()
         }
-        ComboBox {
+        PlainComboBox {
             Layout.fillWidth: true
             model: outPhoneNumbers
             textRole: "name"

@@ -15,43 +15,12 @@ Rectangle {
     property bool showprogressBar: false
     color: darkMode ? "#151D32" : "#fbfbfb"
 
-    Item {
+    ErrorPane {
         anchors.fill: parent
-        visible: root.err_string !== ""
-
-        Text {
-            width: parent.width - 10
-            anchors.horizontalCenter: parent.horizontalCenter
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.verticalCenterOffset: -90
-            text: "情報の取得に失敗しました"
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
-            font.family: "MS Gothic"
-            font.pixelSize: 17
-            font.bold: true
-            color: root.darkMode ? "#FFFFFF" : "#000000"
-        }
-        Text {
-            width: parent.width - 10
-            anchors.horizontalCenter: parent.horizontalCenter
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.verticalCenterOffset: -40
-            text: root.err_string
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
-            font.family: "MS Gothic"
-            font.pixelSize: 15
-            color: root.darkMode ? "#FFFFFF" : "#000000"
-        }
-        RetryButton {
-            anchors.horizontalCenter: parent.horizontalCenter
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.verticalCenterOffset: 40
-            darkMode: root.darkMode
-            onClicked: mEmptyErrorView.slot_reload_click()
-        }
+        color: root.color
+        darkMode: root.darkMode
+        text: root.err_string
+        onRetry: mEmptyErrorView.slot_reload_click()
     }
 
     BusyIndicator {

@@ -174,48 +174,16 @@ Rectangle {
         }
     }
 
-    Rectangle {
+    ErrorPane {
         y: 90
         width: parent.width
         height: parent.height - 90
         color: root.color
-        visible: root.err_string !== ""
-
-        Text {
-            width: parent.width - 10
-            anchors.horizontalCenter: parent.horizontalCenter
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.verticalCenterOffset: -90
-            text: root.err_title === "" ? "情報の取得に失敗しました" : root.err_title
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
-            font.family: "MS Gothic"
-            font.pixelSize: 17
-            font.bold: true
-            color: root.darkMode ? "#FFFFFF" : "#000000"
-        }
-        Text {
-            width: parent.width - 10
-            anchors.horizontalCenter: parent.horizontalCenter
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.verticalCenterOffset: -40
-            text: root.err_string
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
-            font.family: "MS Gothic"
-            font.pixelSize: 15
-            color: root.darkMode ? "#FFFFFF" : "#000000"
-        }
-        RetryButton {
-            anchors.horizontalCenter: parent.horizontalCenter
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.verticalCenterOffset: 40
-            visible: root.retry_button_enabled
-            darkMode: root.darkMode
-            onClicked: mHistoryView.slot_reload_click()
-        }
+        darkMode: root.darkMode
+        title: root.err_title
+        text: root.err_string
+        retryVisible: root.retry_button_enabled
+        onRetry: mHistoryView.slot_reload_click()
     }
 
     BusyIndicator {

@@ -11,7 +11,6 @@ Rectangle {
     property bool darkMode: mTransferAddressView.isDarkModeEnabled()
     property bool showprogressBar: false
     property string err_string: ""
-    property var contacts: []
     property int curID: -1
     property string curName: ""
     property string curPhoneNumber: ""
@@ -46,22 +45,24 @@ Rectangle {
             Layout.fillHeight: true
             clip: true
             visible: root.err_string === ""
-            model: root.contacts
+            model: myContacts
             delegate: ItemDelegate {
-                required property var modelData
+                id: entry
+                required property var model
+                readonly property string number: model.phonenumber.length > 0 ? model.phonenumber[0] : ""
                 width: ListView.view.width
-                highlighted: modelData.Id === root.curID
+                highlighted: model.Id === root.curID
                 contentItem: Label {
-                    text: modelData.name + "  " + modelData.phonenumber
+                    text: entry.model.name + "  " + entry.number
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: root.textColor
                 }
                 onClicked: {
-                    root.curID = modelData.Id
-                    root.curName = modelData.name
-                    root.curPhoneNumber = modelData.phonenumber
-                    root.curOrganization = modelData.depart
+                    root.curID = entry.model.Id
+                    root.curName = entry.model.name
+                    root.curPhoneNumber = entry.number
+                    root.curOrganization = entry.model.depart
                 }
             }
         }

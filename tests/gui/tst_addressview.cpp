@@ -4,6 +4,9 @@
 #include "support/accountfixture.h"
 #include "views/directory/addresslistmodel.h"
 #include "views/directory/addressview.h"
+#include "views/directory/transfereaddressview.h"
+
+#include <QTcpServer>
 
 using namespace ScreenTest;
 
@@ -50,6 +53,17 @@ QStringList departRows(StringListModel* m)
     for (int i = 0; i < m->rowCount(); ++i)
         out << m->data(i);
     return out;
+}
+
+// Every visual descendant of `item` that shows text in a format.
+void collectTexts(QQuickItem* item, QList<QQuickItem*>& out)
+{
+    if (!item)
+        return;
+    if (item->metaObject()->indexOfProperty("textFormat") >= 0)
+        out << item;
+    for (QQuickItem* child : item->childItems())
+        collectTexts(child, out);
 }
 
 struct Screen
@@ -264,6 +278,74 @@ private Q_SLOTS:
         QCOMPARE(s.fx.server().requests(AccountServer::api("getDirectories")).size(), 2);
         QCOMPARE(prop(s.view.get(), "comboBoxIdx").toInt(), 0);
         QCOMPARE(ids(s.view->contacts()), kAllIds);
+    }
+
+    // Department names are text in the filter's drop-down too: markup shows
+    // as written, and an image named in it is never fetched.
+    void departmentNamesStayText()
+    {
+        QTcpServer images;
+        QVERIFY(images.listen(QHostAddress::LocalHost));
+        const QString depart =
+            QStringLiteral("<b>営業</b><img src=\"http://127.0.0.1:%1/a.png\">").arg(images.serverPort());
+        Screen s;
+        s.serve({contact(1, "山田", "ヤマダ", "太郎", "staffs", depart)});
+        QVERIFY(s.open());
+        QObject* combo = s.view->rootObject()->findChild<QObject*>("departCombo");
+        QVERIFY(combo);
+        combo->setProperty("currentIndex", 3);
+        auto* popup = combo->property("popup").value<QObject*>();
+        QVERIFY(popup);
+        QMetaObject::invokeMethod(popup, "open");
+        QVERIFY(TestEnv::waitFor([popup] { return popup->property("opened").toBool(); }, 5000));
+        QVERIFY(!s.view->grabFramebuffer().isNull());
+
+        QList<QQuickItem*> texts;
+        collectTexts(popup->property("contentItem").value<QQuickItem*>(), texts);
+        collectTexts(qobject_cast<QQuickItem*>(combo), texts);
+        int shown = 0;
+        for (QQuickItem* t : std::as_const(texts)) {
+            if (!t->property("text").toString().contains(QStringLiteral("<b>")))
+                continue;
+            ++shown;
+            QCOMPARE(t->property("text").toString(), "  " + depart);
+            QCOMPARE(t->property("textFormat").toInt(), 0); // Text.PlainText
+        }
+        QCOMPARE(shown, 2); // the popup's row and the box itself
+        QVERIFY(!TestEnv::waitFor([&images] { return images.hasPendingConnections(); }, 500));
+    }
+
+    // The transfer picker lists the directory in the directory screen's
+    // order; a chosen row gives its plain name, first number and department.
+    void transferPickerListsTheDirectory()
+    {
+        Screen s;
+        QJsonArray entries = company();
+        entries << contact(12, "内<i>田</i>", "ウチダ", "", "staffs", "総務");
+        s.serve(entries);
+        QVERIFY(s.open());
+        TransfereAddressView picker(nullptr, &s.fx.store());
+        picker.show();
+        picker.viewWillAppear();
+        QCOMPARE(picker.contacts()->rowCount(), 11);
+        QCOMPARE(ids(picker.contacts()), ids(s.view->contacts()));
+        QCOMPARE(prop(&picker, "err_string").toString(), QString());
+
+        QList<QQuickItem*> texts;
+        QQuickItem* row = nullptr;
+        QVERIFY(TestEnv::waitFor([&] {
+            texts.clear();
+            collectTexts(picker.rootObject(), texts);
+            for (QQuickItem* t : std::as_const(texts))
+                if (t->property("text").toString() == QStringLiteral("内<i>田</i>  0311112222"))
+                    row = t->parentItem();
+            return row != nullptr;
+        }, 5000));
+        QVERIFY(QMetaObject::invokeMethod(row, "clicked"));
+        QCOMPARE(prop(&picker, "curID").toInt(), 12);
+        QCOMPARE(prop(&picker, "curName").toString(), QStringLiteral("内<i>田</i>"));
+        QCOMPARE(prop(&picker, "curPhoneNumber").toString(), QStringLiteral("0311112222"));
+        QCOMPARE(prop(&picker, "curOrganization").toString(), QStringLiteral("総務"));
     }
 
     // Sign-out empties the rows; the filter rows stay.

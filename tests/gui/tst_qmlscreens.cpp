@@ -53,6 +53,21 @@ const QList<QPair<QString, Factory>>& screens()
     return table;
 }
 
+// The drop-downs under `item` that use the style's own rows, whose text
+// format is guessed (markup in a name from outside would be rendered).
+QStringList styleDropDowns(QQuickItem* item)
+{
+    QStringList out;
+    if (!item)
+        return out;
+    const QString type = QString::fromLatin1(item->metaObject()->className());
+    if (item->inherits("QQuickComboBox") && !type.startsWith(QLatin1String("PlainComboBox")))
+        out << type;
+    for (QQuickItem* child : item->childItems())
+        out << styleDropDowns(child);
+    return out;
+}
+
 QStringList s_messages;
 void captureMessages(QtMsgType type, const QMessageLogContext&, const QString& msg)
 {
@@ -64,7 +79,7 @@ void captureMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 Q_DECLARE_METATYPE(Factory)
 
 // Each QML screen loads, renders and binds in both appearances without a
-// single QML warning, in a real window.
+// single QML warning, in a real window; its drop-downs show plain text.
 class TestQmlScreens : public QObject
 {
     Q_OBJECT
@@ -119,6 +134,8 @@ private Q_SLOTS:
         QVERIFY(screen->rootObject());
         QCOMPARE(screen->rootObject()->property("darkMode").toBool(), dark);
         QVERIFY(!frame.isNull());
+        const QStringList dropDowns = styleDropDowns(screen->rootObject());
+        QVERIFY2(dropDowns.isEmpty(), qPrintable(dropDowns.join(' ')));
     }
 
     // Controls take the style the client ships.

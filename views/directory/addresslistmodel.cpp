@@ -3,9 +3,6 @@
 #include <QCollator>
 #include <QLocale>
 
-#include <algorithm>
-#include <vector>
-
 QCollator directoryCollator()
 {
     QCollator collator(QLocale(QLocale::Japanese, QLocale::Japan));
@@ -31,6 +28,13 @@ bool DirectoryOrderKey::operator<(const DirectoryOrderKey& other) const
     if (const int c = kana2.compare(other.kana2))
         return c < 0;
     return other.name < name;
+}
+
+void sortInDirectoryOrder(QList<AddressListItem>& rows)
+{
+    sortInDirectoryOrder(rows, [](const QCollator& collator, const AddressListItem& r) {
+        return DirectoryOrderKey(collator, r.sec, r.name_kana, r.name_kana2, r.name);
+    });
 }
 
 AddressListModel::AddressListModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -100,20 +104,7 @@ void AddressListModel::sortBySection()
 {
     keepNames();
     beginResetModel();
-    const QCollator collator = directoryCollator();
-    std::vector<DirectoryOrderKey> keys;
-    keys.reserve(m_rows.size());
-    for (const AddressListItem& r : std::as_const(m_rows))
-        keys.emplace_back(collator, r.sec, r.name_kana, r.name_kana2, r.name);
-    std::vector<int> order(m_rows.size());
-    for (int i = 0; i < int(order.size()); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[a] < keys[b]; });
-    QList<AddressListItem> sorted;
-    sorted.reserve(m_rows.size());
-    for (int i : order)
-        sorted.append(std::move(m_rows[i]));
-    m_rows = std::move(sorted);
+    sortInDirectoryOrder(m_rows);
     endResetModel();
 }
 

@@ -5,13 +5,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
+#include <numeric>
+#include <utility>
+#include <vector>
 
 // One directory row as a list shows it.
 struct AddressListItem
 {
     QString sec;        // section heading: a kana row head, a letter, ...
-    QString name;       // display name as styled text: escaped, plus the search highlight
+    QString name;       // display name: in the directory list styled text (escaped, plus the
+                        // search highlight), in the transfer picker plain text
     QString name_kana;  // family-name reading
     QString name_kana2; // given-name reading
     QString depart;     // department (plain text)
@@ -37,6 +42,29 @@ struct DirectoryOrderKey
 };
 // The collator of the directory order: Japanese, case-sensitive, punctuation ignored.
 QCollator directoryCollator();
+
+// Puts `items` in directory order; `keyOf(collator, item)` makes an item's
+// DirectoryOrderKey. Items that compare alike keep their order.
+template <typename T, typename KeyOf>
+void sortInDirectoryOrder(QList<T>& items, KeyOf keyOf)
+{
+    const QCollator collator = directoryCollator();
+    std::vector<DirectoryOrderKey> keys;
+    keys.reserve(items.size());
+    for (const T& item : std::as_const(items))
+        keys.push_back(keyOf(collator, item));
+    std::vector<int> order(items.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[a] < keys[b]; });
+    QList<T> sorted;
+    sorted.reserve(items.size());
+    for (int i : order)
+        sorted.append(std::move(items[i]));
+    items = std::move(sorted);
+}
+
+// Rows by their own section, readings and name.
+void sortInDirectoryOrder(QList<AddressListItem>& rows);
 
 // Rows of a directory list, in section order. An entry is found again by
 // (Id, isStaff): staff and external contacts number their ids separately.

@@ -10,10 +10,10 @@
 #include <QDebug>
 #include <QQmlContext>
 #include <QQuickItem>
+#include <QSet>
 #include <QStringBuilder>
 
 #include <algorithm>
-#include <vector>
 
 namespace {
 const QString kAll = QStringLiteral("全て");
@@ -72,7 +72,6 @@ void AddressView::viewWillAppear(int id, bool isStaff)
     setRootProperty("showprogressBar", true);
     setRootProperty("comboBoxIdx", -1);
     setRootProperty("search_text", QString());
-    setRootProperty("darkMode", MainWindow::IsInDarkTheme());
     qDebug() << "<AddressView> showprogressBar";
     m_settingData->getAddressContactList(1);
 }
@@ -93,10 +92,7 @@ void AddressView::slot_reload_contacts(int id, bool isStaff)
 
 void AddressView::slot_reload_click()
 {
-    if (!m_settingData)
-        return;
-    m_settingData->fetchAddressContact_status = 0;
-    viewWillAppear(-1, true);
+    slot_reload_contacts(-1, true);
 }
 
 void AddressView::slot_get_address_result()
@@ -109,7 +105,6 @@ void AddressView::slot_get_address_result()
     qDebug() << "<AddressView> fetchAddressContact_status :" << status;
     setRootProperty("showprogressBar", false);
     setRootProperty("err_title", QString());
-    setRootProperty("darkMode", MainWindow::IsInDarkTheme());
     if (!m_settingData->m_addressList.isEmpty()) {
         takeDirectory(m_settingData->m_addressList);
     } else {
@@ -158,19 +153,10 @@ void AddressView::takeDirectory(const QList<AddressContact>& list)
                  c.category == kStaffs};
         entries.append(std::move(e));
     }
-    const QCollator collator = directoryCollator();
-    std::vector<DirectoryOrderKey> keys;
-    keys.reserve(entries.size());
-    for (const Entry& e : std::as_const(entries))
-        keys.emplace_back(collator, e.row.sec, e.row.name_kana, e.row.name_kana2, e.displayName);
-    std::vector<int> order(entries.size());
-    for (int i = 0; i < int(order.size()); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) { return keys[a] < keys[b]; });
-    m_entries.clear();
-    m_entries.reserve(entries.size());
-    for (int i : order)
-        m_entries.append(std::move(entries[i]));
+    sortInDirectoryOrder(entries, [](const QCollator& collator, const Entry& e) {
+        return DirectoryOrderKey(collator, e.row.sec, e.row.name_kana, e.row.name_kana2, e.displayName);
+    });
+    m_entries = std::move(entries);
 }
 
 void AddressView::setupMainSegment()
@@ -179,17 +165,22 @@ void AddressView::setupMainSegment()
     if (m_directory.isEmpty())
         return;
     m_comboIndex = 0;
+    // The rows' names as listed, trimmed: a department is offered once, and
+    // never a second time under the name of a fixed row.
+    QSet<QString> listed;
     for (const QString& fixed : {kAll, kExternal, kInternal}) {
         if (fixed == m_departFilter)
             m_comboIndex = m_departs->rowCount();
         m_departs->appendData(fixed, QString());
+        listed.insert(fixed);
     }
     for (const AddressContact& c : std::as_const(m_directory)) {
-        if (c.category != kStaffs || c.sublabel.isEmpty() || m_departs->contain(c.sublabel))
+        if (c.category != kStaffs || c.sublabel.isEmpty() || listed.contains(c.sublabel))
             continue;
         if (c.sublabel == m_departFilter)
             m_comboIndex = m_departs->rowCount();
         m_departs->appendData(QStringLiteral("  ") + c.sublabel, QString());
+        listed.insert(c.sublabel.trimmed());
     }
 }
 

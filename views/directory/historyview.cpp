@@ -50,7 +50,6 @@ void HistoryView::slot_update_history_data()
     m_appendFrom = 0;
     m_model->clear();
     setRootProperty("showprogressBar", true);
-    setRootProperty("darkMode", MainWindow::IsInDarkTheme());
     m_isLoading = true;
     m_settingData->getHistoryDataList(QString());
 }
@@ -62,7 +61,6 @@ void HistoryView::slot_get_history_result(QString next_page_url)
     const int status = m_settingData->fetchHistory_status;
     qDebug() << "<HistoryView> fetchHistory_status :" << status;
     setRootProperty("showprogressBar", false);
-    setRootProperty("darkMode", MainWindow::IsInDarkTheme());
     setRootProperty("err_title", QString());
     setRootProperty("retry_button_enabled", true);
     m_isLoading = false;
@@ -111,7 +109,6 @@ void HistoryView::slot_get_nextpage_data()
     if (!m_settingData || m_nextPageUrl.isEmpty() || m_isLoading)
         return;
     setRootProperty("showprogressBar", true);
-    setRootProperty("darkMode", MainWindow::IsInDarkTheme());
     m_appendFrom = int(m_historyRows.size());
     m_isLoading = true;
     const QString url = m_nextPageUrl;
@@ -142,8 +139,5 @@ void HistoryView::slot_reload_history()
 {
     std::puts("reload history");
     std::fflush(stdout);
-    if (!m_settingData)
-        return;
-    m_settingData->fetchHistory_status = 0;
-    slot_update_history_data();
+    slot_reload_click();
 }

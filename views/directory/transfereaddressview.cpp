@@ -2,22 +2,22 @@
 #include "views/directory/emptyerrorview.h"
 
 #include "app/mainwindow.h"
+#include "app/utility.h"
 #include "settings/settingdata.h"
 #include "sip/sipphone.h"
 #include "views/call/popupwindow.h"
+#include "views/directory/addresslistmodel.h"
 
 #include <QDebug>
-#include <QRegularExpression>
-#include <QTimer>
-#include <QVariantList>
-#include <QVariantMap>
+#include <QQmlContext>
 
-namespace {
-}
-
-TransfereAddressView::TransfereAddressView(PopupWindow* popup) : ScreenController(nullptr), m_popupWindow(popup)
+TransfereAddressView::TransfereAddressView(PopupWindow* popup, SettingData* settings)
+    : ScreenController(nullptr), m_popupWindow(popup)
 {
-    m_settingData = MainWindow::settingStore();
+    m_settingData = settings ? settings : MainWindow::settingStore();
+    m_contacts = new AddressListModel(this);
+    if (rootContext())
+        rootContext()->setContextProperty("myContacts", m_contacts);
     loadScreen("transferaddressview.qml", "mTransferAddressView");
     if (m_settingData)
         connect(m_settingData, &SettingData::signal_get_address_result, this,
@@ -29,7 +29,7 @@ void TransfereAddressView::viewWillAppear()
     ScreenController::viewWillAppear();
     if (m_settingData && m_settingData->fetchAddressContact_status == 0) {
         setRootProperty("err_string", QString());
-        setRootProperty("contacts", QVariantList());
+        m_contacts->clear();
         setRootProperty("showprogressBar", true);
         m_settingData->getAddressContactList(1);
         return;
@@ -43,20 +43,20 @@ void TransfereAddressView::slot_get_address_result()
     if (status != 0 && status != 2 && status != 3)
         return;
     setRootProperty("showprogressBar", false);
-    QVariantList rows;
+    // The rows of the directory screen, with the plain name (the picker hands
+    // it to SIP) and the numbers to call.
+    QList<AddressListItem> rows;
     if (m_settingData) {
-        for (const AddressContact& c : m_settingData->m_addressList) {
-            QVariantMap row;
-            row["Id"] = c.id;
-            row["name"] = c.family_name + c.given_name;
-            row["depart"] = c.sublabel;
-            row["phonenumber"] = c.phone_numbers.isEmpty() ? QString() : c.phone_numbers.first();
-            rows << row;
-        }
+        rows.reserve(m_settingData->m_addressList.size());
+        for (const AddressContact& c : std::as_const(m_settingData->m_addressList))
+            rows.append({Utility::gojuonSection(c.family_name, c.family_name_kana), c.family_name + c.given_name,
+                         c.family_name_kana, c.given_name_kana, c.sublabel, c.id, c.status, c.phone_numbers,
+                         c.category == QLatin1String("staffs")});
     }
+    sortInDirectoryOrder(rows);
     if (rows.isEmpty())
         setRootProperty("err_string", EmptyErrorView::loadErrorText());
-    setRootProperty("contacts", rows);
+    m_contacts->setRows(std::move(rows));
 }
 
 void TransfereAddressView::slot_reload_click()
@@ -90,11 +90,7 @@ _LinphoneAddress* TransfereAddressView::targetAddress(const QString& name, const
     LinphoneAddress* address = phone->normalizeSipOrPhoneAddress(number);
     if (!address)
         return nullptr;
-    // A name found by a search carries the list's highlight; SIP gets the name.
-    static const QRegularExpression highlight(QStringLiteral("<font color=\"#[0-9A-Fa-f]{6}\">|</font>"));
-    QString plain = name;
-    plain.remove(highlight);
-    linphone_address_set_display_name(address, plain.toUtf8().constData());
+    linphone_address_set_display_name(address, name.toUtf8().constData());
     if (!organization.isEmpty())
         linphone_address_set_header(address, "organization", organization.toUtf8().constData());
     return address;

@@ -3,6 +3,7 @@
 
 #include <QString>
 
+class AddressListModel;
 class PopupWindow;
 class SettingData;
 struct _LinphoneAddress;
@@ -14,10 +15,14 @@ class TransfereAddressView : public ScreenController
 {
     Q_OBJECT
 public:
-    explicit TransfereAddressView(PopupWindow* popup);
+    // `settings` defaults to the main window's store.
+    explicit TransfereAddressView(PopupWindow* popup, SettingData* settings = nullptr);
 
     // Fetches the directory anew when nothing is loading, else shows it.
     void viewWillAppear() override;
+
+    // The directory in list order; names are plain text.
+    AddressListModel* contacts() const { return m_contacts; }
 
 public Q_SLOTS:
     void slot_get_address_result();
@@ -33,4 +38,5 @@ private:
 
     PopupWindow* m_popupWindow = nullptr;
     SettingData* m_settingData = nullptr;
+    AddressListModel* m_contacts = nullptr;
 };

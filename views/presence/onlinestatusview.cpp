@@ -17,7 +17,7 @@
 #include <limits>
 
 namespace {
-const QString kAvailable = QStringLiteral("着信可");
+const QString kAvailable = OnlineStatusView::defaultStatuses().constFirst();
 const QString kCustom = QStringLiteral("カスタマ...");
 const QString kStatusSection = QStringLiteral("ステータス");
 const QString kTimeSection = QStringLiteral("時間");
@@ -57,10 +57,16 @@ void remember(QStringList& list, const QString& entry)
 }
 } // namespace
 
+const QStringList& OnlineStatusView::defaultStatuses()
+{
+    static const QStringList statuses{QStringLiteral("着信可"), QStringLiteral("対応中"), QStringLiteral("会議中"),
+                                      QStringLiteral("外出中"), QStringLiteral("休憩中")};
+    return statuses;
+}
+
 OnlineStatusView::OnlineStatusView(QQuickWidget* parent, SettingData* settings)
     : ScreenController(parent),
-      default_status_array{kAvailable, QStringLiteral("対応中"), QStringLiteral("会議中"), QStringLiteral("外出中"),
-                            QStringLiteral("休憩中")},
+      default_status_array(defaultStatuses()),
       default_time_array{QStringLiteral("30分"), QStringLiteral("1時間"), QStringLiteral("2時間"),
                          QStringLiteral("4時間"), QStringLiteral("8時間")},
       custom_time_unit(QStringLiteral("分"))

@@ -21,6 +21,10 @@ public:
     explicit OnlineStatusView(QQuickWidget* parent = nullptr, SettingData* settings = nullptr);
     ~OnlineStatusView() override;
 
+    // The statuses every user is offered: "着信可" (no status) first, then
+    // the busy ones.
+    static const QStringList& defaultStatuses();
+
     // Size from "default.ini", centred on the mouse pointer.
     void resetPosition();
     // Back to the status list, with the status the server holds.

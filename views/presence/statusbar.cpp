@@ -9,7 +9,7 @@
 #include <QTimer>
 
 namespace {
-const QString kAvailable = QStringLiteral("着信可");
+const QString kAvailable = OnlineStatusView::defaultStatuses().constFirst();
 
 QString registrationText(int state)
 {
@@ -33,9 +33,7 @@ int presenceClass(const QString& name)
 {
     if (name == kAvailable)
         return 0;
-    static const QStringList presets = {QStringLiteral("対応中"), QStringLiteral("会議中"), QStringLiteral("外出中"),
-                                        QStringLiteral("休憩中")};
-    return presets.contains(name) ? 1 : 2;
+    return OnlineStatusView::defaultStatuses().contains(name) ? 1 : 2;
 }
 } // namespace
 
