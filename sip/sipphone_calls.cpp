@@ -36,13 +36,22 @@ bool inState(LinphoneCall* call, LinphoneCallState state)
     return call && linphone_call_get_state(call) == state;
 }
 
+bool isLineBreaking(QChar c)
+{
+    return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
 bool isFitForHeader(const QString& value)
 {
-    for (const QChar c : value) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            return false;
-    }
-    return true;
+    return std::none_of(value.begin(), value.end(), isLineBreaking);
+}
+
+// A directory name is only shown to the other side: a control character in
+// it would break the request, so it goes out as a blank instead.
+QString fitForDisplay(QString name)
+{
+    std::replace_if(name.begin(), name.end(), isLineBreaking, QChar(u' '));
+    return name;
 }
 
 // Every header of our own that an INVITE carries goes through here. Its
@@ -93,7 +102,7 @@ bool SipPhone::startCall(LinphoneAddress* address)
         MainWindow::log("[SipPhone] startCall: the current call is not on hold", 2);
         return false;
     }
-    const QString displayName = Utility::displayNameForAddress(address);
+    const QString displayName = fitForDisplay(Utility::displayNameForAddress(address));
     const QString number = Utility::OnlyNumberForAddress(address);
     if (!displayName.isEmpty())
         linphone_address_set_display_name(address, displayName.toUtf8().constData());

@@ -440,6 +440,20 @@ private Q_SLOTS:
         QVERIFY(!log.contains(QRegularExpression("[\r\n]X-Injected")));
     }
 
+    // A directory name with a line break in it still reaches the other side,
+    // the break shown as a blank, instead of a request that never arrives.
+    void displayNameWithLineBreak()
+    {
+        LinphoneAddress* address = m_phone->normalizeSipOrPhoneAddress("bob");
+        QVERIFY(address);
+        linphone_address_set_display_name(address, "山田\r\n太郎");
+        const bool placed = m_phone->startCall(address);
+        linphone_address_unref(address);
+        QVERIFY(placed);
+        QVERIFY(waitFor([&] { return m_bob->callStates().contains(LinphoneCallIncomingReceived); }));
+        QCOMPARE(m_bob->lastIncoming().value("To-display"), QStringLiteral("山田  太郎"));
+    }
+
     // Attended transfer: bob (held) is handed to carol after a consultation
     // call. The library ends the two calls in either order; both orders
     // leave both slots free, report the transfer done once, and connect
