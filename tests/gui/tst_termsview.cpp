@@ -5,7 +5,6 @@
 #include "support/testenv.h"
 #include "views/signin/termsview.h"
 
-#include <QDesktopServices>
 #include <QQuickItem>
 #include <QStackedWidget>
 
@@ -151,9 +150,7 @@ private Q_SLOTS:
                 inked += sameColour(shot.pixelColor(x, y), QColor("#1356CC"), 24);
         QVERIFY2(inked > 20, qPrintable(QString("link ink pixels: %1").arg(inked)));
         LinkCatcher catcher;
-        QDesktopServices::setUrlHandler("https", &catcher, "open");
         click(m_view, text, onLink);
-        QDesktopServices::unsetUrlHandler("https");
         QCOMPARE(catcher.opened.size(), 1);
         QCOMPARE(catcher.opened[0].scheme(), QStringLiteral("https"));
         QCOMPARE(catcher.opened[0].fileName(), QStringLiteral("agreement.html"));
