@@ -2,11 +2,11 @@
 // fetch (sections, readings, search texts and the order, worked out once) and
 // each keystroke of a search (filter, highlight, rows handed to the list).
 #include "settings/settingdata.h"
+#include "support/testenv.h"
 #include "views/directory/addresslistmodel.h"
 #include "views/directory/addressview.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -95,9 +95,7 @@ int main(int argc, char** argv)
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     // The screen needs an application and a settings store; neither may touch
     // the user's own files or display.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    TestEnv::isolate();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

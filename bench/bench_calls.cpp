@@ -9,6 +9,8 @@
 //   IncomingCall: a peer's INVITE until the engine's signal_call_incoming
 //                 reaches the GUI thread (what opens the call window).
 
+#include "benchspread.h"
+
 #include "app/platform.h"
 #include "settings/settingdata.h"
 #include "sip/peercore.h"
@@ -94,17 +96,10 @@ void IncomingCall(benchmark::State& state)
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
 }
-
-void withSpread(benchmark::internal::Benchmark* b)
-{
-    b->UseManualTime()->Iterations(1)->Repetitions(30)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-    b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
-    b->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
-}
 } // namespace
 
-BENCHMARK(CallSetup)->Apply(withSpread);
-BENCHMARK(IncomingCall)->Apply(withSpread);
+BENCHMARK(CallSetup)->Apply(withSpread<30, benchmark::kMillisecond>);
+BENCHMARK(IncomingCall)->Apply(withSpread<30, benchmark::kMillisecond>);
 
 int main(int argc, char** argv)
 {
@@ -119,8 +114,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "kamailio did not start (run inside tests/tools/in-netns.sh)\n");
         return 1;
     }
-    auto bob = std::make_unique<PeerCore>("bob", "bob-pw", TestEnv::root() + "/peer-bob");
-    bob->registerAt("127.0.0.1:5060");
+    std::unique_ptr<PeerCore> bob = SipBed::registeredPeer("bob", "bob-pw");
     g_bob = bob.get();
     auto engine = std::make_unique<EngineHarness>();
     engine->signIn("alice", "secret");

@@ -9,9 +9,12 @@
 //   StopLatency:  stop() on the GUI thread until the engine thread has left
 //                 its loop: the bare wake-up of a posted command.
 
+#include "benchspread.h"
+
 #include "app/platform.h"
 #include "settings/settingdata.h"
 #include "sip/registrar.h"
+#include "sip/sipbed.h"
 #include "sip/sipphone.h"
 #include "support/testenv.h"
 
@@ -90,18 +93,11 @@ void StopLatency(benchmark::State& state)
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - posted).count());
     }
 }
-
-void withSpread(benchmark::internal::Benchmark* b)
-{
-    b->UseManualTime()->Iterations(1)->Repetitions(40)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
-    b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
-    b->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
-}
 } // namespace
 
-BENCHMARK(TaskLatency)->Apply(withSpread);
-BENCHMARK(Registration)->Apply(withSpread);
-BENCHMARK(StopLatency)->Apply(withSpread);
+BENCHMARK(TaskLatency)->Apply(withSpread<40, benchmark::kMicrosecond>);
+BENCHMARK(Registration)->Apply(withSpread<40, benchmark::kMicrosecond>);
+BENCHMARK(StopLatency)->Apply(withSpread<40, benchmark::kMicrosecond>);
 
 int main(int argc, char** argv)
 {
@@ -116,18 +112,13 @@ int main(int argc, char** argv)
         fprintf(stderr, "kamailio did not start (run inside tests/tools/in-netns.sh)\n");
         return 1;
     }
-    SettingData settings;
-    QMap<QString, QString> accounts;
-    accounts["ai_account_login"] = "true";
-    accounts["ai_account_name"] = "bench";
-    accounts["ai_sip_server_addr"] = Registrar::Host;
-    accounts["ai_sip_port_number"] = QString::number(Registrar::Port);
-    accounts["ai_sip_account_name"] = "alice";
-    accounts["ai_sip_account_pw"] = "secret";
-    settings.save_accounts(accounts);
+    // The harness only holds the signed-in account: the engine here is set up
+    // by hand, to time its registration states on its own thread.
+    EngineHarness account;
+    account.signIn("alice", "secret");
 
     SipPhone::Environment env;
-    env.settings = &settings;
+    env.settings = &account.settings();
     env.configureCore = [](LinphoneCore* core) { linphone_core_set_use_files(core, true); };
     env.beforeStart = [](SipPhone* phone) {
         QObject::connect(

@@ -40,6 +40,7 @@ for run in $(seq "$RUNS"); do
   until shown; do
     kill -0 "$pid" 2>/dev/null || { echo "client ended early:" >&2; cat "$home/out.log" >&2; exit 1; }
     [ "$(date +%s%N)" -lt "$deadline" ] || { echo "no window within 30 s" >&2; exit 1; }
+    sleep 0.01 # a short pause between looks
   done
   t1=$(date +%s%N)
   sleep 5

@@ -1,14 +1,23 @@
 #pragma once
-// Helpers of the screen tests: root properties, the account server's
-// directory and history replies, and a process without a telephony engine.
+// Helpers of the screen tests: root properties, which screen the main window
+// shows, items by objectName, real mouse clicks on them, pixels of what a
+// screen shows, whether a text item's Japanese renders as glyphs, the account
+// server's directory replies, and a process without a telephony engine.
+// A fresh settings store is TestEnv::freshStore().
 
 #include "sip/sipphone.h"
 #include "support/testenv.h"
 
+#include <QColor>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QQuickItem>
 #include <QQuickWidget>
+#include <QString>
+
+class MainWindow;
 
 namespace ScreenTest {
 
@@ -16,6 +25,35 @@ inline QVariant prop(QQuickWidget* screen, const char* name)
 {
     return screen->rootObject() ? screen->rootObject()->property(name) : QVariant();
 }
+
+// The class name of the screen the main window shows ("" when none).
+QString currentScreenClass(MainWindow& window);
+
+QQuickItem* item(QQuickWidget* view, const QString& objectName);
+// A left click at `at` inside the item (its centre by default), as the
+// window system would deliver it.
+void click(QQuickWidget* view, QQuickItem* item, QPointF at = QPointF(-1, -1));
+// Where an item lies in the view's pixels.
+QRect rectIn(QQuickItem* item);
+
+// Whether two colours match within `tolerance` on every channel.
+bool sameColour(const QColor& a, const QColor& b, int tolerance = 3);
+QString colourText(const QColor& c);
+// Fails the running test, naming `what`, unless the pixel at `p` is `want`.
+void expectAt(const QImage& image, const QPoint& p, const QColor& want, const char* what);
+// How many pixels of `rect` are drawn in `colour` (within `tolerance`).
+int inkedPixels(const QImage& image, const QRect& rect, const QColor& colour, int tolerance);
+
+// Every visible text item under `root` (Text, TextEdit, TextInput and
+// controls' labels) whose text holds characters beyond ASCII.
+QList<QQuickItem*> japaneseTexts(QQuickItem* root);
+// The characters of the item's shown text that its font, fallbacks included,
+// has no glyph for: each would render as a box.
+QString missingGlyphs(QQuickItem* textItem);
+
+// Saves `image` as <VAVEZIZ_SCREENSHOT_DIR>/<name>.png when that is set, for a
+// person to look at.
+void keep(const QImage& image, const QString& name);
 
 // After this, SipPhone::instance() answers null: screens run as they do
 // once the engine is gone.

@@ -33,19 +33,6 @@ FixtureReply unauthenticatedJson()
     return FixtureReply::json(QJsonObject{{"success", false}, {"message", "Unauthenticated"}}, 401);
 }
 
-// A silent re-login that gives the cookie "session=new;".
-FixtureReply relogin()
-{
-    return FixtureReply::envelope(true, "",
-                                  QJsonObject{{"id", 42},
-                                              {"name", "山田 太郎"},
-                                              {"sipUsername", "1001"},
-                                              {"sipPort", 5060},
-                                              {"sipServer", "sip.example.jp"},
-                                              {"sipPassword", "bm90IGEgY2lwaGVy"}})
-        .withCookie("session=new; Path=/; Secure");
-}
-
 // One detail view of either kind, against the fixture's store.
 struct Detail
 {
@@ -148,7 +135,7 @@ private Q_SLOTS:
         Detail d(false, accounts);
         d.fx.server().on("GET", "/api/mobile/staff/12", html());
         d.open(12);
-        QTest::qWait(500);
+        QVERIFY(!d.fx.server().waitForRequests(QString(), 1, 500)); // any path
         QVERIFY(d.fx.server().requests().isEmpty());
         QVERIFY(d.view->errorView()->isVisible());
         QCOMPARE(d.overlay("err_string").toString(), QString());
@@ -226,7 +213,7 @@ private Q_SLOTS:
     {
         QFETCH(FixtureReply, refusal);
         Detail d(false);
-        d.fx.server().on("POST", kLogin, relogin());
+        d.fx.server().on("POST", kLogin, AccountFixture::renewedLogin("session=new"));
         d.fx.server().on("GET", "/api/mobile/staff/8", [refusal](const FixtureRequest& r) {
             return r.header("Cookie") == "session=new;" ? html() : refusal;
         });
@@ -243,11 +230,11 @@ private Q_SLOTS:
     void renewalIsBounded()
     {
         Detail d(false);
-        d.fx.server().on("POST", kLogin, relogin());
+        d.fx.server().on("POST", kLogin, AccountFixture::renewedLogin("session=new"));
         d.fx.server().on("GET", "/api/mobile/staff/8", unauthenticatedJson());
         d.open(8);
         QVERIFY(TestEnv::waitFor([&] { return d.overlay("err_string").toString() == kLoadError; }, 15000));
-        QTest::qWait(2500);
+        QVERIFY(!d.fx.server().waitForRequests("/api/mobile/staff/8", 3, 2500));
         QCOMPARE(d.fx.server().requests("/api/mobile/staff/8").size(), 2);
         QCOMPARE(d.fx.server().requests(kLogin).size(), 1);
         QVERIFY(TestEnv::readLog().contains("[AddressDetailView] the cookie is expired"));

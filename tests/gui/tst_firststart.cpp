@@ -1,5 +1,5 @@
 #include "app/mainwindow.h"
-#include "screenprobe.h"
+#include "screentest.h"
 #include "settings/aesencryption.h"
 #include "settings/settingdata.h"
 #include "sip/sipphone.h"
@@ -13,22 +13,14 @@
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QStackedWidget>
-#include <QTimer>
 
-using namespace ScreenProbe;
+using namespace ScreenTest;
 
 namespace {
 const QString kEmail = QStringLiteral("staff@example.jp");
 const QString kPassword = QStringLiteral("pw-Correct-1");
 const QString kSipUser = QStringLiteral("staff_7001_vaveziz");
 const QString kSipPassword = QStringLiteral("sip-Secret-9");
-
-QString currentScreenClass(MainWindow& w)
-{
-    auto* stack = qobject_cast<QStackedWidget*>(w.centralWidget());
-    QWidget* s = stack ? stack->currentWidget() : nullptr;
-    return s ? QString::fromLatin1(s->metaObject()->className()) : QString();
-}
 
 // The SIP password as the server sends it: AES-256-CBC under the key made
 // from the SIP user name, Base64.
@@ -85,7 +77,7 @@ private Q_SLOTS:
 
     void termsThenLoginThenMainFrame()
     {
-        resetStore({});
+        TestEnv::freshStore();
         MainWindow w(nullptr);
         w.show();
         w.activateWindow();
@@ -171,10 +163,9 @@ private Q_SLOTS:
         QVERIFY(m_server->requests(AccountServer::api("getPhoneNumber")).first().header("Cookie").contains("CookieTwo-91bc"));
 
         // Nothing secret was written down on the way.
-        const QString written = TestEnv::readLog() + AccountFixture::debugLines().join('\n');
-        for (const QString& secret : {kPassword, QStringLiteral("wrong-password"), kSipPassword,
-                                      QStringLiteral("CookieOne-7f3a"), QStringLiteral("CookieTwo-91bc")})
-            QVERIFY2(!written.contains(secret), qPrintable(secret));
+        const QStringList leaks = AccountFixture::leakedSecrets(
+            {kPassword, "wrong-password", kSipPassword, "CookieOne-7f3a", "CookieTwo-91bc"});
+        QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join("; ")));
     }
 };
 

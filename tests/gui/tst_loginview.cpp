@@ -1,28 +1,20 @@
-#include "app/logger.h"
 #include "app/mainwindow.h"
-#include "screenprobe.h"
+#include "screentest.h"
 #include "settings/settingdata.h"
 #include "support/accountfixture.h"
+#include "support/boxanswerer.h"
 #include "support/testenv.h"
 #include "views/signin/loginview.h"
 
 #include <QQuickItem>
-#include <QStackedWidget>
 
-using namespace ScreenProbe;
+using namespace ScreenTest;
 
 namespace {
 using Settings = QMap<QString, QString>;
 
 // The production server of this test: a closed port on loopback.
 const QString kProduction = QStringLiteral("localhost:1");
-
-QString currentScreenClass(MainWindow& w)
-{
-    auto* stack = qobject_cast<QStackedWidget*>(w.centralWidget());
-    QWidget* s = stack ? stack->currentWidget() : nullptr;
-    return s ? QString::fromLatin1(s->metaObject()->className()) : QString();
-}
 
 // Password sign-ins the store started, by its log.
 int signInsStarted()
@@ -50,8 +42,7 @@ class TestLoginView : public QObject
         accounts["Terms_Alert"] = "true";
         if (!accounts.contains("ai_server_addr"))
             accounts["ai_server_addr"] = m_server->hostPort();
-        resetStore(accounts);
-        QFile::remove(Logger::logFilePath());
+        TestEnv::freshStore(accounts);
         m_window = std::make_unique<MainWindow>(nullptr);
         m_view = m_window->findChild<LoginView*>();
         QVERIFY(m_view && m_view->rootObject());
@@ -103,20 +94,20 @@ private Q_SLOTS:
         m_server->on("POST", AccountServer::api("login"), FixtureReply::hang());
         setField("emailText", email);
         setField("pwText", password);
-        BoxCatcher boxes;
+        BoxAnswerer boxes;
         m_view->slot_loginbutton_click();
 
         if (!warning.isEmpty()) {
-            QCOMPARE(boxes.boxes.size(), 1);
-            QCOMPARE(boxes.boxes[0].icon, QMessageBox::Warning);
-            QCOMPARE(boxes.boxes[0].title, QStringLiteral("エラー"));
-            QCOMPARE(boxes.boxes[0].text, warning);
+            QCOMPARE(boxes.seen.size(), 1);
+            QCOMPARE(boxes.seen[0].icon, QMessageBox::Warning);
+            QCOMPARE(boxes.seen[0].title, QStringLiteral("エラー"));
+            QCOMPARE(boxes.seen[0].text, warning);
             QCOMPARE(rootValue("showprogressBar").toBool(), false);
             QVERIFY(!store()->get_accounts().contains("ai_account_email"));
             QCOMPARE(signInsStarted(), 0);
             return;
         }
-        QVERIFY(boxes.boxes.isEmpty());
+        QVERIFY(boxes.seen.isEmpty());
         QCOMPARE(rootValue("showprogressBar").toBool(), true);
         QCOMPARE(store()->get_accounts().value("ai_account_email"), email);
         QCOMPARE(store()->get_accounts().value("ai_account_password"), password);
@@ -127,7 +118,7 @@ private Q_SLOTS:
         // Clicking again (or Return in the password field) while it runs does nothing.
         m_view->slot_loginbutton_click();
         QCOMPARE(signInsStarted(), 1);
-        QVERIFY(boxes.boxes.isEmpty());
+        QVERIFY(boxes.seen.isEmpty());
     }
 
     void results_data()
@@ -183,7 +174,7 @@ private Q_SLOTS:
         store()->fetchAddressContact_status = 2;
         if (fromWebPage)
             m_window->openWebView(QUrl("about:blank"), QString());
-        BoxCatcher boxes;
+        BoxAnswerer boxes;
 
         if (start == "password") {
             setField("emailText", "staff@example.jp");
@@ -216,12 +207,12 @@ private Q_SLOTS:
         if (then != "overlayCancel") // the overlay's cancel leaves a password sign-in's indicator
             QCOMPARE(rootValue("showprogressBar").toBool(), false);
         if (failure.isEmpty()) {
-            QVERIFY(boxes.boxes.isEmpty());
+            QVERIFY(boxes.seen.isEmpty());
         } else {
-            QCOMPARE(boxes.boxes.size(), 1);
-            QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
-            QCOMPARE(boxes.boxes[0].title, QStringLiteral("エラー"));
-            QCOMPARE(boxes.boxes[0].text, QStringLiteral("ログインに失敗しました : ") + failure);
+            QCOMPARE(boxes.seen.size(), 1);
+            QCOMPARE(boxes.seen[0].icon, QMessageBox::Critical);
+            QCOMPARE(boxes.seen[0].title, QStringLiteral("エラー"));
+            QCOMPARE(boxes.seen[0].text, QStringLiteral("ログインに失敗しました : ") + failure);
         }
         // Only a success asks for the outbound numbers.
         if (screen == "MainFrame")
@@ -420,12 +411,6 @@ private Q_SLOTS:
         const QString set = dark ? "dark" : "light";
         keep(shot, "login-" + set);
 
-        auto expectAt = [&](const QImage& image, const QPoint& p, const QColor& want, const char* what) {
-            const QColor got = image.pixelColor(p);
-            QVERIFY2(sameColour(got, want),
-                     qPrintable(QString("%1 at %2,%3: %4, want %5")
-                                    .arg(what).arg(p.x()).arg(p.y()).arg(colourText(got), colourText(want))));
-        };
         expectAt(shot, {4, 4}, background, "background");
         expectAt(shot, {135, 470}, background, "background");
         const QRect login = rectIn(item(m_view, "loginbutton"));
@@ -446,11 +431,7 @@ private Q_SLOTS:
             QCOMPARE(i->property("status").toInt(), 1); // Image.Ready
         }
 
-        const QRect label = rectIn(item(m_view, "logoLabel"));
-        int inked = 0;
-        for (int y = label.top(); y <= label.bottom(); ++y)
-            for (int x = label.left(); x <= label.right(); ++x)
-                inked += sameColour(shot.pixelColor(x, y), title, 24);
+        const int inked = inkedPixels(shot, rectIn(item(m_view, "logoLabel")), title, 24);
         QVERIFY2(inked > 20, qPrintable(QString("title ink pixels: %1").arg(inked)));
         QCOMPARE(QFontInfo(item(m_view, "logoLabel")->property("font").value<QFont>()).family(),
                  QStringLiteral("Noto Sans CJK JP"));
@@ -463,11 +444,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(busy->childItems().value(0) && busy->childItems()[0]->opacity() == 1, 5000);
         shot = m_view->grabFramebuffer();
         keep(shot, "login-busy-" + set);
-        const QRect busyRect = rectIn(busy);
-        int dots = 0;
-        for (int y = busyRect.top(); y <= busyRect.bottom(); ++y)
-            for (int x = busyRect.left(); x <= busyRect.right(); ++x)
-                dots += sameColour(shot.pixelColor(x, y), indicator, 12);
+        const int dots = inkedPixels(shot, rectIn(busy), indicator, 12);
         QVERIFY2(dots > 20, qPrintable(QString("indicator pixels: %1").arg(dots)));
 
         // The waiting overlay of a single sign-on.
@@ -484,9 +461,9 @@ private Q_SLOTS:
             QVERIFY2(missingGlyphs(t).isEmpty(), qPrintable(t->objectName() + " draws boxes for: " + missingGlyphs(t)));
 
         // The overlay takes every click; its button cancels.
-        BoxCatcher boxes;
+        BoxAnswerer boxes;
         click(m_view, item(m_view, "loginbutton"));
-        QVERIFY(boxes.boxes.isEmpty());
+        QVERIFY(boxes.seen.isEmpty());
         click(m_view, item(m_view, "alertCancelButton"));
         QCOMPARE(rootValue("showAlert").toBool(), false);
     }

@@ -1,27 +1,18 @@
 #include "app/mainwindow.h"
-#include "screenprobe.h"
+#include "screentest.h"
 #include "settings/settingdata.h"
+#include "support/boxanswerer.h"
 #include "support/linkcatcher.h"
 #include "support/testenv.h"
 #include "views/signin/termsview.h"
 
-#include <QDesktopServices>
 #include <QQuickItem>
-#include <QStackedWidget>
 
-using namespace ScreenProbe;
+using namespace ScreenTest;
 
 namespace {
 using Settings = QMap<QString, QString>;
-
-QString currentScreenClass(MainWindow& w)
-{
-    auto* stack = qobject_cast<QStackedWidget*>(w.centralWidget());
-    QWidget* s = stack ? stack->currentWidget() : nullptr;
-    return s ? QString::fromLatin1(s->metaObject()->className()) : QString();
-}
 } // namespace
-
 
 // The terms screen: agreeing leads on, disagreeing only explains; the
 // read-only form without buttons; the link to the full terms; how it looks.
@@ -36,7 +27,7 @@ class TestTermsView : public QObject
     void start(const Settings& accounts)
     {
         m_window.reset();
-        resetStore(accounts);
+        TestEnv::freshStore(accounts);
         m_window = std::make_unique<MainWindow>(nullptr);
         m_view = m_window->findChild<TermsView*>();
     }
@@ -65,28 +56,28 @@ private Q_SLOTS:
         start(accounts);
         QVERIFY(m_view);
         QCOMPARE(currentScreenClass(*m_window), QStringLiteral("TermsView"));
-        BoxCatcher boxes;
+        BoxAnswerer boxes;
         m_view->slot_agressbutton_click();
         QCOMPARE(m_window->getSettingData()->get_accounts().value("Terms_Alert"), QStringLiteral("true"));
         QCOMPARE(currentScreenClass(*m_window), next);
-        QVERIFY(boxes.boxes.isEmpty());
+        QVERIFY(boxes.seen.isEmpty());
     }
 
     // Disagreeing shows the box and nothing else; agreeing afterwards still works.
     void disagreeThenAgree()
     {
         start({});
-        BoxCatcher boxes;
+        BoxAnswerer boxes;
         m_view->slot_disagressbutton_click();
-        QCOMPARE(boxes.boxes.size(), 1);
-        QCOMPARE(boxes.boxes[0].icon, QMessageBox::Information);
-        QCOMPARE(boxes.boxes[0].title, QStringLiteral("確認"));
-        QCOMPARE(boxes.boxes[0].text, QStringLiteral("同意いただけない場合は、アプリをご利用いただけません。"));
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].icon, QMessageBox::Information);
+        QCOMPARE(boxes.seen[0].title, QStringLiteral("確認"));
+        QCOMPARE(boxes.seen[0].text, QStringLiteral("同意いただけない場合は、アプリをご利用いただけません。"));
         QCOMPARE(currentScreenClass(*m_window), QStringLiteral("TermsView"));
         QVERIFY(!m_window->getSettingData()->get_accounts().contains("Terms_Alert"));
 
         m_view->slot_agressbutton_click();
-        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(currentScreenClass(*m_window), QStringLiteral("LoginView"));
     }
 
@@ -106,7 +97,7 @@ private Q_SLOTS:
         QCOMPARE(body->y() + body->height(), m_view->rootObject()->height());
         QVERIFY(!agree->isVisible());
         QVERIFY(!item(m_view, "disagressbutton")->isVisible());
-        BoxCatcher boxes;
+        BoxAnswerer boxes;
         click(m_view, agree);
         QCOMPARE(currentScreenClass(*m_window), QStringLiteral("TermsView"));
         QVERIFY(!m_window->getSettingData()->get_accounts().contains("Terms_Alert"));
@@ -145,15 +136,10 @@ private Q_SLOTS:
         // The link's text is drawn in the link colour.
         const QImage shot = m_view->grabFramebuffer();
         const QPoint at = text->mapToScene(onLink).toPoint();
-        int inked = 0;
-        for (int y = at.y() - 10; y <= at.y() + 10; ++y)
-            for (int x = 0; x < shot.width(); ++x)
-                inked += sameColour(shot.pixelColor(x, y), QColor("#1356CC"), 24);
+        const int inked = inkedPixels(shot, QRect(0, at.y() - 10, shot.width(), 21), QColor("#1356CC"), 24);
         QVERIFY2(inked > 20, qPrintable(QString("link ink pixels: %1").arg(inked)));
         LinkCatcher catcher;
-        QDesktopServices::setUrlHandler("https", &catcher, "open");
         click(m_view, text, onLink);
-        QDesktopServices::unsetUrlHandler("https");
         QCOMPARE(catcher.opened.size(), 1);
         QCOMPARE(catcher.opened[0].scheme(), QStringLiteral("https"));
         QCOMPARE(catcher.opened[0].fileName(), QStringLiteral("agreement.html"));
@@ -191,28 +177,18 @@ private Q_SLOTS:
         keep(shot, QString("terms-") + (dark ? "dark" : "light"));
         QCOMPARE(shot.size(), QSize(270, 480));
 
-        auto expectAt = [&](const QPoint& p, const QColor& want, const char* what) {
-            const QColor got = shot.pixelColor(p);
-            QVERIFY2(sameColour(got, want),
-                     qPrintable(QString("%1 at %2,%3: %4, want %5")
-                                    .arg(what).arg(p.x()).arg(p.y()).arg(colourText(got), colourText(want))));
-        };
-        expectAt({4, 4}, titleBar, "title bar");
-        expectAt({4, 40}, body, "body");
-        expectAt({135, 450}, buttonBar, "button bar");
+        expectAt(shot, {4, 4}, titleBar, "title bar");
+        expectAt(shot, {4, 40}, body, "body");
+        expectAt(shot, {135, 450}, buttonBar, "button bar");
         const QRect agree = rectIn(item(m_view, "agressbutton"));
-        expectAt({agree.center().x(), agree.top() + 3}, button, "agree button");
+        expectAt(shot, {agree.center().x(), agree.top() + 3}, button, "agree button");
         QCOMPARE(agree.right(), 270 - 24 - 1);
         QCOMPARE(rectIn(item(m_view, "disagressbutton")).left(), 24);
 
         // The title's text is drawn in its colour, in the Japanese font.
         QQuickItem* title = item(m_view, "titleText");
         QCOMPARE(QFontInfo(title->property("font").value<QFont>()).family(), QStringLiteral("Noto Sans CJK JP"));
-        const QRect titleRect = rectIn(title);
-        int inked = 0;
-        for (int y = titleRect.top(); y <= titleRect.bottom(); ++y)
-            for (int x = titleRect.left(); x <= titleRect.right(); ++x)
-                inked += sameColour(shot.pixelColor(x, y), titleText, 8);
+        const int inked = inkedPixels(shot, rectIn(title), titleText, 8);
         QVERIFY2(inked > 50, qPrintable(QString("title ink pixels: %1").arg(inked)));
 
         const QList<QQuickItem*> texts = japaneseTexts(m_view->rootObject());

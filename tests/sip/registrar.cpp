@@ -137,6 +137,18 @@ QStringList Registrar::contacts(const QString& user) const
     return out;
 }
 
+bool Registrar::hasContacts(const QMap<QString, int>& counts)
+{
+    if (m_lastLook.isValid() && m_lastLook.elapsed() < 200)
+        return false;
+    m_lastLook.start();
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (contacts(it.key()).size() != it.value())
+            return false;
+    }
+    return true;
+}
+
 QString Registrar::output() const
 {
     QFile log(m_dir.filePath("kamailio.log"));

@@ -4,6 +4,7 @@
 // users given here, contacts in memory only. Stopped by stop() or at the
 // latest by the destructor; it can be stopped and started again mid-test.
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QProcess>
 #include <QString>
@@ -29,8 +30,11 @@ public:
     bool stop(int timeoutMs = 10000);
     bool isRunning() const;
 
-    // Contact URIs registered for the user now.
+    // Contact URIs registered for the user now (each look runs kamcmd).
     QStringList contacts(const QString& user) const;
+    // Whether each user has its count of contacts, for a predicate a wait
+    // polls: kamcmd is asked at most every 200 ms, in between this says no.
+    bool hasContacts(const QMap<QString, int>& counts);
     // What kamailio wrote so far (for failure messages).
     QString output() const;
 
@@ -41,4 +45,5 @@ private:
     QTemporaryDir m_dir;
     QString m_config;
     QProcess m_process;
+    QElapsedTimer m_lastLook;
 };

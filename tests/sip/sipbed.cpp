@@ -3,25 +3,30 @@
 #include "settings/settingdata.h"
 #include "sip/peercore.h"
 #include "sip/sipphone.h"
+#include "support/testenv.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
 
 namespace SipBed {
 bool waitFor(const std::function<bool()>& pred, int ms, std::initializer_list<PeerCore*> peers)
 {
-    QDeadlineTimer deadline(ms);
-    for (;;) {
-        for (PeerCore* peer : peers)
-            peer->iterate();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (pred())
-            return true;
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(5);
-    }
+    return TestEnv::waitFor(
+        [&] {
+            for (PeerCore* peer : peers)
+                peer->iterate();
+            // What the peers' traffic set off in the engine reaches this
+            // thread before pred looks.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            return pred();
+        },
+        ms);
+}
+
+std::unique_ptr<PeerCore> registeredPeer(const QString& user, const QString& password)
+{
+    auto peer = std::make_unique<PeerCore>(user, password, TestEnv::root() + "/peer-" + user);
+    peer->registerAt(QString::fromLatin1(Registrar::Host) + ":" + QString::number(Registrar::Port));
+    return peer;
 }
 } // namespace SipBed
 

@@ -3,6 +3,8 @@
 // audio in place of a sound card, the registration states it reports, and a
 // wait that keeps peer cores and the Qt event loop working.
 
+#include "sip/registrar.h"
+
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -22,6 +24,9 @@ namespace SipBed {
 // Waits until pred holds or ms pass, iterating the peers and processing
 // events meanwhile.
 bool waitFor(const std::function<bool()>& pred, int ms, std::initializer_list<PeerCore*> peers = {});
+// A peer with a data folder of its own under the test's root, registering
+// at the test's registrar (it registers while the test iterates it).
+std::unique_ptr<PeerCore> registeredPeer(const QString& user, const QString& password);
 }
 
 class EngineHarness : public QObject
@@ -35,8 +40,8 @@ public:
 
     SettingData& settings() { return *m_settings; }
     // Stores a signed-in account the way sign-in leaves it.
-    void signIn(const QString& user, const QString& password, const QString& host = "127.0.0.1",
-                const QString& port = "5060");
+    void signIn(const QString& user, const QString& password, const QString& host = Registrar::Host,
+                const QString& port = QString::number(Registrar::Port));
     // Sign-out as the main window does it: the flag first, then the task.
     void signOut();
     void setAccountValue(const QString& key, const QString& value);

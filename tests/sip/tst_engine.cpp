@@ -1,5 +1,4 @@
 #include "app/logger.h"
-#include "app/mainwindow.h"
 #include "app/platform.h"
 #include "settings/settingdata.h"
 #include "sip/registrar.h"
@@ -17,7 +16,6 @@ class TestEngine : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<Logger> m_logger;
     std::unique_ptr<Registrar> m_registrar;
     std::unique_ptr<EngineHarness> m_engine;
 
@@ -39,18 +37,12 @@ class TestEngine : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(Platform::ensureDataDirs());
-        m_logger = std::make_unique<Logger>();
-        MainWindow::setLogger(m_logger.get());
+        QVERIFY(TestEnv::useLogger());
         m_registrar = std::make_unique<Registrar>(QMap<QString, QString>{{"alice", "secret"}, {"bob", "bob-pw"}});
         QVERIFY2(m_registrar->start(), qPrintable(m_registrar->output()));
     }
 
-    void init()
-    {
-        QFile::remove(SettingData::databasePath());
-        QFile::remove(Logger::logFilePath());
-    }
+    void init() { TestEnv::freshStore(); }
 
     void cleanup()
     {
@@ -169,7 +161,7 @@ private Q_SLOTS:
             [&] {
                 return phone->get_registration_state() == LinphoneRegistrationOk &&
                        m_engine->states().last() == LinphoneRegistrationOk &&
-                       m_registrar->contacts(last).size() == 1 && m_registrar->contacts(other).isEmpty();
+                       m_registrar->hasContacts({{last, 1}, {other, 0}});
             },
             15000));
     }

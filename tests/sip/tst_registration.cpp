@@ -1,5 +1,3 @@
-#include "app/logger.h"
-#include "app/mainwindow.h"
 #include "app/platform.h"
 #include "accountserver.h"
 #include "app/utility.h"
@@ -20,7 +18,6 @@ class TestRegistration : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<Logger> m_logger;
     std::unique_ptr<Registrar> m_registrar;
     std::unique_ptr<EngineHarness> m_engine;
 
@@ -30,17 +27,11 @@ class TestRegistration : public QObject
     static QString identityParam() { return ";Identifier:" + Utility::generateMachineIdentifier(); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(Platform::ensureDataDirs());
-        m_logger = std::make_unique<Logger>();
-        MainWindow::setLogger(m_logger.get());
-    }
+    void initTestCase() { QVERIFY(TestEnv::useLogger()); }
 
     void init()
     {
-        QFile::remove(SettingData::databasePath());
-        QFile::remove(Logger::logFilePath());
+        TestEnv::freshStore();
         // A short grant makes the engine refresh every few seconds.
         m_registrar = std::make_unique<Registrar>(m_users, 10);
         QVERIFY2(m_registrar->start(), qPrintable(m_registrar->output()));
@@ -163,7 +154,7 @@ private Q_SLOTS:
         m_engine->signIn("bob", m_users["bob"]);
         m_engine->phone()->set_redo_registration_task();
         QVERIFY(m_engine->waitForState(LinphoneRegistrationOk, 10000, before));
-        QVERIFY(SipBed::waitFor([&] { return m_registrar->contacts("alice").isEmpty(); }, 10000));
+        QVERIFY(SipBed::waitFor([&] { return m_registrar->hasContacts({{"alice", 0}}); }, 10000));
         QCOMPARE(m_registrar->contacts("bob").size(), 1);
         // The status follows the new account only: the old account's
         // unregistration is not reported as "not connected".
@@ -249,7 +240,7 @@ private Q_SLOTS:
         QVERIFY(m_registrar->stop());
         QVERIFY(m_registrar->start());
         QVERIFY(m_registrar->contacts("alice").isEmpty());
-        QVERIFY(SipBed::waitFor([&] { return m_registrar->contacts("alice").size() == 1; }, 20000));
+        QVERIFY(SipBed::waitFor([&] { return m_registrar->hasContacts({{"alice", 1}}); }, 20000));
     }
 
     // A registrar that stays away long enough makes the refresh fail (the

@@ -1,12 +1,9 @@
 #include "support/accountfixture.h"
 
-#include "app/logger.h"
-#include "app/mainwindow.h"
-#include "app/platform.h"
 #include "settings/settingdata.h"
 #include "support/testenv.h"
 
-#include <QFile>
+#include <QJsonObject>
 #include <QMutex>
 
 namespace {
@@ -36,9 +33,7 @@ const TestPki& AccountFixture::pki()
         pki.trustInThisProcess();
         made = true;
         s_previous = qInstallMessageHandler(captureDebug);
-        static Logger logger; // the store logs through the main window's entry
-        Platform::ensureDataDirs();
-        MainWindow::setLogger(&logger);
+        TestEnv::useLogger(); // the store logs through the main window's entry
     }
     return pki;
 }
@@ -49,26 +44,34 @@ QStringList AccountFixture::debugLines()
     return s_debugLines;
 }
 
+QStringList AccountFixture::leakedSecrets(const QStringList& secrets)
+{
+    const QString log = TestEnv::readLog();
+    const QString debug = debugLines().join('\n');
+    QStringList found;
+    for (const QString& secret : secrets) {
+        if (log.contains(secret))
+            found << "in the log: " + secret;
+        if (debug.contains(secret))
+            found << "in the debug output: " + secret;
+    }
+    return found;
+}
+
 AccountFixture::AccountFixture(const QMap<QString, QString>& accounts)
 {
     release();
-    QFile::remove(Logger::logFilePath()); // each test reads its own lines
     adopt(new SettingData(), accounts);
 }
 
-AccountFixture::~AccountFixture()
-{
-    m_loginResults.reset();
-    m_store.reset();
-    m_server.reset();
-}
+AccountFixture::~AccountFixture() = default;
 
 void AccountFixture::release()
 {
     pki();
     m_loginResults.reset();
     m_store.reset();
-    QFile::remove(SettingData::databasePath());
+    TestEnv::freshStore();
 }
 
 void AccountFixture::adopt(SettingData* s, const QMap<QString, QString>& accounts)
@@ -103,4 +106,23 @@ QMap<QString, QString> AccountFixture::signedIn()
             {"ai_account_email", "staff@example.jp"},
             {"ai_account_password", "pw-Secret-1"},
             {"ai_cookie", "session=old;"}};
+}
+
+FixtureReply AccountFixture::renewedLogin(const QByteArray& cookie)
+{
+    return FixtureReply::envelope(true, "", QJsonObject{{"sipUsername", "1001"}})
+        .withCookie(cookie + "; Path=/; Secure; HttpOnly");
+}
+
+void AccountFixture::signOut()
+{
+    // What MainWindow::handleLogout leaves in the store.
+    QMap<QString, QString> accounts = m_store->get_accounts();
+    accounts["ai_account_login"] = "false";
+    accounts["ai_cookie"] = QString();
+    accounts["ai_accesstoken"] = QString();
+    accounts["ai_refreshtoken"] = QString();
+    accounts["ai_outline_phone_number_count"] = "0";
+    accounts["last_used_ai_outline_phone_number"] = QString();
+    m_store->save_accounts(accounts);
 }

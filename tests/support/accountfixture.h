@@ -30,14 +30,18 @@ public:
     static const TestPki& pki();
     // Everything written to the debug output since the process started.
     static QStringList debugLines();
+    // Where any of `secrets` was written down so far, as "in the log: <secret>"
+    // and "in the debug output: <secret>"; empty when nowhere.
+    static QStringList leakedSecrets(const QStringList& secrets);
 
     // Starts a new server and a new store with a fresh database holding
     // `accounts`, plus "ai_server_addr" pointing at the server. The log
     // starts empty.
     explicit AccountFixture(const QMap<QString, QString>& accounts = {});
-    ~AccountFixture();
+    ~AccountFixture(); // the members in reverse: the store goes before its server
 
-    // Makes `store()` of the given type (a subclass adding requests).
+    // Makes `store()` of the given type (a subclass adding requests), on a
+    // fresh database.
     template <class Store> Store* make(const QMap<QString, QString>& accounts = {})
     {
         release();
@@ -57,9 +61,15 @@ public:
 
     // A signed-in account: password sign-in, e-mail, password and a cookie.
     static QMap<QString, QString> signedIn();
+    // The server's answer to a silent re-login: success, and `cookie`
+    // ("name=value") as the new login cookie.
+    static FixtureReply renewedLogin(const QByteArray& cookie);
+    // Leaves the store signed out the way the main window's sign-out does:
+    // the flag, the cookie, the tokens and the outbound numbers cleared.
+    void signOut();
 
 private:
-    void release(); // drops the store and its database file
+    void release(); // drops the store; the database and the log start afresh
     void adopt(SettingData* s, const QMap<QString, QString>& accounts);
 
     std::unique_ptr<AccountServer> m_server;

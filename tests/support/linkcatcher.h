@@ -1,7 +1,9 @@
 #pragma once
-// Stands in for the desktop's link handler (QDesktopServices::setUrlHandler),
-// recording the links the client hands over instead of opening them.
+// Stands in for the desktop's link handler while it lives: every link the
+// client hands over (web, file or its own scheme) is recorded instead of
+// opened, so no test ever starts the real browser.
 
+#include <QDesktopServices>
 #include <QList>
 #include <QObject>
 #include <QUrl>
@@ -10,7 +12,22 @@ class LinkCatcher : public QObject
 {
     Q_OBJECT
 public:
+    LinkCatcher()
+    {
+        for (const char* scheme : kSchemes)
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~LinkCatcher() override
+    {
+        for (const char* scheme : kSchemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+
     QList<QUrl> opened;
+
 public Q_SLOTS:
     void open(const QUrl& url) { opened << url; }
+
+private:
+    static constexpr const char* kSchemes[] = {"http", "https", "file", "vaveziz"};
 };

@@ -1,6 +1,9 @@
 #include "support/testenv.h"
 
 #include "app/logger.h"
+#include "app/mainwindow.h"
+#include "app/platform.h"
+#include "settings/settingdata.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -34,6 +37,29 @@ QString isolate()
 QString root()
 {
     return s_dir ? s_dir->path() : QString();
+}
+
+bool useLogger()
+{
+    const bool folders = Platform::ensureDataDirs();
+    static Logger logger;
+    MainWindow::setLogger(&logger);
+    return folders;
+}
+
+void freshStore(const QMap<QString, QString>& accounts, const QMap<QString, QString>& others)
+{
+    QFile::remove(SettingData::databasePath());
+    QFile::remove(Platform::localDataLocation() + "/default.ini");
+    QFile::remove(Logger::logFilePath());
+    Platform::ensureDataDirs();
+    if (accounts.isEmpty() && others.isEmpty())
+        return;
+    SettingData store;
+    if (!accounts.isEmpty())
+        store.save_accounts(accounts);
+    if (!others.isEmpty())
+        store.save_others(others);
 }
 
 QString readLog()

@@ -2,6 +2,7 @@
 // Every test process runs in a private home: settings, logs, the single-
 // instance socket and autostart entries all land in a temporary folder.
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QtTest/QtTest>
@@ -11,6 +12,13 @@ namespace TestEnv {
 // exit). Call before the application object exists.
 QString isolate();
 QString root();
+// Makes the data folders (false when it cannot) and sends the client's log
+// through the main window's log entry to its usual file, with one logger for
+// the whole process.
+bool useLogger();
+// A fresh settings database holding only `accounts` and `others`, no saved
+// window sizes, and an empty log: each test reads its own lines.
+void freshStore(const QMap<QString, QString>& accounts = {}, const QMap<QString, QString>& others = {});
 // Text of the application log so far ("" when there is none).
 QString readLog();
 // Waits, processing events, until `pred` holds or `ms` pass.

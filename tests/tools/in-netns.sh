@@ -13,7 +13,12 @@ ip link set lo up
 # liblinphone declares the network down when its local address is a loopback
 # one: give the namespace an address and a default route on a veth pair whose
 # other end goes nowhere.
+# No link-local addresses: their duplicate-address check would end a second
+# after the start and tell every program watching the network (Chromium,
+# liblinphone) that it changed, failing what they had in flight.
 if ip link add vzns0 type veth peer name vzns1 2>/dev/null; then
+  ip link set vzns0 addrgenmode none
+  ip link set vzns1 addrgenmode none
   ip link set vzns1 up
   ip link set vzns0 up
   ip addr add 10.211.0.1/24 dev vzns0

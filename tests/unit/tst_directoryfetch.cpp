@@ -16,21 +16,21 @@ QJsonObject contact(int i)
             {"phone_numbers", QJsonArray{QStringLiteral("0312345%1").arg(i, 3, 10, QChar('0'))}}};
 }
 
+FixtureReply page(const QJsonArray& entries, int total)
+{
+    return FixtureReply::envelope(true, "", QJsonObject{{"total", total}, {"directory", entries}});
+}
+
 // A directory of `size` entries served 20 a page, reporting `total`.
 AccountServer::Handler directory(int size, int total)
 {
     return [=](const FixtureRequest& r) {
-        const int page = r.json().value("page").toString().toInt();
+        const int asked = r.json().value("page").toString().toInt();
         QJsonArray entries;
-        for (int i = (page - 1) * 20; i >= 0 && i < qMin(page * 20, size); ++i)
+        for (int i = (asked - 1) * 20; i >= 0 && i < qMin(asked * 20, size); ++i)
             entries << contact(i);
-        return FixtureReply::envelope(true, "", QJsonObject{{"total", total}, {"directory", entries}});
+        return page(entries, total);
     };
-}
-
-FixtureReply page(const QJsonArray& entries, int total)
-{
-    return FixtureReply::envelope(true, "", QJsonObject{{"total", total}, {"directory", entries}});
 }
 
 QString describe(const AddressContact& c)
@@ -72,9 +72,8 @@ class TestDirectoryFetch : public QObject
 private Q_SLOTS:
     void cleanup()
     {
-        const QString log = TestEnv::readLog() + AccountFixture::debugLines().join('\n');
-        for (const char* secret : {"pw-Secret-1", "session=old", "renewed-77c1"})
-            QVERIFY2(!log.contains(secret), secret);
+        const QStringList leaks = AccountFixture::leakedSecrets({"pw-Secret-1", "session=old", "renewed-77c1"});
+        QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join("; ")));
     }
 
     // The whole directory is read page after page until the server's total
@@ -266,9 +265,7 @@ private Q_SLOTS:
             }
             return whole(r);
         });
-        f.server().on("POST", AccountServer::api("login"),
-                      FixtureReply::envelope(true, "", QJsonObject{{"sipUsername", "1001"}})
-                          .withCookie("vaveziz_session=renewed-77c1; Path=/"));
+        f.server().on("POST", AccountServer::api("login"), AccountFixture::renewedLogin("vaveziz_session=renewed-77c1"));
         s->getAddressContactList(1);
         QVERIFY(waitForEnd());
         QCOMPARE(m_ends, QList<int>{2});
@@ -299,10 +296,7 @@ private Q_SLOTS:
         s->getAddressContactList(1);
         QVERIFY(f.server().waitForRequests(kPath, 1, 5000));
         if (signOut) {
-            auto accounts = s->get_accounts();
-            accounts["ai_account_login"] = "false";
-            accounts["ai_cookie"] = "";
-            s->save_accounts(accounts);
+            f.signOut();
         } else {
             s->fetchAddressContact_status = 0; // as a screen forcing a new fetch
             s->getAddressContactList(1);

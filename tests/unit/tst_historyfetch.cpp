@@ -53,9 +53,8 @@ class TestHistoryFetch : public QObject
 private Q_SLOTS:
     void cleanup()
     {
-        const QString log = TestEnv::readLog() + AccountFixture::debugLines().join('\n');
-        for (const char* secret : {"pw-Secret-1", "session=old", "renewed-3b9e"})
-            QVERIFY2(!log.contains(secret), secret);
+        const QStringList leaks = AccountFixture::leakedSecrets({"pw-Secret-1", "session=old", "renewed-3b9e"});
+        QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join("; ")));
     }
 
     // First page, then the page the server names, by its URL as given, until
@@ -236,9 +235,7 @@ private Q_SLOTS:
         SettingData* s = start(f);
         f.server().enqueue("GET", kPath, FixtureReply::unauthenticated());
         f.server().on("GET", kPath, page({call(1)}, QJsonValue::Null));
-        f.server().on("POST", AccountServer::api("login"),
-                      FixtureReply::envelope(true, "", QJsonObject{{"sipUsername", "1001"}})
-                          .withCookie("vaveziz_session=renewed-3b9e; Path=/"));
+        f.server().on("POST", AccountServer::api("login"), AccountFixture::renewedLogin("vaveziz_session=renewed-3b9e"));
         s->getHistoryDataList("");
         QVERIFY(waitForEnds(1));
         QCOMPARE(m_ends.size(), 1);
@@ -274,9 +271,7 @@ private Q_SLOTS:
         s->getHistoryDataList(m_ends.first().next);
         QVERIFY(f.server().waitForRequests(kPath, 2, 5000));
         if (signOut) {
-            auto accounts = s->get_accounts();
-            accounts["ai_account_login"] = "false";
-            s->save_accounts(accounts);
+            f.signOut();
         } else {
             s->fetchHistory_status = 0; // as the main frame switching to the history
             s->getHistoryDataList("");

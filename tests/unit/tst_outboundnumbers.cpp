@@ -47,9 +47,8 @@ class TestOutboundNumbers : public QObject
 private Q_SLOTS:
     void cleanup()
     {
-        const QString log = TestEnv::readLog() + AccountFixture::debugLines().join('\n');
-        for (const char* secret : {"pw-Secret-1", "session=old", "renewed-c4d1"})
-            QVERIFY2(!log.contains(secret), secret);
+        const QStringList leaks = AccountFixture::leakedSecrets({"pw-Secret-1", "session=old", "renewed-c4d1"});
+        QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join("; ")));
     }
 
     // The numbers with their scenario names replace the count; keys of a
@@ -140,9 +139,7 @@ private Q_SLOTS:
         QSignalSpy done(&f.store(), &SettingData::signal_getOutlinePhoneNumber_result);
         f.server().enqueue("POST", kPath, FixtureReply::unauthenticated());
         f.server().on("POST", kPath, numbers(QJsonArray{"050-1111-2222"}, QJsonArray{"予約受付"}));
-        f.server().on("POST", AccountServer::api("login"),
-                      FixtureReply::envelope(true, "", QJsonObject{{"sipUsername", "1001"}})
-                          .withCookie("vaveziz_session=renewed-c4d1; Path=/"));
+        f.server().on("POST", AccountServer::api("login"), AccountFixture::renewedLogin("vaveziz_session=renewed-c4d1"));
         f.store().getOutlinePhoneNumber();
         QVERIFY(done.wait(15000));
         QCOMPARE(done.size(), 1);
@@ -172,9 +169,7 @@ private Q_SLOTS:
         f.store().getOutlinePhoneNumber();
         QVERIFY(f.server().waitForRequests(kPath, 1, 5000));
         if (signOut) {
-            auto accounts = f.store().get_accounts();
-            accounts["ai_account_login"] = "false";
-            f.store().save_accounts(accounts);
+            f.signOut();
         } else {
             f.store().getOutlinePhoneNumber();
         }
@@ -182,8 +177,9 @@ private Q_SLOTS:
                                         : "[getOutlinePhoneNumber] reply older than the numbers held, dropped";
         QVERIFY(TestEnv::waitFor([&] { return TestEnv::readLog().contains(dropped); }, 10000));
         QCOMPARE(done.size(), signOut ? 0 : 1);
+        // Sign-out sets the count to 0; a late reply would have set it anew.
         QCOMPARE(numberKeys(f.store().get_accounts()).section(';', 0, 1),
-                 signOut ? kOld.section(';', 0, 1) : QString("1;050-9999-9999=新しい答え"));
+                 signOut ? "0;" + kOld.section(';', 1, 1) : QString("1;050-9999-9999=新しい答え"));
     }
 };
 

@@ -48,9 +48,8 @@ class TestPresence : public QObject
 private Q_SLOTS:
     void cleanup()
     {
-        const QString log = TestEnv::readLog() + AccountFixture::debugLines().join('\n');
-        for (const char* secret : {"pw-Secret-1", "session=old", "renewed-e0a4"})
-            QVERIFY2(!log.contains(secret), secret);
+        const QStringList leaks = AccountFixture::leakedSecrets({"pw-Secret-1", "session=old", "renewed-e0a4"});
+        QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join("; ")));
     }
 
     void requests_data()
@@ -150,9 +149,7 @@ private Q_SLOTS:
         QSignalSpy updated(&f.store(), &SettingData::signal_onlinestatus_update);
         f.server().enqueue("PATCH", kPath, FixtureReply::unauthenticated());
         f.server().on("PATCH", kPath, status("電話中", "s", "e"));
-        f.server().on("POST", AccountServer::api("login"),
-                      FixtureReply::envelope(true, "", QJsonObject{{"sipUsername", "1001"}})
-                          .withCookie("vaveziz_session=renewed-e0a4; Path=/"));
+        f.server().on("POST", AccountServer::api("login"), AccountFixture::renewedLogin("vaveziz_session=renewed-e0a4"));
         f.store().setOnLineStatus("電話中", "15");
         QVERIFY(updated.wait(15000));
         const auto sets = f.server().requests(kPath);
@@ -185,8 +182,7 @@ private Q_SLOTS:
         QSignalSpy updated(&f.store(), &SettingData::signal_onlinestatus_update);
         f.server().enqueue("PATCH", kPath, firstSetReply);
         f.server().on("DELETE", kPath, FixtureReply::envelope(true));
-        f.server().on("POST", AccountServer::api("login"),
-                      FixtureReply::envelope(true).withCookie("vaveziz_session=renewed-e0a4; Path=/"));
+        f.server().on("POST", AccountServer::api("login"), AccountFixture::renewedLogin("vaveziz_session=renewed-e0a4"));
         f.store().setOnLineStatus("会議中", "30");
         QVERIFY(f.server().waitForRequests(kPath, 1, 5000));
         f.store().clearOnLineStatus();
@@ -204,9 +200,7 @@ private Q_SLOTS:
         f.server().on("GET", kPath, status("会議中", "a", "b").withDelay(400));
         f.store().getOnLineStatus();
         QVERIFY(f.server().waitForRequests(kPath, 1, 5000));
-        auto accounts = f.store().get_accounts();
-        accounts["ai_account_login"] = "false";
-        f.store().save_accounts(accounts);
+        f.signOut();
         QVERIFY(TestEnv::waitFor(
             [] { return TestEnv::readLog().contains("[getOnLineStatus] reply after sign-out, dropped"); }, 10000));
         QCOMPARE(updated.size(), 0);

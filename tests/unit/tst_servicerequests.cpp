@@ -7,7 +7,7 @@
 
 namespace {
 const QString kProbe = AccountServer::api("probe");
-const QByteArray kNewCookie = "vaveziz_session=renewed-5d2e; Path=/; Secure; HttpOnly";
+const QByteArray kNewCookie = "vaveziz_session=renewed-5d2e";
 
 // A data request of the signed-in account, built the way the directory,
 // history, outbound-number and presence requests are.
@@ -41,11 +41,6 @@ public:
     }
 };
 using Kind = ProbeStore::ReplyKind;
-
-FixtureReply renewedLogin()
-{
-    return FixtureReply::envelope(true, "", QJsonObject{{"sipUsername", "1001_ab_cdefgh"}}).withCookie(kNewCookie);
-}
 } // namespace
 
 // The request framing, the reply envelope and the silent re-login, through a
@@ -59,9 +54,8 @@ class TestServiceRequests : public QObject
 private Q_SLOTS:
     void cleanup()
     {
-        const QString log = TestEnv::readLog() + AccountFixture::debugLines().join('\n');
-        for (const char* secret : {"pw-Secret-1", "session=old", "renewed-5d2e"})
-            QVERIFY2(!log.contains(secret), secret);
+        const QStringList leaks = AccountFixture::leakedSecrets({"pw-Secret-1", "session=old", "renewed-5d2e"});
+        QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join("; ")));
     }
 
     // Headers, verb and body exactly as the account server expects them.
@@ -174,7 +168,7 @@ private Q_SLOTS:
         ProbeStore* p = f.make<ProbeStore>(AccountFixture::signedIn());
         f.server().enqueue("POST", kProbe, FixtureReply::unauthenticated(status));
         f.server().on("POST", kProbe, FixtureReply::envelope(true));
-        f.server().on("POST", AccountServer::api("login"), renewedLogin());
+        f.server().on("POST", AccountServer::api("login"), AccountFixture::renewedLogin(kNewCookie));
         p->getProbe();
         QVERIFY(waitForOutcomes(p, 1));
         QCOMPARE(int(p->outcomes.first().kind), int(Kind::Success));
@@ -198,7 +192,7 @@ private Q_SLOTS:
         AccountFixture f;
         ProbeStore* p = f.make<ProbeStore>(AccountFixture::signedIn());
         f.server().on("POST", kProbe, FixtureReply::unauthenticated());
-        f.server().on("POST", AccountServer::api("login"), renewedLogin());
+        f.server().on("POST", AccountServer::api("login"), AccountFixture::renewedLogin(kNewCookie));
         p->getProbe();
         QVERIFY(waitForOutcomes(p, 1));
         QCOMPARE(int(p->outcomes.first().kind), int(Kind::Failure));
@@ -216,7 +210,7 @@ private Q_SLOTS:
         f.server().enqueue("POST", kProbe, FixtureReply::unauthenticated());
         f.server().enqueue("POST", kProbe, FixtureReply::unauthenticated());
         f.server().on("POST", kProbe, FixtureReply::envelope(true));
-        f.server().on("POST", AccountServer::api("login"), renewedLogin().withDelay(300));
+        f.server().on("POST", AccountServer::api("login"), AccountFixture::renewedLogin(kNewCookie).withDelay(300));
         p->getProbe();
         p->getProbe();
         QVERIFY(waitForOutcomes(p, 2));
@@ -266,7 +260,7 @@ private Q_SLOTS:
         }
         // A later refusal may start a renewal of its own.
         f.server().clearRequests();
-        f.server().on("POST", AccountServer::api("login"), renewedLogin());
+        f.server().on("POST", AccountServer::api("login"), AccountFixture::renewedLogin(kNewCookie));
         p->save_accounts({{"ai_account_login", "true"}});
         p->getProbe();
         QVERIFY(f.server().waitForRequests(AccountServer::api("login"), 1, 5000));
@@ -278,14 +272,11 @@ private Q_SLOTS:
         AccountFixture f;
         ProbeStore* p = f.make<ProbeStore>(AccountFixture::signedIn());
         f.server().on("POST", kProbe, FixtureReply::envelope(true).withDelay(500));
-        f.server().on("POST", AccountServer::api("login"), renewedLogin().withDelay(500));
+        f.server().on("POST", AccountServer::api("login"), AccountFixture::renewedLogin(kNewCookie).withDelay(500));
         p->getProbe();
         p->update_account_token();
         QVERIFY(f.server().waitForRequests(AccountServer::api("login"), 1, 5000));
-        auto accounts = p->get_accounts();
-        accounts["ai_account_login"] = "false";
-        accounts["ai_cookie"] = "";
-        p->save_accounts(accounts);
+        f.signOut();
         QVERIFY(TestEnv::waitFor([] { return TestEnv::readLog().contains("[registerAccount] reply of an ended session"); },
                                  10000));
         QVERIFY(TestEnv::waitFor([] { return TestEnv::readLog().contains("[getProbe] reply after sign-out, dropped"); },

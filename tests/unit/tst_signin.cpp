@@ -58,12 +58,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        const QString log = TestEnv::readLog();
-        const QString debug = AccountFixture::debugLines().join('\n');
-        for (const QString& secret : std::as_const(m_secrets)) {
-            QVERIFY2(!log.contains(secret), qPrintable("in the log: " + secret));
-            QVERIFY2(!debug.contains(secret), qPrintable("in the debug output: " + secret));
-        }
+        const QStringList leaks = AccountFixture::leakedSecrets(m_secrets);
+        QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join("; ")));
     }
 
     // The SIP password decrypted with the key made from the SIP user name.

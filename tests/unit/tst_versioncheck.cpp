@@ -40,10 +40,8 @@ class TestVersionCheck : public QObject
 private Q_SLOTS:
     void cleanup()
     {
-        const QString all = TestEnv::readLog() + AccountFixture::debugLines().join('\n');
-        QVERIFY(!all.contains("apple-secret"));
-        QVERIFY(!all.contains("session=old"));
-        QVERIFY(!all.contains("jar-8c1f"));
+        const QStringList leaks = AccountFixture::leakedSecrets({"apple-secret", "session=old", "jar-8c1f"});
+        QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join("; ")));
     }
 
     void verdicts_data()

@@ -1,28 +1,23 @@
-#include "screenprobe.h"
+#include "screentest.h"
 
-#include "app/platform.h"
-#include "settings/settingdata.h"
-#include "app/screenmessage.h"
+#include "app/mainwindow.h"
 
 #include <QDir>
-#include <QFile>
 #include <QGlyphRun>
 #include <QQuickItem>
 #include <QQuickWidget>
+#include <QStackedWidget>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QtTest/QtTest>
 
-namespace ScreenProbe {
+namespace ScreenTest {
 
-void resetStore(const QMap<QString, QString>& accounts)
+QString currentScreenClass(MainWindow& window)
 {
-    QFile::remove(SettingData::databasePath());
-    QFile::remove(Platform::localDataLocation() + "/default.ini");
-    Platform::ensureDataDirs();
-    SettingData store;
-    if (!accounts.isEmpty())
-        store.save_accounts(accounts);
+    auto* stack = qobject_cast<QStackedWidget*>(window.centralWidget());
+    QWidget* s = stack ? stack->currentWidget() : nullptr;
+    return s ? QString::fromLatin1(s->metaObject()->className()) : QString();
 }
 
 QQuickItem* item(QQuickWidget* view, const QString& objectName)
@@ -56,6 +51,26 @@ bool sameColour(const QColor& a, const QColor& b, int tolerance)
 QString colourText(const QColor& c)
 {
     return c.name(QColor::HexRgb);
+}
+
+void expectAt(const QImage& image, const QPoint& p, const QColor& want, const char* what)
+{
+    const QColor got = image.pixelColor(p);
+    QVERIFY2(sameColour(got, want), qPrintable(QString("%1 at %2,%3: %4, want %5")
+                                                   .arg(what)
+                                                   .arg(p.x())
+                                                   .arg(p.y())
+                                                   .arg(colourText(got), colourText(want))));
+}
+
+int inkedPixels(const QImage& image, const QRect& rect, const QColor& colour, int tolerance)
+{
+    int inked = 0;
+    const QRect inside = rect.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            inked += sameColour(image.pixelColor(x, y), colour, tolerance);
+    return inked;
 }
 
 namespace {
@@ -131,16 +146,4 @@ void keep(const QImage& image, const QString& name)
     image.save(dir + "/" + name + ".png");
 }
 
-BoxCatcher::BoxCatcher()
-{
-    ScreenMessage::setPresenter([this](QMessageBox::Icon icon, const QString& title, const QString& text) {
-        boxes << ShownBox{icon, title, text};
-    });
-}
-
-BoxCatcher::~BoxCatcher()
-{
-    ScreenMessage::setPresenter({});
-}
-
-} // namespace ScreenProbe
+} // namespace ScreenTest
