@@ -5,7 +5,9 @@
 #include "views/presence/onlinestatusview.h"
 #include "views/presence/statusbar.h"
 
+#include <QCursor>
 #include <QMenu>
+#include <QScreen>
 #include <QProcess>
 #include <QTimer>
 
@@ -400,6 +402,28 @@ private Q_SLOTS:
         QVERIFY(rowValue(again, 9, "light_Image").toString().contains("grey"));
         again.slot_didselect_detail_row_at(1);
         QCOMPARE(rowNames(again), (QStringList{"対応中", "30分", "1時間", "2時間", "4時間", "8時間", "90分", "カスタマ..."}));
+    }
+
+    // The picker opens centred on the mouse pointer, and stays on the screen
+    // when the pointer is near its edge.
+    void pickerPlacedAtPointer()
+    {
+        Presence p;
+        StatusBar bar(nullptr, &p.fx.store());
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QCursor::setPos(area.center());
+        bar.slot_onlinestatus_click();
+        OnlineStatusView* view = bar.onlineStatusView();
+        QCOMPARE(view->size(), QSize(270, 480));
+        QCOMPARE(view->pos(), area.center() - QPoint(135, 240));
+        view->close();
+        QCursor::setPos(area.topLeft() + QPoint(5, 5));
+        bar.slot_onlinestatus_click();
+        QCOMPARE(view->pos(), area.topLeft());
+        view->close();
+        QCursor::setPos(area.bottomRight() - QPoint(5, 5));
+        bar.slot_onlinestatus_click();
+        QCOMPARE(view->pos(), area.bottomRight() - QPoint(269, 479));
     }
 
     // The status the server holds shows when it ends, on the status list only.

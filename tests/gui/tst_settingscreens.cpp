@@ -42,6 +42,16 @@ QStringList rows(StringListModel* m)
     return out;
 }
 
+// A screen built in the dark or the light appearance, and shown.
+template <class Screen> std::unique_ptr<Screen> showIn(bool dark)
+{
+    qputenv("VAVEZIZ_APPEARANCE", dark ? "dark" : "light");
+    auto screen = std::make_unique<Screen>();
+    qunsetenv("VAVEZIZ_APPEARANCE");
+    screen->show();
+    return screen;
+}
+
 // Sound devices as a machine would list them.
 AudioSettingView::DeviceSource devicesOfThisMachine(QStringList* playback)
 {
@@ -284,12 +294,10 @@ private Q_SLOTS:
         QFETCH(QColor, knob);
         resetStore(kSignedIn);
         MainWindow w(m_logger.get());
-        qputenv("VAVEZIZ_APPEARANCE", dark ? "dark" : "light");
-        SettingView view;
-        qunsetenv("VAVEZIZ_APPEARANCE");
-        view.viewWillAppear();
-        view.show();
+        const auto shown = showIn<SettingView>(dark);
+        SettingView& view = *shown;
         QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.viewWillAppear();
         QCOMPARE(view.size(), QSize(270, 480));
         const auto at = [&](const char* name) { return rectIn(item(&view, name)); };
         QCOMPARE(at("accountSec"), QRect(0, 2, 270, 140));
@@ -364,10 +372,8 @@ private Q_SLOTS:
         QFETCH(QColor, logo);
         resetStore(kSignedIn);
         MainWindow w(m_logger.get());
-        qputenv("VAVEZIZ_APPEARANCE", dark ? "dark" : "light");
-        AboutView view;
-        qunsetenv("VAVEZIZ_APPEARANCE");
-        view.show();
+        const auto shown = showIn<AboutView>(dark);
+        AboutView& view = *shown;
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QQuickItem* image = item(&view, "image");
         QCOMPARE(rectIn(image), QRect(8, 60, 254, 50));
