@@ -512,7 +512,7 @@ private Q_SLOTS:
     // right afterwards loses nothing.
     void killedRightAfterAddingKeepsIt()
     {
-        Presence p; // a fresh settings database in this test's home
+        TestEnv::freshStore(); // the child writes this test's settings
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("VAVEZIZ_PICKER_CHILD", TestEnv::root());
