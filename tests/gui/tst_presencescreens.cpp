@@ -333,6 +333,25 @@ private Q_SLOTS:
             v.slot_update_custom_time("0", "分");
             v.slot_ok_click();
         }) << QByteArray() << "" << "";
+        QTest::newRow("minutes beyond what the service takes") << Steps([](OnlineStatusView& v) {
+            v.slot_didselect_detail_row_at(4);
+            v.slot_didselect_row_at(6);
+            v.slot_update_custom_time("1491309", "日"); // over 2^31 minutes
+            QCOMPARE(prop(&v, "time_error").toString(), QStringLiteral("入力できる時間の上限を超えています。"));
+            v.slot_ok_click();
+        }) << QByteArray() << "" << "";
+        QTest::newRow("blank typed status") << Steps([](OnlineStatusView& v) {
+            v.slot_didselect_row_at(5);
+            v.slot_update_custom_name("  ");
+            v.slot_didselect_row_at(2);
+            v.slot_ok_click();
+        }) << QByteArray() << "" << "";
+        QTest::newRow("the row's own text typed as a status") << Steps([](OnlineStatusView& v) {
+            v.slot_didselect_row_at(5);
+            v.slot_update_custom_name("カスタマ...");
+            v.slot_didselect_row_at(2);
+            v.slot_ok_click();
+        }) << QByteArray() << "" << "";
         QTest::newRow("back drops the typed status") << Steps([](OnlineStatusView& v) {
             v.slot_didselect_row_at(5);
             v.slot_update_custom_name("出張");
@@ -357,6 +376,8 @@ private Q_SLOTS:
             QVERIFY(p.sent().isEmpty());
             QVERIFY(view.isVisible());
             QVERIFY(!prop(&view, "showOKButton").toBool());
+            QCOMPARE(p.fx.store().get_accounts().value("self_define_name_array_count", "0"), QStringLiteral("0"));
+            QCOMPARE(p.fx.store().get_accounts().value("self_define_time_array_count", "0"), QStringLiteral("0"));
             return;
         }
         QVERIFY(p.fx.server().waitForRequests(kPresence, 1, 5000));
