@@ -30,6 +30,9 @@ inline QVariant prop(QQuickWidget* screen, const char* name)
 QString currentScreenClass(MainWindow& window);
 
 QQuickItem* item(QQuickWidget* view, const QString& objectName);
+// `root` and every item below it in the visual tree (list delegates too,
+// which are no QObject children of the screen).
+QList<QQuickItem*> visualItems(QQuickItem* root);
 // A left click at `at` inside the item (its centre by default), as the
 // window system would deliver it.
 void click(QQuickWidget* view, QQuickItem* item, QPointF at = QPointF(-1, -1));
