@@ -54,6 +54,14 @@ QList<QQuickItem*> japaneseTexts(QQuickItem* root);
 // has no glyph for: each would render as a box.
 QString missingGlyphs(QQuickItem* textItem);
 
+// The rows of a test run in both appearances: the column "dark", false then true.
+inline void addAppearanceRows()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
 // Saves `image` as <VAVEZIZ_SCREENSHOT_DIR>/<name>.png when that is set, for a
 // person to look at.
 void keep(const QImage& image, const QString& name);

@@ -414,9 +414,7 @@ private Q_SLOTS:
     // that share an id: only the chosen one shows selected.
     void screenshot_data()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        addAppearanceRows();
     }
 
     void screenshot()

@@ -160,9 +160,7 @@ private Q_SLOTS:
     // incoming one that the user clicks.
     void screenshot_data()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        addAppearanceRows();
     }
 
     void screenshot()
