@@ -30,6 +30,24 @@ QQuickItem* item(QQuickWidget* view, const QString& objectName)
     return root->findChild<QQuickItem*>(objectName);
 }
 
+namespace {
+QQuickItem* visualChild(QQuickItem* item, const QString& objectName)
+{
+    if (item->objectName() == objectName)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = visualChild(child, objectName))
+            return found;
+    return nullptr;
+}
+} // namespace
+
+QQuickItem* shownItem(QQuickWidget* view, const QString& objectName)
+{
+    QQuickItem* found = item(view, objectName);
+    return found || !view->rootObject() ? found : visualChild(view->rootObject(), objectName);
+}
+
 QRect rectIn(QQuickItem* item)
 {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();

@@ -30,6 +30,9 @@ inline QVariant prop(QQuickWidget* screen, const char* name)
 QString currentScreenClass(MainWindow& window);
 
 QQuickItem* item(QQuickWidget* view, const QString& objectName);
+// The same among what the screen shows, rows of its lists included (they
+// are visual children only).
+QQuickItem* shownItem(QQuickWidget* view, const QString& objectName);
 // A left click at `at` inside the item (its centre by default), as the
 // window system would deliver it.
 void click(QQuickWidget* view, QQuickItem* item, QPointF at = QPointF(-1, -1));

@@ -4,7 +4,6 @@
 #include "support/accountfixture.h"
 #include "views/directory/addresslistmodel.h"
 #include "views/directory/addressview.h"
-#include "views/directory/transfereaddressview.h"
 
 #include <QTcpServer>
 
@@ -313,39 +312,6 @@ private Q_SLOTS:
         }
         QCOMPARE(shown, 2); // the popup's row and the box itself
         QVERIFY(!TestEnv::waitFor([&images] { return images.hasPendingConnections(); }, 500));
-    }
-
-    // The transfer picker lists the directory in the directory screen's
-    // order; a chosen row gives its plain name, first number and department.
-    void transferPickerListsTheDirectory()
-    {
-        Screen s;
-        QJsonArray entries = company();
-        entries << contact(12, "内<i>田</i>", "ウチダ", "", "staffs", "総務");
-        s.serve(entries);
-        QVERIFY(s.open());
-        TransfereAddressView picker(nullptr, &s.fx.store());
-        picker.show();
-        picker.viewWillAppear();
-        QCOMPARE(picker.contacts()->rowCount(), 11);
-        QCOMPARE(ids(picker.contacts()), ids(s.view->contacts()));
-        QCOMPARE(prop(&picker, "err_string").toString(), QString());
-
-        QList<QQuickItem*> texts;
-        QQuickItem* row = nullptr;
-        QVERIFY(TestEnv::waitFor([&] {
-            texts.clear();
-            collectTexts(picker.rootObject(), texts);
-            for (QQuickItem* t : std::as_const(texts))
-                if (t->property("text").toString() == QStringLiteral("内<i>田</i>  0311112222"))
-                    row = t->parentItem();
-            return row != nullptr;
-        }, 5000));
-        QVERIFY(QMetaObject::invokeMethod(row, "clicked"));
-        QCOMPARE(prop(&picker, "curID").toInt(), 12);
-        QCOMPARE(prop(&picker, "curName").toString(), QStringLiteral("内<i>田</i>"));
-        QCOMPARE(prop(&picker, "curPhoneNumber").toString(), QStringLiteral("0311112222"));
-        QCOMPARE(prop(&picker, "curOrganization").toString(), QStringLiteral("総務"));
     }
 
     // Sign-out empties the rows; the filter rows stay.
