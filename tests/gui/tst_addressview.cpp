@@ -30,30 +30,6 @@ QJsonArray company()
 }
 const QList<int> kAllIds{3, 9, 2, 5, 42, 7, 8, 4, 1, 6};
 
-QList<int> ids(const AddressListModel* m)
-{
-    QList<int> out;
-    for (const AddressListItem& r : m->rows())
-        out << r.Id;
-    return out;
-}
-
-QString nameOf(const AddressListModel* m, int id)
-{
-    for (int i = 0; i < m->rowCount(); ++i)
-        if (m->rows().at(i).Id == id)
-            return m->name(i);
-    return QString();
-}
-
-QStringList departRows(StringListModel* m)
-{
-    QStringList out;
-    for (int i = 0; i < m->rowCount(); ++i)
-        out << m->data(i);
-    return out;
-}
-
 // Every visual descendant of `item` that shows text in a format.
 void collectTexts(QQuickItem* item, QList<QQuickItem*>& out)
 {

@@ -42,30 +42,6 @@ QJsonArray company()
 }
 const QList<int> kAllIds{3, 9, 10, 2, 5, 7, 11, 8, 4, 1};
 
-QList<int> ids(const AddressListModel* m)
-{
-    QList<int> out;
-    for (const AddressListItem& r : m->rows())
-        out << r.Id;
-    return out;
-}
-
-QString nameOf(const AddressListModel* m, int id)
-{
-    for (int i = 0; i < m->rowCount(); ++i)
-        if (m->rows().at(i).Id == id)
-            return m->name(i);
-    return QString();
-}
-
-QStringList rowsOf(StringListModel* m)
-{
-    QStringList out;
-    for (int i = 0; i < m->rowCount(); ++i)
-        out << m->data(i);
-    return out;
-}
-
 struct Picker
 {
     Picker() : fx(AccountFixture::signedIn())
@@ -142,7 +118,7 @@ private Q_SLOTS:
         for (const AddressListItem& r : p.view->contacts()->rows())
             sections << r.sec;
         QCOMPARE(sections, (QStringList{"1", "A", "S", "S", "う", "ア", "ア", "ア", "カ", "ヤ"}));
-        QCOMPARE(rowsOf(p.view->departs()),
+        QCOMPARE(departRows(p.view->departs()),
                  (QStringList{"全部署", "社外", "社内", "  営業部", "  第一営業部", "  営業", "  総務"}));
         QCOMPARE(p.root("comboBoxIdx").toInt(), 0);
         QCOMPARE(p.root("err_string").toString(), QString());
@@ -295,6 +271,43 @@ private Q_SLOTS:
         QCOMPARE(p.root("comboBoxIdx").toInt(), 5);
         QCOMPARE(item(p.view.get(), "myComboBox")->property("currentIndex").toInt(), 5);
         QCOMPARE(ids(p.view->contacts()), (QList<int>{10, 7}));
+    }
+
+    // The department box: its list opens over the box with a row per
+    // department (rows exist only while it is open); a click on a row
+    // filters, shows the row's text in the box and closes the list.
+    void departmentBoxFilters()
+    {
+        Picker p;
+        p.serve(company());
+        QVERIFY(QTest::qWaitForWindowExposed(p.view.get()));
+        QVERIFY(p.open());
+        QQuickItem* combo = p.at("myComboBox");
+        QVERIFY(combo->isEnabled());
+        auto* popup = combo->property("popup").value<QObject*>();
+        QVERIFY(popup);
+        auto* list = popup->property("contentItem").value<QQuickItem*>();
+        QCOMPARE(list->property("count").toInt(), 0);
+
+        click(p.view.get(), combo);
+        QVERIFY(TestEnv::waitFor([popup] { return popup->property("opened").toBool(); }, 5000));
+        QCOMPARE(list->property("count").toInt(), 7);
+        QCOMPARE(popup->property("y").toReal(), 0.0);
+        QCOMPARE(popup->property("height").toReal(), 7 * 28 + 24.0);
+        QQuickItem* row = nullptr;
+        QVERIFY(TestEnv::waitFor([&] {
+            for (QQuickItem* r : list->property("contentItem").value<QQuickItem*>()->childItems())
+                if (r->property("name").toString() == QStringLiteral("  営業"))
+                    row = r;
+            return row != nullptr;
+        }, 5000));
+        QCOMPARE(row->height(), 28.0);
+        click(p.view.get(), row);
+        QVERIFY(TestEnv::waitFor([popup] { return !popup->property("visible").toBool(); }, 5000));
+        QCOMPARE(p.root("comboBoxIdx").toInt(), 5);
+        QCOMPARE(ids(p.view->contacts()), (QList<int>{10, 7}));
+        QCOMPARE(combo->property("contentItem").value<QQuickItem*>()->property("text").toString(),
+                 QStringLiteral("  営業"));
     }
 
     // The sheets: a row with two numbers opens the number wheel, the tick
