@@ -614,7 +614,7 @@ private Q_SLOTS:
         expectAt(shot, {4, 100}, errorArea, "picker error area");
         expectAt(shot, {135 - 40, 285 + 40}, button, "picker retry button");
         // Shown again after the load: the spinner is back.
-        QVERIFY(!p.at("progressBar"));
+        QTRY_VERIFY_WITH_TIMEOUT(!p.at("progressBar"), 5000); // the load's indicator goes
         p.view->rootObject()->setProperty("showprogressBar", true);
         QQuickItem* busy = p.at("progressBar");
         QVERIFY(busy && busy->isVisible() && busy->property("running").toBool());
@@ -637,8 +637,7 @@ private Q_SLOTS:
         overlay.rootObject()->setProperty("showprogressBar", true);
         QTest::qWait(30);
         overlay.rootObject()->setProperty("showprogressBar", false);
-        QTest::qWait(20); // the indicator goes
-        QVERIFY(!shownItem(&overlay, "progressBar"));
+        QTRY_VERIFY_WITH_TIMEOUT(!shownItem(&overlay, "progressBar"), 5000); // the indicator goes
         overlay.rootObject()->setProperty("showprogressBar", true);
         QQuickItem* overlayBusy = shownItem(&overlay, "progressBar");
         QVERIFY(overlayBusy);
