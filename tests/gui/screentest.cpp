@@ -54,6 +54,7 @@ QList<QQuickItem*> visualItems(QQuickItem* root)
     return out;
 }
 
+
 QRect rectIn(QQuickItem* item)
 {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();

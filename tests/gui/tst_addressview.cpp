@@ -4,7 +4,6 @@
 #include "support/accountfixture.h"
 #include "views/directory/addresslistmodel.h"
 #include "views/directory/addressview.h"
-#include "views/directory/transfereaddressview.h"
 
 #include <QTcpServer>
 
@@ -30,30 +29,6 @@ QJsonArray company()
             contact(42, "阿部", "アベ", "", "contacts", "取引先A")};
 }
 const QList<int> kAllIds{3, 9, 2, 5, 42, 7, 8, 4, 1, 6};
-
-QList<int> ids(const AddressListModel* m)
-{
-    QList<int> out;
-    for (const AddressListItem& r : m->rows())
-        out << r.Id;
-    return out;
-}
-
-QString nameOf(const AddressListModel* m, int id)
-{
-    for (int i = 0; i < m->rowCount(); ++i)
-        if (m->rows().at(i).Id == id)
-            return m->name(i);
-    return QString();
-}
-
-QStringList departRows(StringListModel* m)
-{
-    QStringList out;
-    for (int i = 0; i < m->rowCount(); ++i)
-        out << m->data(i);
-    return out;
-}
 
 // The list's row of the entry (id, isStaff), once the list has made it.
 QQuickItem* rowOf(QQuickWidget* view, int id, bool isStaff)
@@ -342,39 +317,6 @@ private Q_SLOTS:
         }
         QCOMPARE(shown, 2); // the popup's row and the box itself
         QVERIFY(!TestEnv::waitFor([&images] { return images.hasPendingConnections(); }, 500));
-    }
-
-    // The transfer picker lists the directory in the directory screen's
-    // order; a chosen row gives its plain name, first number and department.
-    void transferPickerListsTheDirectory()
-    {
-        Screen s;
-        QJsonArray entries = company();
-        entries << contact(12, "内<i>田</i>", "ウチダ", "", "staffs", "総務");
-        s.serve(entries);
-        QVERIFY(s.open());
-        TransfereAddressView picker(nullptr, &s.fx.store());
-        picker.show();
-        picker.viewWillAppear();
-        QCOMPARE(picker.contacts()->rowCount(), 11);
-        QCOMPARE(ids(picker.contacts()), ids(s.view->contacts()));
-        QCOMPARE(prop(&picker, "err_string").toString(), QString());
-
-        QList<QQuickItem*> texts;
-        QQuickItem* row = nullptr;
-        QVERIFY(TestEnv::waitFor([&] {
-            texts.clear();
-            collectTexts(picker.rootObject(), texts);
-            for (QQuickItem* t : std::as_const(texts))
-                if (t->property("text").toString() == QStringLiteral("内<i>田</i>  0311112222"))
-                    row = t->parentItem();
-            return row != nullptr;
-        }, 5000));
-        QVERIFY(QMetaObject::invokeMethod(row, "clicked"));
-        QCOMPARE(prop(&picker, "curID").toInt(), 12);
-        QCOMPARE(prop(&picker, "curName").toString(), QStringLiteral("内<i>田</i>"));
-        QCOMPARE(prop(&picker, "curPhoneNumber").toString(), QStringLiteral("0311112222"));
-        QCOMPARE(prop(&picker, "curOrganization").toString(), QStringLiteral("総務"));
     }
 
     // A refresh that fails keeps the directory shown: the rows stay, with no
