@@ -4,6 +4,7 @@
 
 #include <QLocalSocket>
 #include <QProcess>
+#include <QThread>
 
 #include <cerrno>
 #include <signal.h>
@@ -66,9 +67,11 @@ private Q_SLOTS:
         // The window is up once the server is listening.
         QVERIFY(TestEnv::waitFor([] { return QFile::exists(SingleInstance::serverName()); }, 20000));
 
-        // Two arguments arrive as one link text joined by "&"; the launch exits 1.
+        // Two arguments arrive as one text joined by "&", of which the first
+        // is the link; the launch exits 1. (Signed out, the link is only logged.)
         QCOMPARE(runToEnd({"tel:0312345678", "word"}), 1);
-        QVERIFY(logHas("vavezIZClineProtocol:tel:0312345678&word"));
+        QVERIFY(logHas("[main] client send message:tel:0312345678&word"));
+        QVERIFY(logHas("link ignored: tel:0312345678"));
 
         // No arguments: the running window is raised, nothing is sent.
         const int raised = logCount("[server] solt_socket_new_connection");
@@ -86,7 +89,7 @@ private Q_SLOTS:
 
         // "noCheck" in other letter case is an argument like any other...
         QCOMPARE(runToEnd({"nocheck"}), 1);
-        QVERIFY(logHas("vavezIZClineProtocol:nocheck"));
+        QVERIFY(logHas("not a link, link ignored: nocheck"));
         // ...while the exact word, in any position, starts another instance.
         QProcess* unchecked = start({"x", "noCheck"});
         QVERIFY(logHas("link at start:x"));
@@ -102,7 +105,43 @@ private Q_SLOTS:
         QVERIFY(logHas("[main] link at start:tel:999", 20000));
         QVERIFY(!next->waitForFinished(1500));
         QCOMPARE(runToEnd({"tel:111"}), 1);
-        QVERIFY(logHas("vavezIZClineProtocol:tel:111"));
+        QVERIFY(logHas("link ignored: tel:111"));
+    }
+
+    // Two launches in quick succession: whatever the gap, one client runs,
+    // the other hands its link over and exits 1, and both links arrive.
+    void quickSuccession_data()
+    {
+        QTest::addColumn<int>("gapMs");
+        for (int gap : {0, 20, 100, 400})
+            QTest::addRow("%d ms apart", gap) << gap;
+    }
+
+    void quickSuccession()
+    {
+        QFETCH(int, gapMs);
+        const QString firstLink = QStringLiteral("tel:%1001").arg(gapMs);
+        const QString secondLink = QStringLiteral("tel:%1002").arg(gapMs);
+        QProcess* first = start({firstLink});
+        QVERIFY(first);
+        QThread::msleep(gapMs);
+        QProcess* second = start({secondLink});
+        QVERIFY(second);
+
+        QVERIFY(TestEnv::waitFor([&] {
+            return first->state() == QProcess::NotRunning || second->state() == QProcess::NotRunning;
+        }, 40000));
+        QProcess* ended = first->state() == QProcess::NotRunning ? first : second;
+        QProcess* running = ended == first ? second : first;
+        QCOMPARE(ended->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(ended->exitCode(), 1);
+        // With a clear gap the earlier launch is the one that runs.
+        if (gapMs >= 100)
+            QCOMPARE(ended, second);
+        QVERIFY2(logHas("link ignored: " + firstLink) && logHas("link ignored: " + secondLink),
+                 qPrintable(TestEnv::readLog().right(2000)));
+        QVERIFY(!running->waitForFinished(1000));
+        QCOMPARE(logCount("taking over"), 0);
     }
 
     // A session logout (SIGTERM) ends the client as its own quit does: exit
@@ -122,6 +161,42 @@ private Q_SLOTS:
 
         // The last one out removes the segment and its key file.
         QVERIFY(!QFile::exists(SingleInstance::sharedMemoryNativeKey()));
+    }
+
+    // The login item is made at the first start that can write it, and only
+    // then is that remembered; after that a start leaves it alone.
+    void loginItemOnce()
+    {
+        const QString folder = TestEnv::root() + "/config/autostart";
+        const QString entry = folder + "/vaveziz.desktop";
+        QSettings native("Brinmo", "VavezIZ");
+        native.remove("setStartAutoFlag");
+        native.sync();
+        auto startAndEnd = [&] {
+            QProcess* p = start({});
+            QVERIFY(p);
+            QVERIFY(TestEnv::waitFor([] { return QFile::exists(SingleInstance::serverName()); }, 20000));
+            p->terminate();
+            QVERIFY(p->waitForFinished(20000));
+            native.sync();
+        };
+
+        // A file where the folder belongs: the entry cannot be written.
+        QDir(folder).removeRecursively();
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        startAndEnd();
+        QVERIFY(!native.value("setStartAutoFlag").toBool());
+
+        QVERIFY(QFile::remove(folder));
+        startAndEnd();
+        QVERIFY(native.value("setStartAutoFlag").toBool());
+        QVERIFY(QFile::exists(entry));
+
+        QVERIFY(QFile::remove(entry));
+        startAndEnd();
+        QVERIFY(!QFile::exists(entry));
     }
 
     // A new session starts without the key file, but a dead instance's segment
@@ -152,7 +227,7 @@ private Q_SLOTS:
         QCOMPARE(::stat(keyFile.constData(), &after), 0);
         if (after.st_ino != before.st_ino || after.st_dev != before.st_dev)
             QSKIP("the file system gave the key file a new inode; nothing was recycled");
-        QVERIFY(logHas("running instance does not answer; taking over"));
+        QVERIFY(logHas("segment of an ended instance taken over"));
         QCOMPARE(logCount("Unable to create shared memory segment"), 0);
     }
 };
