@@ -10,6 +10,8 @@
 #include <QWebEngineView>
 
 namespace {
+// Declared before the application exists, as the client does.
+const bool s_schemes = (MainWindow::declareUrlSchemes(), true);
 // The web engine shares OpenGL with the Quick screens.
 const bool s_shareContexts = (QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts), true);
 
@@ -122,14 +124,11 @@ private Q_SLOTS:
 
         QSignalSpy historySpy(m_main.get(), &MainWindow::signal_reload_history);
         QSignalSpy contactsSpy(m_main.get(), &MainWindow::signal_reload_contacts);
+        // Each request the client serves is logged.
+        const int served = TestEnv::readLog().count("[DezuzoSchemeHandler] dezuzo:");
         js("go('" + url + "')");
-        // A request after it, answered for sure, tells that this one was served.
-        m_main->change_to_addressView();
-        js("go('dezuzo://reload_contacts?id=999')");
-        QVERIFY(TestEnv::waitFor([&] {
-            return !contactsSpy.isEmpty() && contactsSpy.last() == QVariantList({999, false});
-        }, 15000));
-        contactsSpy.removeLast();
+        QVERIFY(TestEnv::waitFor([&] { return TestEnv::readLog().count("[DezuzoSchemeHandler] dezuzo:") > served; },
+                                 15000));
 
         QCOMPARE(historySpy.size(), history);
         QCOMPARE(contactsSpy.size(), contacts.isEmpty() ? 0 : 1);

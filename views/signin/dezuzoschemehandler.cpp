@@ -30,6 +30,7 @@ void DezuzoSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
     const QUrl url = job->requestUrl();
     // Chromium hands the host over in small letters whatever the page wrote.
     const QString command = url.host(QUrl::FullyDecoded).toLower();
+    MainWindow::log("[DezuzoSchemeHandler] " + Utility::logSafe(url.toString()), 1);
     MainWindow* window = MainWindow::g_pMainWindow;
     if (!window) {
         // Nothing to reload before the main window exists.
