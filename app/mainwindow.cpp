@@ -26,7 +26,6 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QWebEngineProfile>
 #include <QWebEngineUrlScheme>
 
 MainWindow* MainWindow::g_pMainWindow = nullptr;
@@ -431,11 +430,9 @@ void MainWindow::change_2ndwindow_toAddressDetail(int id, bool isStaff)
 
 void MainWindow::registerUrlScheme()
 {
-    // The scheme itself is declared before the application exists. A handler
-    // of an earlier main window gives way to this one's.
-    QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
-    profile->removeUrlScheme("dezuzo");
-    profile->installUrlSchemeHandler("dezuzo", new DezuzoSchemeHandler(this));
+    // The scheme itself is declared before the application exists. The
+    // handler goes on the default profile with the first page made there.
+    new DezuzoSchemeHandler(this);
 }
 
 void MainWindow::vavezIZClineProtocol(const QString& text)

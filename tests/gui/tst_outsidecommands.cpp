@@ -3,6 +3,7 @@
 #include "settings/settingdata.h"
 #include "support/accountfixture.h"
 #include "support/testenv.h"
+#include "views/signin/mywebenginepage.h"
 
 #include <QSignalSpy>
 #include <QWebEnginePage>
@@ -66,9 +67,11 @@ private Q_SLOTS:
         m_main->show();
         QCOMPARE(m_main->getCureMainPage(), 0);
 
-        // A view of the default profile, as the detail pages are.
+        // A page of the default profile, as the detail pages have.
         m_view = std::make_unique<QWebEngineView>();
+        m_view->setPage(new MyWebEnginePage(m_view.get()));
         QCOMPARE(m_view->page()->profile(), QWebEngineProfile::defaultProfile());
+        QVERIFY(QWebEngineProfile::defaultProfile()->urlSchemeHandler("dezuzo"));
         m_view->resize(400, 600);
         m_view->show();
         QSignalSpy loaded(m_view.get(), &QWebEngineView::loadFinished);

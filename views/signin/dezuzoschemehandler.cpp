@@ -5,6 +5,7 @@
 
 #include <QUrl>
 #include <QUrlQuery>
+#include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 
 namespace {
@@ -24,6 +25,20 @@ void reloadContacts(MainWindow* window, const QUrl& url)
 } // namespace
 
 DezuzoSchemeHandler::DezuzoSchemeHandler(QObject* parent) : QWebEngineUrlSchemeHandler(parent) {}
+
+void DezuzoSchemeHandler::installOnDefaultProfile()
+{
+    MainWindow* window = MainWindow::g_pMainWindow;
+    auto* handler = window ? window->findChild<DezuzoSchemeHandler*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!handler)
+        return;
+    QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
+    if (profile->urlSchemeHandler("dezuzo") == handler)
+        return;
+    // A handler of an earlier main window gives way.
+    profile->removeUrlScheme("dezuzo");
+    profile->installUrlSchemeHandler("dezuzo", handler);
+}
 
 void DezuzoSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
 {

@@ -12,4 +12,9 @@ public:
     explicit DezuzoSchemeHandler(QObject* parent = nullptr);
 
     void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+    // Puts the main window's handler on the default profile, unless it is
+    // there already. Called as the first page of that profile is made: the
+    // profile starts the web engine, which a client at rest does without.
+    static void installOnDefaultProfile();
 };
