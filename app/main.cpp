@@ -16,13 +16,6 @@
 
 int main(int argc, char* argv[])
 {
-    qputenv("QT_ENABLE_GLYPH_CACHE_WORKAROUND", "1");
-    // Chromium refuses its sandbox as root; the client must still run there.
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    MainWindow::declareUrlSchemes();
-    QtWebView::initialize();
-
     // Taken first of all, so of two launches made together the one started
     // first is the one that runs; held to the end of the running instance.
     std::unique_ptr<InstanceLock> instanceLock;
@@ -33,6 +26,13 @@ int main(int argc, char* argv[])
         instanceLock = std::make_unique<InstanceLock>(SingleInstance::lockFilePath());
         instanceLock->tryAcquire();
     }
+
+    qputenv("QT_ENABLE_GLYPH_CACHE_WORKAROUND", "1");
+    // Chromium refuses its sandbox as root; the client must still run there.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    MainWindow::declareUrlSchemes();
+    QtWebView::initialize();
 
     auto sharedMemory = std::make_unique<QSharedMemory>();
     auto app = std::make_unique<MyApplication>(argc, argv);

@@ -3,6 +3,7 @@
 #include "sip/peercore.h"
 #include "sip/registrar.h"
 #include "sip/sipbed.h"
+#include "support/clientprocesses.h"
 #include "support/testenv.h"
 
 #include <QProcess>
@@ -38,19 +39,9 @@ class TestLinkCalls : public QObject
 
     std::unique_ptr<Registrar> m_registrar;
     std::unique_ptr<PeerCore> m_peer;
-    std::vector<std::unique_ptr<QProcess>> m_clients;
+    ClientProcesses m_clients;
 
-    QProcess* launch(const QStringList& args)
-    {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->setStandardOutputFile(QProcess::nullDevice());
-        p->start(TestEnv::clientExe(), args);
-        if (!p->waitForStarted(10000))
-            return nullptr;
-        m_clients.push_back(std::move(p));
-        return m_clients.back().get();
-    }
+    QProcess* launch(const QStringList& args) { return m_clients.start(args); }
 
     bool waitFor(const std::function<bool()>& pred, int ms)
     {
@@ -78,16 +69,7 @@ private Q_SLOTS:
     {
         m_peer->terminateAll();
         waitFor([&] { return m_peer->callIn(LinphoneCallIncomingReceived) == nullptr; }, 5000);
-        for (auto& p : m_clients) {
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(15000)) {
-                    p->kill();
-                    p->waitForFinished(5000);
-                }
-            }
-        }
-        m_clients.clear();
+        m_clients.endAll();
         // The next client registers afresh.
         QVERIFY(waitFor([&] { return m_registrar->hasContacts({{"alice", 0}}); }, 15000));
     }

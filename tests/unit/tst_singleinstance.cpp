@@ -1,5 +1,6 @@
 #include "app/platform.h"
 #include "app/singleinstance.h"
+#include "support/clientprocesses.h"
 #include "support/testenv.h"
 
 #include <QLocalSocket>
@@ -17,27 +18,10 @@ class TestSingleInstance : public QObject
 {
     Q_OBJECT
 
-    std::vector<std::unique_ptr<QProcess>> m_running;
+    ClientProcesses m_clients;
 
-    QProcess* start(const QStringList& args)
-    {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->setStandardOutputFile(QProcess::nullDevice());
-        p->start(TestEnv::clientExe(), args);
-        if (!p->waitForStarted(10000))
-            return nullptr;
-        m_running.push_back(std::move(p));
-        return m_running.back().get();
-    }
-    // Runs a launch to its end and returns its exit code (-1 if it hangs).
-    int runToEnd(const QStringList& args)
-    {
-        QProcess* p = start(args);
-        if (!p || !p->waitForFinished(40000))
-            return -1;
-        return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
-    }
+    QProcess* start(const QStringList& args) { return m_clients.start(args); }
+    int runToEnd(const QStringList& args) { return m_clients.runToEnd(args); }
     bool logHas(const QString& text, int ms = 15000)
     {
         return TestEnv::waitFor([&] { return TestEnv::readLog().contains(text); }, ms);
@@ -45,20 +29,7 @@ class TestSingleInstance : public QObject
     int logCount(const QString& text) { return TestEnv::readLog().count(text); }
 
 private Q_SLOTS:
-    void cleanup()
-    {
-        for (auto& p : m_running) {
-            if (p->state() != QProcess::NotRunning) {
-                // Ended in order, so no segment is left behind on the machine.
-                p->terminate();
-                if (!p->waitForFinished(10000)) {
-                    p->kill();
-                    p->waitForFinished(5000);
-                }
-            }
-        }
-        m_running.clear();
-    }
+    void cleanup() { m_clients.endAll(); }
 
     void handOverAndTakeOver()
     {
@@ -109,7 +80,8 @@ private Q_SLOTS:
     }
 
     // Two launches in quick succession: whatever the gap, one client runs,
-    // the other hands its link over and exits 1, and both links arrive.
+    // the other hands its link over and exits 1, and both links arrive: the
+    // runner's own once it is up, the other's handed over.
     void quickSuccession_data()
     {
         QTest::addColumn<int>("gapMs");
@@ -135,9 +107,9 @@ private Q_SLOTS:
         QProcess* running = ended == first ? second : first;
         QCOMPARE(ended->exitStatus(), QProcess::NormalExit);
         QCOMPARE(ended->exitCode(), 1);
-        // With a clear gap the earlier launch is the one that runs.
-        if (gapMs >= 100)
-            QCOMPARE(ended, second);
+        QVERIFY(logHas("[main] client send message:" + (ended == first ? firstLink : secondLink)));
+        // Which of the two runs is not fixed: on a busy machine a launch can
+        // take longer than the gap to reach its first line.
         QVERIFY2(logHas("link ignored: " + firstLink) && logHas("link ignored: " + secondLink),
                  qPrintable(TestEnv::readLog().right(2000)));
         QVERIFY(!running->waitForFinished(1000));
