@@ -157,7 +157,10 @@ private Q_SLOTS:
             if (liveCalls(*carol) == 0 && carol->invite(calls % 2 ? "sip:bob@127.0.0.1" : "sip:alice@127.0.0.1"))
                 ++calls;
             phone->set_answer_task();
-            phone->set_pause_task();
+            // liblinphone 5.1 crashes on a re-INVITE that reaches a caller
+            // before its own call is up: the caller's side is the test's.
+            if (carol->callIn(LinphoneCallStreamsRunning) || carol->callIn(LinphoneCallPausedByRemote))
+                phone->set_pause_task();
             if (round % 3 == 0)
                 phone->set_hangup_task(3);
             phone->set_attend_transfer_task();

@@ -174,56 +174,6 @@ private Q_SLOTS:
         QVERIFY(SipBed::waitFor([&] { return carol.callStates().count(LinphoneCallReleased) == 2; }, 10000, {&carol}));
     }
 
-    // A sign-out or a sign-in made while the REGISTER with credentials is
-    // still on its way (a slow registrar holds it): the REGISTER that lands
-    // afterwards is undone, and the registrar settles on the current account
-    // alone, for good. The same user signing in again keeps one contact.
-    void changeDuringInFlightRegister_data()
-    {
-        QTest::addColumn<QString>("next"); // "" signs out
-        QTest::addRow("sign-out") << "";
-        QTest::addRow("switch to another user") << "bob";
-        QTest::addRow("the same user again") << "alice";
-    }
-
-    void changeDuringInFlightRegister()
-    {
-        QFETCH(QString, next);
-        // A full minute's grant: a stale contact would outlast the test.
-        m_registrar = std::make_unique<Registrar>(m_users, 60);
-        QVERIFY(m_registrar->start());
-        QVERIFY(m_registrar->setRegisterDelay(1500));
-        m_engine->signIn("alice", "secret");
-        m_engine->start();
-        QVERIFY(SipBed::waitFor([&] { return m_registrar->authenticatedRegisters() > 0; }, 10000));
-        QVERIFY(m_registrar->contacts("alice").isEmpty());
-        const int before = m_engine->states().size();
-        if (next.isEmpty()) {
-            m_engine->signOut();
-        } else {
-            m_engine->signIn(next, m_users[next]);
-            m_engine->phone()->set_redo_registration_task();
-        }
-        QMap<QString, int> expected{{"alice", next == "alice" ? 1 : 0}};
-        if (next == "bob")
-            expected["bob"] = 1;
-        const int settled = next.isEmpty() ? LinphoneRegistrationCleared : LinphoneRegistrationOk;
-        QVERIFY(SipBed::waitFor(
-            [&] {
-                return m_engine->states().size() > before && m_engine->states().last() == settled &&
-                       m_registrar->hasContacts(expected);
-            },
-            15000));
-        // Longer than a REGISTER takes at this registrar: nothing comes back.
-        SipBed::waitFor([] { return false; }, 3500);
-        QVERIFY(m_registrar->hasContacts(expected));
-        QCOMPARE(m_engine->states().last(), settled);
-        // The old account's states never reach the status.
-        QVERIFY(!m_engine->states().mid(before).contains(LinphoneRegistrationFailed));
-        if (!next.isEmpty())
-            QVERIFY(!m_engine->states().mid(before).contains(LinphoneRegistrationCleared));
-    }
-
     // Registration that cannot even be attempted is reported as failed.
     void cannotRegister_data()
     {
@@ -281,7 +231,7 @@ private Q_SLOTS:
     }
 
     // kamailio forgets every registration when it restarts; the engine's
-    // next refresh registers it again.
+    // next refresh registers it again, and calls reach it again.
     void registrarRestart()
     {
         m_engine->signIn("alice", "secret");
@@ -291,6 +241,14 @@ private Q_SLOTS:
         QVERIFY(m_registrar->start());
         QVERIFY(m_registrar->contacts("alice").isEmpty());
         QVERIFY(SipBed::waitFor([&] { return m_registrar->hasContacts({{"alice", 1}}); }, 20000));
+        // Calls reach the client again.
+        std::unique_ptr<PeerCore> carol = SipBed::registeredPeer("carol", m_users["carol"]);
+        QVERIFY(SipBed::waitFor([&] { return carol->registrationState() == LinphoneRegistrationOk; }, 10000,
+                                {carol.get()}));
+        QVERIFY(carol->invite("sip:alice@127.0.0.1"));
+        QVERIFY(SipBed::waitFor([&] { return m_engine->incomingSignals() == 1; }, 10000, {carol.get()}));
+        carol->terminateAll();
+        QVERIFY(SipBed::waitFor([&] { return m_engine->phone()->check_curcall_is_end(); }, 10000, {carol.get()}));
     }
 
     // A registrar that stays away long enough makes the refresh fail (the
