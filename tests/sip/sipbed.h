@@ -72,6 +72,8 @@ public:
     int waitForUpdate(const QMap<QString, QString>& match, int ms, int from = 0,
                       std::initializer_list<PeerCore*> peers = {});
     int findUpdate(const QMap<QString, QString>& match, int from = 0) const;
+    // Drops the updates received so far (a long run keeps only what it needs).
+    void forgetUpdates() { m_updates.clear(); }
 
     static constexpr const char* AccountName = "山田 太郎";
 

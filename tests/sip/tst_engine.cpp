@@ -157,16 +157,21 @@ private Q_SLOTS:
             if (liveCalls(*carol) == 0 && carol->invite(calls % 2 ? "sip:bob@127.0.0.1" : "sip:alice@127.0.0.1"))
                 ++calls;
             phone->set_answer_task();
-            // liblinphone 5.1 crashes on a re-INVITE that reaches a caller
-            // before its own call is up: the caller's side is the test's.
+            // Hold only once the caller's side is up: liblinphone 5.1 crashes
+            // on a re-INVITE that reaches a call whose media is not running.
             if (carol->callIn(LinphoneCallStreamsRunning) || carol->callIn(LinphoneCallPausedByRemote))
                 phone->set_pause_task();
             if (round % 3 == 0)
                 phone->set_hangup_task(3);
-            phone->set_attend_transfer_task();
-            LinphoneAddress* copy = linphone_address_clone(target);
-            phone->set_blind_transfer_invite_task(copy);
-            linphone_address_unref(copy); // the caller lets go at once
+            // The transfers only while no call is up: a REFER makes the caller
+            // hold the call, and liblinphone 5.1 crashes on a hold that
+            // crosses the hang-up of the same call.
+            if (liveCalls(*carol) == 0) {
+                phone->set_attend_transfer_task();
+                LinphoneAddress* copy = linphone_address_clone(target);
+                phone->set_blind_transfer_invite_task(copy);
+                linphone_address_unref(copy); // the caller lets go at once
+            }
             phone->refresh_registers();
             phone->get_default_account();
             phone->get_registration_state();
