@@ -18,8 +18,8 @@ public:
     static constexpr int Port = 5060;
 
     // users: user name -> password. maxExpires: the longest registration the
-    // registrar grants, in seconds.
-    explicit Registrar(const QMap<QString, QString>& users, int maxExpires = 60);
+    // registrar grants, in seconds. port: its UDP port on 127.0.0.1.
+    explicit Registrar(const QMap<QString, QString>& users, int maxExpires = 60, int port = Port);
     ~Registrar();
     Registrar(const Registrar&) = delete;
     Registrar& operator=(const Registrar&) = delete;
@@ -29,6 +29,7 @@ public:
     // Ends kamailio and waits until its port is free again.
     bool stop(int timeoutMs = 10000);
     bool isRunning() const;
+    int port() const { return m_port; }
 
     // Answers every REGISTER that carries credentials only after `ms` (0: at
     // once), so a client's REGISTER stays in flight that long; kept across a
@@ -58,4 +59,5 @@ private:
     QProcess m_process;
     QElapsedTimer m_lastLook;
     int m_registerDelayMs = 0;
+    int m_port = Port;
 };
