@@ -13,7 +13,6 @@
 // Prints the RSS after every 50 calls too: growth that levels off is the
 // allocator's and the library's working set, growth that goes on is a leak.
 
-#include "app/platform.h"
 #include "settings/settingdata.h"
 #include "sip/peercore.h"
 #include "sip/registrar.h"
@@ -127,13 +126,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Brinmo");
     QCoreApplication::setApplicationName("VavezIZ");
-    Platform::ensureDataDirs();
 
     Registrar registrar({{"alice", "secret"}, {"bob", "bob-pw"}});
-    if (!registrar.start()) {
-        std::fprintf(stderr, "kamailio did not start (run inside tests/tools/in-netns.sh)\n");
+    if (!SipBed::startBenchBed(registrar))
         return 1;
-    }
     QProcess peer;
     peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     peer.start(QCoreApplication::applicationFilePath(),
