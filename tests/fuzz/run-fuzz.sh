@@ -2,7 +2,7 @@
 # run-fuzz.sh <target> <seed folder> <seconds>: runs a libFuzzer target from
 # its seeds for a bounded time; new inputs go to a temporary folder.
 set -u
-target=$1 seeds=$2 seconds=$3
+target=$(realpath "$1") seeds=$(realpath "$2") seconds=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/new"
