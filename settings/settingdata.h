@@ -189,6 +189,9 @@ protected:
     static QString appendHistoryPage(const QJsonObject& data, QList<HistoryInfo>& list);
 
 private:
+    // The fuzz harness feeds server replies to the handlers below directly.
+    friend struct SettingDataFuzzAccess;
+
     void init_db();
     bool openDatabase(const QString& tag);
     void read_accounts();
