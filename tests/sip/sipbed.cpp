@@ -6,6 +6,7 @@
 #include "support/testenv.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 namespace SipBed {
 bool waitFor(const std::function<bool()>& pred, int ms, std::initializer_list<PeerCore*> peers)
@@ -84,7 +85,11 @@ SipPhone* EngineHarness::start()
         PopupWindow* window = m_callWindow;
         env.callWindow = [window] { return window; };
     }
-    env.configureCore = [](LinphoneCore* core) { linphone_core_set_use_files(core, true); };
+    env.configureCore = [playFile = m_playFile](LinphoneCore* core) {
+        linphone_core_set_use_files(core, true);
+        if (!playFile.isEmpty())
+            linphone_core_set_play_file(core, QFile::encodeName(playFile).constData());
+    };
     SipPhone::setEnvironment(env);
     m_phone = SipPhone::instance();
     return m_phone;

@@ -57,6 +57,8 @@ class TestCalls : public QObject
         m_engine->signIn("alice", "secret");
         m_engine->setAccountValue("ai_sip_account_name", "alice");
         m_engine->setCallWindow(m_window.get());
+        // Something to hear, so the far side can tell a muted microphone.
+        m_engine->setPlayFile(Platform::resourceFile("share/sounds/hold.wav"));
         m_phone = m_engine->start();
         connect(m_phone, &SipPhone::signal_LinphoneCallUpdate, this, [this] { m_soundAtUpdate << soundNow(); });
         if (!m_engine->waitForState(LinphoneRegistrationOk, 10000))
@@ -543,6 +545,77 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] {
             return m_bob->callIn(LinphoneCallStreamsRunning) && m_carol->callIn(LinphoneCallStreamsRunning);
         }));
+    }
+
+    // Mute silences what the far side hears of us, and unmute brings it
+    // back; the engine reports the switch as it is.
+    void microphoneMute()
+    {
+        QVERIFY(bobCalls());
+        QVERIFY(answerAndTalk());
+        LinphoneCall* bobCall = m_bob->callIn(LinphoneCallStreamsRunning);
+        QVERIFY(bobCall);
+        // The loudest level bob plays out from us over a while, in dBm0.
+        const auto loudest = [&] {
+            float top = -1000;
+            waitFor([&] {
+                top = std::max(top, linphone_call_get_play_volume(bobCall));
+                return false;
+            }, 1500);
+            return top;
+        };
+        QVERIFY(!m_phone->isMicMute());
+        const float heard = loudest();
+        m_phone->toggleMicrophone();
+        QVERIFY(m_phone->isMicMute());
+        waitFor([] { return false; }, 300); // what was on its way has played
+        const float muted = loudest();
+        m_phone->toggleMicrophone();
+        QVERIFY(!m_phone->isMicMute());
+        waitFor([] { return false; }, 300);
+        const float again = loudest();
+        const QByteArray levels = QString("heard %1, muted %2, unmuted %3").arg(heard).arg(muted).arg(again).toUtf8();
+        QVERIFY2(heard > muted + 20 && again > muted + 20, levels.constData());
+    }
+
+    // A transfer request ends with its call: after a blind transfer, a
+    // later consultation call whose held caller hangs up is reported as
+    // such, with no hang-up sound, and the consultation call that is left
+    // ends as the last call.
+    void transferRequestEndsWithItsCall()
+    {
+        QVERIFY(bobCalls());
+        QVERIFY(answerAndTalk());
+        m_carol->setAutoAnswer(true);
+        LinphoneAddress* carol = m_phone->normalizeSipOrPhoneAddress("carol");
+        m_phone->set_blind_transfer_invite_task(carol);
+        linphone_address_unref(carol);
+        QVERIFY(waitForUpdate({{"special_message", "transfer end"}}) >= 0);
+        QVERIFY(waitFor([&] { return m_phone->check_curcall_is_end() && m_carol->callIn(LinphoneCallStreamsRunning); }));
+        m_bob->terminateAll();
+        m_carol->terminateAll();
+        QVERIFY(waitFor([&] {
+            return !m_bob->callIn(LinphoneCallStreamsRunning) && !m_carol->callIn(LinphoneCallStreamsRunning);
+        }));
+
+        QVERIFY(bobCalls());
+        QVERIFY(answerAndTalk());
+        const QString held = m_phone->current_call_key();
+        QVERIFY(holdCurrentCall());
+        QVERIFY(consultCarol());
+        const QString consultation = m_phone->transfer_call_key();
+        QVERIFY(waitForUpdate({{"call", consultation}, {"phonestatus", "転送先通話中"}}) >= 0);
+        const int before = m_engine->updates().size();
+        m_bob->terminateAll();
+        const int heldEnd = waitForUpdate({{"call", held}, {"state", "14"}}, before);
+        QVERIFY(heldEnd >= 0);
+        QCOMPARE(m_engine->updates()[heldEnd].value("special_message"), QStringLiteral("intransfer_current_call_released"));
+        QCOMPARE(m_soundAtUpdate[heldEnd], QStringLiteral("hold.wav -1"));
+
+        m_phone->set_hangup_task(3);
+        const Map last{{"call", consultation}, {"state", "14"}, {"special_message", "current_call_released"}};
+        QVERIFY(waitForUpdate(last, heldEnd) >= 0);
+        QVERIFY(m_phone->check_curcall_is_end());
     }
 
     // A caller that refuses the REFER (603) stays connected: the engine sends
