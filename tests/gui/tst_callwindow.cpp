@@ -222,7 +222,7 @@ private Q_SLOTS:
         QVERIFY(bobCall);
         linphone_call_pause(bobCall);
         QVERIFY(waitFor([&] { return m_phone->current_call_party().state == LinphoneCallPausedByRemote; }));
-        QVERIFY(SipBed::waitFor([] { return false; }, 400, {m_bob.get()}));
+        SipBed::waitFor([] { return false; }, 400, {m_bob.get()});
         QVERIFY2(talking.match(rootText(page, "callStatus")).hasMatch(), qPrintable(rootText(page, "callStatus")));
         linphone_call_resume(bobCall);
         QVERIFY(waitFor([&] { return m_phone->is_current_call_streams_running(); }));
@@ -247,7 +247,7 @@ private Q_SLOTS:
         QCOMPARE(rootText(page, "callStatus"), QString());
         QVERIFY(!rootFlag(page, "enableButton"));
         const QString stopped = page->callTimeText();
-        QVERIFY(SipBed::waitFor([] { return false; }, 1200, {m_bob.get()}));
+        SipBed::waitFor([] { return false; }, 1200, {m_bob.get()});
         QCOMPARE(page->callTimeText(), stopped);
         QCOMPARE(rootText(page, "callStatus"), QString());
     }
@@ -408,7 +408,7 @@ private Q_SLOTS:
     {
         m_main->change_to_onCallView(true);
         QVERIFY(QTest::qWaitForWindowExposed(popup()));
-        QVERIFY(waitFor([] { return false; }, 100)); // the page was told it shows (no call)
+        waitFor([] { return false; }, 100); // the page was told it shows (no call)
         QVERIFY(m_bob->invite("sip:alice@127.0.0.1"));
         // Only the peer and the engine work meanwhile: the window has not
         // heard of the call when it closes.
@@ -447,7 +447,11 @@ private Q_SLOTS:
                                                             {"number", "0312345678"}})
                                       .toJson(QJsonDocument::Compact);
         QVERIFY(m_bob->invite("sip:alice@127.0.0.1", {{"caller", caller}}));
-        QVERIFY(waitFor([&] { return m_phone->is_incoming_ringing(); }));
+        // The main window opens the in-call page for it; the reception page
+        // replaces it as the main window would for a visitor's call.
+        QVERIFY(waitFor([&] {
+            return currentPage<OnCallView>() && rootText(currentPage<OnCallView>(), "callStatus") == QStringLiteral("着信中");
+        }));
         m_main->change_to_onReceptionCallView();
         auto* page = currentPage<OnReceptionCallView>();
         QVERIFY(page);

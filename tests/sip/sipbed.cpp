@@ -6,7 +6,6 @@
 #include "support/testenv.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 namespace SipBed {
 bool waitFor(const std::function<bool()>& pred, int ms, std::initializer_list<PeerCore*> peers)
@@ -85,11 +84,7 @@ SipPhone* EngineHarness::start()
         PopupWindow* window = m_callWindow;
         env.callWindow = [window] { return window; };
     }
-    env.configureCore = [playFile = m_playFile](LinphoneCore* core) {
-        linphone_core_set_use_files(core, true);
-        if (!playFile.isEmpty())
-            linphone_core_set_play_file(core, QFile::encodeName(playFile).constData());
-    };
+    env.configureCore = [](LinphoneCore* core) { linphone_core_set_use_files(core, true); };
     SipPhone::setEnvironment(env);
     m_phone = SipPhone::instance();
     return m_phone;

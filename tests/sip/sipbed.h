@@ -49,9 +49,6 @@ public:
     // The call window the engine plays its sounds in (none by default); set
     // before start().
     void setCallWindow(PopupWindow* window) { m_callWindow = window; }
-    // A sound file the engine sends as its microphone (silence otherwise);
-    // set before start().
-    void setPlayFile(const QString& path) { m_playFile = path; }
     // Creates and starts the engine through SipPhone::instance().
     SipPhone* start();
     // Releases the engine (ends its loop, stops the core).
@@ -85,7 +82,6 @@ private:
     QList<int> m_states;
     QStringList m_userIds;
     PopupWindow* m_callWindow = nullptr;
-    QString m_playFile;
     QList<QMap<QString, QString>> m_updates;
     int m_incoming = 0;
     int m_outgoing = 0;
