@@ -44,6 +44,14 @@ QQuickItem* lineLabel(QQuickWidget* page, const char* line)
     return l ? l->property("label").value<QQuickItem*>() : nullptr;
 }
 
+// Each screen test runs in both appearances.
+void appearances()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
 QColor c(const char* name)
 {
     return QColor(QString::fromLatin1(name));
@@ -63,12 +71,7 @@ private Q_SLOTS:
         ScreenTest::withoutEngine();
     }
 
-    void inCallScreen_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
+    void inCallScreen_data() { appearances(); }
 
     void inCallScreen()
     {
@@ -175,12 +178,7 @@ private Q_SLOTS:
         QCOMPARE(item(page.get(), "middleView")->height(), 220.0);
     }
 
-    void receptionScreen_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
+    void receptionScreen_data() { appearances(); }
 
     void receptionScreen()
     {
@@ -222,12 +220,7 @@ private Q_SLOTS:
         QCOMPARE(reject->y() + reject->height(), 468.0);
     }
 
-    void transferScreen_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
+    void transferScreen_data() { appearances(); }
 
     void transferScreen()
     {

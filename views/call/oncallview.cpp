@@ -3,24 +3,17 @@
 #include "app/mainwindow.h"
 #include "settings/settingdata.h"
 #include "sip/sipphone.h"
+#include "views/call/calltime.h"
 #include "views/call/oncalldialerview.h"
 #include "views/call/popupwindow.h"
 
 #include <QDebug>
 #include <QMetaMethod>
-#include <QTime>
 #include <QTimer>
 
 namespace {
 const QString kReleased = QStringLiteral("current_call_released");
 
-// The running call time as the screens show it: the word, a blank and the
-// whole seconds since `start`, plus one (the first tick already reads 1).
-QString timerText(const QString& word, const QDateTime& start)
-{
-    const int elapsed = int(start.secsTo(QDateTime::currentDateTime()));
-    return word + ' ' + QTime(0, 0, 1).addSecs(elapsed).toString(QStringLiteral("hh:mm:ss"));
-}
 // The keypad page takes the caller lines and the running time through its
 // published methods; a keypad without them is left alone.
 void tellKeypad(QObject* keypad, const char* signature, const QStringList& args)
@@ -301,7 +294,7 @@ void OnCallView::slot_call_timer()
 {
     SipPhone* phone = SipPhone::existingInstance();
     const bool held = phone && phone->iscurrentCallPaused() == 1;
-    m_callTimeText = timerText(held ? QStringLiteral("保留中") : QStringLiteral("通話中"), m_callStartTime);
+    m_callTimeText = callTimeText(held ? QStringLiteral("保留中") : QStringLiteral("通話中"), m_callStartTime);
     setRootProperty("callStatus", m_callTimeText);
     if (m_popupWindow && m_popupWindow->m_onCallDialerView)
         tellKeypad(m_popupWindow->m_onCallDialerView, "setCallStatus(QString)", {m_callTimeText});

@@ -3,10 +3,10 @@
 #include "app/mainwindow.h"
 #include "app/screenmessage.h"
 #include "sip/sipphone.h"
+#include "views/call/calltime.h"
 #include "views/call/popupwindow.h"
 
 #include <QDebug>
-#include <QTime>
 #include <QTimer>
 
 namespace {
@@ -185,9 +185,7 @@ void OnTransferView::slot_call_timer()
 {
     SipPhone* phone = SipPhone::existingInstance();
     const bool held = phone && phone->istransferCallPaused() == 1;
-    const int elapsed = int(m_callStartTime.secsTo(QDateTime::currentDateTime()));
-    m_statusText = (held ? QStringLiteral("転送先保留中") : QStringLiteral("転送先通話中")) + ' ' +
-                   QTime(0, 0, 1).addSecs(elapsed).toString(QStringLiteral("hh:mm:ss"));
+    m_statusText = callTimeText(held ? QStringLiteral("転送先保留中") : QStringLiteral("転送先通話中"), m_callStartTime);
     setRootProperty("callStatus", m_statusText);
 }
 
