@@ -9,10 +9,12 @@
 #include "sip/sipp.h"
 #include "sip/sipphone.h"
 #include "support/testenv.h"
+#include "views/call/oncallview.h"
 #include "views/call/popupwindow.h"
 
 #include <QFileInfo>
 #include <QMediaPlayer>
+#include <QQuickItem>
 #include <QRegularExpression>
 #include <QScopeGuard>
 
@@ -641,6 +643,35 @@ private Q_SLOTS:
         QVERIFY(waitForUpdate(released, failed) >= 0);
         QCOMPARE(m_engine->findUpdate({{"special_message", "transfer end"}}), -1);
         QVERIFY(m_carol->calls().isEmpty());
+    }
+
+    // While the caller has not said how a transfer went, the in-call page
+    // waits: its controls are greyed and its hang-up does nothing; the
+    // failure brings the controls back and the call goes on.
+    void inCallPageWaitsForTransferOutcome()
+    {
+        Sipp sipp;
+        QVERIFY(startSipp(sipp, "refer_outcome_late.xml", {}));
+        QVERIFY(waitFor([&] { return m_phone->is_incoming_ringing(); }));
+        m_window->changeToOnCallView();
+        auto* page = qobject_cast<OnCallView*>(m_window->currentPage());
+        QVERIFY(page && page->rootObject());
+        m_phone->set_answer_task();
+        QVERIFY(waitFor([&] { return page->rootObject()->property("enableButton").toBool(); }));
+
+        LinphoneAddress* carol = m_phone->normalizeSipOrPhoneAddress("carol");
+        m_phone->set_blind_transfer_invite_task(carol);
+        linphone_address_unref(carol);
+        QVERIFY(waitFor([&] { return m_phone->is_current_call_transfer_pending(); }));
+        emit m_window->signal_callStateUpdate("refresh");
+        QVERIFY(!page->rootObject()->property("enableButton").toBool());
+        page->slot_hangupbutton_click(); // a BYE now would fail the caller's script
+        const int failed = waitForUpdate({{"special_message", "transfer failed"}});
+        QVERIFY(failed >= 0);
+        QVERIFY(waitFor([&] { return page->rootObject()->property("enableButton").toBool(); }));
+        QVERIFY(m_phone->is_current_call_streams_running());
+        QVERIFY(waitFor([&] { return !sipp.isRunning(); }, 20000));
+        QVERIFY2(sipp.exitCode() == 0, qPrintable(sipp.output()));
     }
 
     // "caller" headers that are not a JSON object give empty fields (a parse

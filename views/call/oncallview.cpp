@@ -294,7 +294,7 @@ void OnCallView::slot_call_timer()
 {
     SipPhone* phone = SipPhone::existingInstance();
     const bool held = phone && phone->iscurrentCallPaused() == 1;
-    m_callTimeText = callTimeText(held ? QStringLiteral("保留中") : QStringLiteral("通話中"), m_callStartTime);
+    m_callTimeText = ::callTimeText(held ? QStringLiteral("保留中") : QStringLiteral("通話中"), m_callStartTime);
     setRootProperty("callStatus", m_callTimeText);
     if (m_popupWindow && m_popupWindow->m_onCallDialerView)
         tellKeypad(m_popupWindow->m_onCallDialerView, "setCallStatus(QString)", {m_callTimeText});
