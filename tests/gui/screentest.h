@@ -34,6 +34,9 @@ QString currentScreenClass(MainWindow& window);
 QQuickItem* item(QQuickWidget* view, const QString& objectName);
 // The first item named `objectName` drawn inside `from`, depth first.
 QQuickItem* itemIn(QQuickItem* from, const QString& objectName);
+// `root` and every item below it in the visual tree (list delegates too,
+// which are no QObject children of the screen).
+QList<QQuickItem*> visualItems(QQuickItem* root);
 // A left click at `at` inside the item (its centre by default), as the
 // window system would deliver it.
 void click(QQuickWidget* view, QQuickItem* item, QPointF at = QPointF(-1, -1));
@@ -54,6 +57,14 @@ QList<QQuickItem*> japaneseTexts(QQuickItem* root);
 // The characters of the item's shown text that its font, fallbacks included,
 // has no glyph for: each would render as a box.
 QString missingGlyphs(QQuickItem* textItem);
+
+// The rows of a test run in both appearances: the column "dark", false then true.
+inline void addAppearanceRows()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
 
 // Saves `image` as <VAVEZIZ_SCREENSHOT_DIR>/<name>.png when that is set, for a
 // person to look at.
