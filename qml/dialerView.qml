@@ -67,16 +67,16 @@ Rectangle {
             height: parent.height
             clip: true
             Text {
-            objectName: "numberText"
-            anchors.fill: parent
-            text: root.dialnumbers
-            textFormat: Text.PlainText
-            elide: Text.ElideLeft
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            font.family: "MS Gothic"
-            font.pixelSize: root.textSize
-            color: root.darkMode ? "#FFFFFF" : "#333333"
+                objectName: "numberText"
+                anchors.fill: parent
+                text: root.dialnumbers
+                textFormat: Text.PlainText
+                elide: Text.ElideLeft
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                font.family: "MS Gothic"
+                font.pixelSize: root.textSize
+                color: root.darkMode ? "#FFFFFF" : "#333333"
             }
         }
     }

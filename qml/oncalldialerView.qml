@@ -139,16 +139,16 @@ Rectangle {
             height: root.heightunit
             clip: true
             Text {
-            objectName: "sub2Text"
-            anchors.fill: parent
-            visible: root.numberString === ""
-            text: root.sub2Label
-            textFormat: Text.PlainText
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            font.family: "MS Gothic"
-            font.pixelSize: root.s2fontsize
-            color: root.subInk
+                objectName: "sub2Text"
+                anchors.fill: parent
+                visible: root.numberString === ""
+                text: root.sub2Label
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                font.family: "MS Gothic"
+                font.pixelSize: root.s2fontsize
+                color: root.subInk
             }
         }
         // The keys pressed so far: the newest stand at the right edge; a drag
@@ -193,16 +193,16 @@ Rectangle {
             height: root.heightunit
             clip: true
             Text {
-            id: statusText
-            objectName: "statusText"
-            anchors.fill: parent
-            text: root.callStatus
-            textFormat: Text.PlainText
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            font.family: "Courier New"
-            font.pixelSize: 16
-            color: "#FFFFFF"
+                id: statusText
+                objectName: "statusText"
+                anchors.fill: parent
+                text: root.callStatus
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                font.family: "Courier New"
+                font.pixelSize: 16
+                color: "#FFFFFF"
             }
         }
         MarqueeLine {
