@@ -84,38 +84,35 @@ class TestDialPads : public QObject
     std::unique_ptr<Logger> m_logger;
     std::unique_ptr<MainWindow> m_main;
 
-    DialerView* openDialPad(const Settings& accounts)
+    // The call window opened by `open` with `accounts` stored and the given
+    // appearance, active, and the page it shows with the keyboard focus.
+    // One main window serves every test: each opening resets the page.
+    template <class Page> Page* openPage(const Settings& accounts, void (MainWindow::*open)(), bool dark)
     {
-        TestEnv::freshStore(accounts);
-        m_main = std::make_unique<MainWindow>(m_logger.get());
-        m_main->change_to_dialerView();
+        m_main->getSettingData()->save_accounts(accounts);
+        (m_main.get()->*open)();
         PopupWindow* popup = m_main->getPopupWindow();
         if (!popup)
             return nullptr;
         popup->activateWindow();
         if (!QTest::qWaitForWindowActive(popup))
             return nullptr;
-        auto* page = qobject_cast<DialerView*>(popup->currentPage());
-        if (page)
+        auto* page = qobject_cast<Page*>(popup->currentPage());
+        if (page) {
+            page->slot_update_ui_appearance(dark);
             page->setFocus();
+        }
         return page;
     }
 
-    OnCallDialerView* openKeypad()
+    DialerView* openDialPad(const Settings& accounts, bool dark = false)
     {
-        TestEnv::freshStore(withNumbers(1, -1));
-        m_main = std::make_unique<MainWindow>(m_logger.get());
-        m_main->change_to_onCallDialerView();
-        PopupWindow* popup = m_main->getPopupWindow();
-        if (!popup)
-            return nullptr;
-        popup->activateWindow();
-        if (!QTest::qWaitForWindowActive(popup))
-            return nullptr;
-        auto* page = qobject_cast<OnCallDialerView*>(popup->currentPage());
-        if (page)
-            page->setFocus();
-        return page;
+        return openPage<DialerView>(accounts, &MainWindow::change_to_dialerView, dark);
+    }
+
+    OnCallDialerView* openKeypad(bool dark = false)
+    {
+        return openPage<OnCallDialerView>(withNumbers(1, -1), &MainWindow::change_to_onCallDialerView, dark);
     }
 
     static QString number(QQuickWidget* page) { return prop(page, "dialnumbers").toString(); }
@@ -147,11 +144,15 @@ private Q_SLOTS:
         ScreenTest::withoutEngine();
         QVERIFY(Platform::ensureDataDirs());
         m_logger = std::make_unique<Logger>();
+        TestEnv::freshStore(withNumbers(1, -1));
+        m_main = std::make_unique<MainWindow>(m_logger.get());
     }
 
-    void cleanup() { m_main.reset(); }
-
-    void cleanupTestCase() { MainWindow::setLogger(nullptr); }
+    void cleanupTestCase()
+    {
+        m_main.reset();
+        MainWindow::setLogger(nullptr);
+    }
 
     // The twelve pad keys and the keyboard against the number shown.
     void padAndKeys_data()
@@ -332,9 +333,7 @@ private Q_SLOTS:
     void dialPadLooks()
     {
         QFETCH(bool, dark);
-        qputenv("VAVEZIZ_APPEARANCE", dark ? "dark" : "light");
-        DialerView* page = openDialPad(withNumbers(2, 0));
-        qunsetenv("VAVEZIZ_APPEARANCE");
+        DialerView* page = openDialPad(withNumbers(2, 0), dark);
         QVERIFY(page);
         QCOMPARE(prop(page, "darkMode").toBool(), dark);
         QTest::keyClicks(page, "0312345678");
@@ -455,9 +454,7 @@ private Q_SLOTS:
     void keypadLooks()
     {
         QFETCH(bool, dark);
-        qputenv("VAVEZIZ_APPEARANCE", dark ? "dark" : "light");
-        OnCallDialerView* page = openKeypad();
-        qunsetenv("VAVEZIZ_APPEARANCE");
+        OnCallDialerView* page = openKeypad(dark);
         QVERIFY(page);
         page->setLabels("山田 花子", "株式会社ブリンモ 営業部", "0312345678", "受付シナリオ");
         page->setCallStatus("通話中 00:00:42");
