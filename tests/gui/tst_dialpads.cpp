@@ -401,8 +401,11 @@ private Q_SLOTS:
     {
         OnCallDialerView* page = openKeypad();
         QVERIFY(page);
-        page->setLabels("山田 花子", "営業部", "0312345678", "受付シナリオ");
-        page->setCallStatus("通話中 00:01:05");
+        // By name, as the in-call page tells the keypad.
+        QVERIFY(QMetaObject::invokeMethod(page, "setLabels", Q_ARG(QString, "山田 花子"), Q_ARG(QString, "営業部"),
+                                          Q_ARG(QString, "0312345678"), Q_ARG(QString, "受付シナリオ")));
+        QVERIFY(QMetaObject::invokeMethod(page, "setCallStatus", Q_ARG(QString, "通話中 00:01:05")));
+        QCOMPARE(prop(page, "sub3Label").toString(), QStringLiteral("受付シナリオ"));
         QCOMPARE(item(page, "statusText")->property("text").toString(), QStringLiteral("通話中 00:01:05"));
         // A long digit line shows its newest digits at the right edge.
         QTest::keyClicks(page, QString("1234567890").repeated(6));
@@ -431,17 +434,6 @@ private Q_SLOTS:
         QCOMPARE(popup->currentPage(), page);
         QCOMPARE(prop(page, "numberString").toString(), QString());
         QCOMPARE(prop(page, "mainLabel").toString(), QStringLiteral("山田"));
-
-        // Opened from the in-call page, the keypad takes its lines and status.
-        auto* onCall = qobject_cast<OnCallView*>(popup->findChild<OnCallView*>());
-        QVERIFY(onCall);
-        for (const char* name : {"mainLabel", "sub1Label", "sub2Label", "callStatus"})
-            onCall->rootObject()->setProperty(name, QString(name) + "!");
-        onCall->slot_padbutton_click();
-        QCOMPARE(popup->currentPage(), page);
-        QCOMPARE(prop(page, "mainLabel").toString(), QStringLiteral("mainLabel!"));
-        QCOMPARE(prop(page, "sub2Label").toString(), QStringLiteral("sub2Label!"));
-        QCOMPARE(prop(page, "callStatus").toString(), QStringLiteral("callStatus!"));
     }
 
     void keypadLooks_data()

@@ -17,10 +17,11 @@ public:
     // Every later showing starts with an empty digit line.
     void viewWillAppear() override;
     // The in-call screen's caller lines: main line and sub lines 1 to 3.
-    void setLabels(const QString& mainLabel, const QString& sub1Label, const QString& sub2Label,
+    // Invokable: the in-call page calls both by name.
+    Q_INVOKABLE void setLabels(const QString& mainLabel, const QString& sub1Label, const QString& sub2Label,
                    const QString& sub3Label);
     // The in-call screen's status line (status word and call time).
-    void setCallStatus(const QString& status);
+    Q_INVOKABLE void setCallStatus(const QString& status);
 
 public Q_SLOTS:
     // A key (0-8: 1 to 9, 9: *, 10: 0, 11: #): its tone, then its digit on

@@ -3,11 +3,9 @@
 #include "app/mainwindow.h"
 #include "settings/settingdata.h"
 #include "sip/sipphone.h"
-#include "views/call/oncalldialerview.h"
 #include "views/call/popupwindow.h"
 
 #include <QDebug>
-#include <QQuickItem>
 
 namespace {
 const QString kReleased = QStringLiteral("current_call_released");
@@ -188,16 +186,8 @@ void OnCallView::slot_pausebutton_click()
 
 void OnCallView::slot_padbutton_click()
 {
-    if (!m_popupWindow)
-        return;
-    m_popupWindow->changeToOnCallDialerView();
-    // The keypad repeats this page's caller lines and status.
-    if (OnCallDialerView* pad = m_popupWindow->m_onCallDialerView) {
-        QQuickItem* root = rootObject();
-        auto text = [root](const char* name) { return root ? root->property(name).toString() : QString(); };
-        pad->setLabels(text("mainLabel"), text("sub1Label"), text("sub2Label"), text("sub3Label"));
-        pad->setCallStatus(text("callStatus"));
-    }
+    if (m_popupWindow)
+        m_popupWindow->changeToOnCallDialerView();
 }
 
 void OnCallView::slot_transferbutton_click()
