@@ -27,6 +27,7 @@ Item {
         font: cell.labelFont
     }
     PressArea {
+        anchors.fill: parent
         onClicked: cell.clicked()
     }
 }

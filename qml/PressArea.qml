@@ -1,19 +1,23 @@
 import QtQuick
 
-// Makes the item it covers pressable: while pressed the item fades to 0.7
-// and shrinks to 0.9; release, cancel or any pointer move restores it. The
-// item acts on click.
+// A click area whose left press shrinks and fades `target` (0.9, 0.7) until
+// the button is released, the press is taken away, or the pointer moves.
 MouseArea {
-    anchors.fill: parent
+    id: area
+    property Item target: parent
+
     function restore() {
-        parent.opacity = 1
-        parent.scale = 1
+        area.target.opacity = 1
+        area.target.scale = 1
     }
-    onPressed: {
-        parent.opacity = 0.7
-        parent.scale = 0.9
+
+    onPressed: (mouse) => {
+        if (mouse.button === Qt.LeftButton) {
+            area.target.opacity = 0.7
+            area.target.scale = 0.9
+        }
     }
-    onReleased: restore()
-    onCanceled: restore()
-    onPositionChanged: restore()
+    onReleased: area.restore()
+    onCanceled: area.restore()
+    onPositionChanged: area.restore()
 }

@@ -401,6 +401,7 @@ Rectangle {
             smooth: true
             mipmap: true
             PressArea {
+                anchors.fill: parent
                 onClicked: mDialerView.slot_dialerbutton_click()
             }
         }
@@ -428,6 +429,7 @@ Rectangle {
             }
             // A pointer move restores the look but keeps the timer running.
             PressArea {
+                anchors.fill: parent
                 onPressed: longPressTimer.restart()
                 onReleased: {
                     longPressTimer.stop()

@@ -308,6 +308,7 @@ Rectangle {
             smooth: true
             mipmap: true
             PressArea {
+                anchors.fill: parent
                 onClicked: mOnCallDialerView.slot_hangupbutton_click()
             }
         }
@@ -323,6 +324,7 @@ Rectangle {
             font.pixelSize: root.buttonFontSize
             color: root.darkMode ? "#FFFFFF" : "#333333"
             PressArea {
+                anchors.fill: parent
                 onClicked: mOnCallDialerView.slot_nondisplaybutton_click()
             }
         }
