@@ -153,6 +153,9 @@ SipPhone::~SipPhone()
         linphone_core_cbs_unref(m_cbs);
     if (proxyConfig)
         linphone_proxy_config_unref(proxyConfig);
+    for (const Retiring& r : std::as_const(m_retiring))
+        linphone_proxy_config_unref(r.cfg);
+    m_retiring.clear();
     if (blindTransferTarget)
         linphone_address_unref(blindTransferTarget);
     qDeleteAll(m_records);

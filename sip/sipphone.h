@@ -7,6 +7,8 @@
 
 #include "sip/callinfo.h"
 
+#include <QDeadlineTimer>
+#include <QList>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -77,8 +79,9 @@ public:
     void pause();
     void hangup(int reason);
     void transfer(bool attended);
-    // Drops the registration and registers again; acts only while the
-    // re-registration task is posted.
+    // Drops the registration and registers again. The old account is
+    // unregistered first: a REGISTER still in flight is let finish, then
+    // undone, before the account now in the settings registers.
     void redo_registration();
 
     // Registers the signed-in account of the settings (engine thread).
@@ -224,6 +227,8 @@ private:
     void waitForWork();
     void reportRegistration(int state, const QString& why);
     void onRegistrationState(LinphoneProxyConfig* cfg, LinphoneRegistrationState state, const char* message);
+    void retireAccounts();
+    void settleRetiring();
     void releaseCallSlots();
     // Sends the queued DTMF digits whose turn has come (engine thread).
     void sendQueuedDtmf();
@@ -265,6 +270,17 @@ private:
     LinphoneCoreCbs* m_cbs = nullptr;
     bool m_coreStarted = false;
     LinphoneProxyConfig* proxyConfig = nullptr;
+    // Accounts on their way out (one reference each), and whether the
+    // account of the settings registers once they are gone.
+    struct Retiring
+    {
+        LinphoneProxyConfig* cfg = nullptr;
+        QDeadlineTimer deadline;
+        bool unregistering = false;
+    };
+    QList<Retiring> m_retiring;
+    bool m_registrationPending = false;
+    bool m_retiredAny = false;
     std::atomic<int> phoneRunAble{1};
     QString lastPhoneNumber;
     LinphoneAddress* blindTransferTarget = nullptr; // one reference, until the transfer is tried
