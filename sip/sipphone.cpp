@@ -221,6 +221,7 @@ void SipPhone::run()
             if (blindTransferTask.exchange(false))
                 transfer(false);
             redo_registration();
+            sendQueuedDtmf();
         }
         // A posted task cuts the wait short.
         waitForWork();

@@ -18,7 +18,9 @@
 #include <linphone/core.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 
@@ -105,6 +107,13 @@ public:
     // calls.
     bool isMicMute();
     void toggleMicrophone();
+    // --- DTMF (GUI thread) ---------------------------------------------------
+    // Sends a key ('0'-'9', '*', '#'; anything else is refused) on the
+    // consultation call of an attended transfer unless it is on hold, else on
+    // the current call unless it is on hold, else nowhere. Digits are queued
+    // and the engine thread sends them one at a time, in order, spaced so
+    // that each reaches the other side whole.
+    void send_dtmf(char digit);
 
     void set_transfer_processing(bool on) { transferProcessing = on; }
     bool is_transfer_processing() const { return transferProcessing; }
@@ -232,6 +241,8 @@ private:
     void settleRetiring();
     void releaseCallSlots();
     void hangupCalls();
+    // Sends the queued DTMF digits whose turn has come (engine thread).
+    void sendQueuedDtmf();
 
     // Call handling (engine lock held).
     struct CallRecord
@@ -300,6 +311,16 @@ private:
     quint64 m_nextCallKey = 1;
     LinphoneCall* m_transferCall = nullptr; // the transferred call (one reference)
     QString m_transferTarget;
+
+    // DTMF digits waiting to go out, each with the key of the call it is for
+    // (engine lock held).
+    struct DtmfDigit
+    {
+        char digit;
+        QString callKey;
+    };
+    std::deque<DtmfDigit> m_dtmfQueue;
+    std::chrono::steady_clock::time_point m_dtmfNextAt;
 
     mutable std::recursive_mutex m_coreLock;
     std::mutex m_wakeLock;

@@ -31,6 +31,8 @@ const int kDefaultH = 480;
 
 PopupWindow::PopupWindow(QQuickWidget* parent) : QQuickWidget(parent)
 {
+    for (const char* key : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "star", "0", "pound"})
+        m_dtmfSoundList << Platform::resourceFile(QStringLiteral("share/sounds/dtmf-%1.wav").arg(key));
     if (MainWindow* main = MainWindow::g_pMainWindow) {
         m_settingData = main->getSettingData();
         m_settings = main->getDefaultIni();
