@@ -53,15 +53,29 @@ QString sipCipher()
     return QString::fromLatin1(aes.encode(kSipPassword.toUtf8(), key, "tesk9_#Vq4%Lmw2R").toBase64());
 }
 
-// The visible item under `root` that shows `text` (the topmost when several).
-QQuickItem* withText(QQuickWidget* view, const QString& text)
+// Every visible item under `item`, in the order they are drawn (list rows
+// included: they are items of the list, not objects of the page).
+QList<QQuickItem*> shownItems(QQuickItem* item)
+{
+    QList<QQuickItem*> out;
+    if (!item || !item->isVisible())
+        return out;
+    out << item;
+    for (QQuickItem* child : item->childItems())
+        out << shownItems(child);
+    return out;
+}
+
+// The topmost visible item of the page whose text holds `text` (whole text
+// when `whole`).
+QQuickItem* withText(QQuickWidget* view, const QString& text, bool whole = true)
 {
     QQuickItem* found = nullptr;
-    if (!view || !view->rootObject())
-        return nullptr;
-    for (QQuickItem* i : view->rootObject()->findChildren<QQuickItem*>())
-        if (i->isVisible() && i->property("text").toString() == text)
+    for (QQuickItem* i : shownItems(view ? view->rootObject() : nullptr)) {
+        const QString shown = i->property("text").toString();
+        if (whole ? shown == text : shown.contains(text))
             found = i;
+    }
     return found;
 }
 
@@ -72,10 +86,8 @@ QString className(QObject* o)
 
 QQuickItem* ofType(QQuickWidget* view, const char* type)
 {
-    if (!view || !view->rootObject())
-        return nullptr;
-    for (QQuickItem* i : view->rootObject()->findChildren<QQuickItem*>())
-        if (i->inherits(type) && i->isVisible())
+    for (QQuickItem* i : shownItems(view ? view->rootObject() : nullptr))
+        if (i->inherits(type))
             return i;
     return nullptr;
 }
@@ -233,12 +245,7 @@ private Q_SLOTS:
 
         // A row opens its detail page beside the list.
         QQuickItem* row = nullptr;
-        QVERIFY(waitFor([&] {
-            for (QQuickItem* t : f->addressView()->rootObject()->findChildren<QQuickItem*>())
-                if (t->isVisible() && t->property("text").toString().contains(QStringLiteral("山田")))
-                    row = t;
-            return row != nullptr;
-        }));
+        QVERIFY(waitFor([&] { return (row = withText(f->addressView(), QStringLiteral("山田"), false)) != nullptr; }));
         click(f->addressView(), row);
         QVERIFY(waitFor([&] { return rightPane() == f->addressDetailView(); }));
         QVERIFY(m_server->waitForRequests("/api/mobile/staff/11", 1, 15000));
@@ -250,7 +257,7 @@ private Q_SLOTS:
         QCOMPARE(rightPane(), f->emptyView());
         QVERIFY(waitFor([&] { return f->historyView()->history()->rowCount() == 1; }));
         QQuickItem* call = nullptr;
-        QVERIFY(waitFor([&] { return (call = withText(f->historyView(), QStringLiteral("佐藤 花子"))) != nullptr; }));
+        QVERIFY(waitFor([&] { return (call = withText(f->historyView(), QStringLiteral("佐藤 花子"), false)) != nullptr; }));
         click(f->historyView(), call);
         QVERIFY(waitFor([&] { return rightPane() == f->historyDetailView(); }));
         QVERIFY(m_server->waitForRequests("/api/mobile/callHistory/70", 1, 15000));
