@@ -22,6 +22,9 @@
 namespace {
 const char* const kListNames[] = {"addressView", "historyView", "settingView"};
 const int kDefaultPane = 270;
+// The splitter's width in the smallest main frame: 672 less the 130 of the
+// navigation bar and the 1 of the handle.
+const int kSmallestSplitter = 541;
 
 QString handleStyle(bool dark)
 {
@@ -164,8 +167,14 @@ bool MainFrame::isUsableSplitterState(const QByteArray& state)
     QList<int> sizes;
     bool collapsible = false, opaque = false;
     in >> marker >> version >> sizes >> collapsible >> handleWidth >> opaque >> orientation;
-    return in.status() == QDataStream::Ok && marker == 0xff && version >= 0 && version <= 1 && sizes.size() == 2 &&
-           sizes[0] > 0 && sizes[1] > 0 && orientation == Qt::Horizontal;
+    if (in.status() != QDataStream::Ok || marker != 0xff || version < 0 || version > 1 || sizes.size() != 2 ||
+        orientation != Qt::Horizontal || sizes[0] <= 0 || sizes[1] <= 0)
+        return false;
+    // The splitter shares its width out in proportion to the stored sizes: a
+    // pane that would get less than two pixels at the frame's smallest size
+    // is as good as shut.
+    const qint64 total = qint64(sizes[0]) + sizes[1];
+    return qint64(qMin(sizes[0], sizes[1])) * kSmallestSplitter >= 2 * total;
 }
 
 void MainFrame::restoreSplitterState()

@@ -372,6 +372,7 @@ private Q_SLOTS:
         QTest::newRow("three panes") << splitterState({100, 200, 300});
         QTest::newRow("list pane shut") << splitterState({0, 541});
         QTest::newRow("right pane shut") << splitterState({541, 0});
+        QTest::newRow("right pane a sliver") << splitterState({100000, 1});
     }
 
     void unusableSplitterStateIgnored()
