@@ -1,6 +1,5 @@
 #include "app/mainwindow.h"
 #include "screentest.h"
-#include "settings/aesencryption.h"
 #include "settings/settingdata.h"
 #include "sip/sipphone.h"
 #include "support/accountfixture.h"
@@ -21,17 +20,6 @@ const QString kEmail = QStringLiteral("staff@example.jp");
 const QString kPassword = QStringLiteral("pw-Correct-1");
 const QString kSipUser = QStringLiteral("staff_7001_vaveziz");
 const QString kSipPassword = QStringLiteral("sip-Secret-9");
-
-// The SIP password as the server sends it: AES-256-CBC under the key made
-// from the SIP user name, Base64.
-QString sipCipher()
-{
-    QStringList parts = kSipUser.split('_');
-    std::reverse(parts.begin(), parts.end());
-    const QByteArray key = parts.join('_').repeated(3).left(32).toUtf8();
-    AESEncryption aes(AESEncryption::AES_256, AESEncryption::CBC, AESEncryption::PKCS7);
-    return QString::fromLatin1(aes.encode(kSipPassword.toUtf8(), key, "tesk9_#Vq4%Lmw2R").toBase64());
-}
 
 } // namespace
 
@@ -57,7 +45,7 @@ private Q_SLOTS:
                                   {"sipUsername", kSipUser},
                                   {"sipServer", "127.0.0.1"},
                                   {"sipPort", AccountServer::closedPort()},
-                                  {"sipPassword", sipCipher()}};
+                                  {"sipPassword", AccountFixture::sipPasswordCipher(kSipUser, kSipPassword)}};
         m_server->on("POST", AccountServer::api("login"), [account](const FixtureRequest& r) {
             const QJsonObject body = r.json();
             if (body.value("email").toString() == kEmail && body.value("password").toString() == kPassword)

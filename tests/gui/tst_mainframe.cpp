@@ -142,20 +142,7 @@ private Q_SLOTS:
         QVERIFY2(AccountFixture::pki().trustInNssDatabase(qEnvironmentVariable("HOME"), &error), qPrintable(error));
         m_server = std::make_unique<AccountServer>(AccountFixture::pki());
         QVERIFY(m_server->listen());
-        m_server->on("POST", kDirectory,
-                     FixtureReply::envelope(true, "",
-                                            directory({contact(11, "山田", "やまだ", "太郎", "staffs", "営業部"),
-                                                       contact(12, "佐藤", "さとう", "花子", "contacts", "本社")})));
-        const QJsonObject call{{"id", 70},       {"answered", true},          {"dialout", false},
-                               {"main", "山田 太郎"}, {"secondary", "営業部"},      {"startAt", "2024-05-02 10:00:00"},
-                               {"lastAction", "応答"}, {"isAbleToCreateContact", false}};
-        m_server->on("GET", kHistory,
-                     FixtureReply::envelope(true, "", QJsonObject{{"items", QJsonArray{call}}, {"next_page_url", ""}}));
-        m_server->on("GET", AccountServer::api("checkVersion"),
-                     FixtureReply::envelope(true, "", QJsonObject{{"versionInfo", "OK"}}));
-        m_server->onAnyOther([](const FixtureRequest&) {
-            return FixtureReply::raw(200, "<html><body>detail</body></html>", "text/html; charset=utf-8");
-        });
+        serveSignedInAccount(*m_server);
     }
 
     void cleanup()
@@ -452,6 +439,8 @@ private Q_SLOTS:
         QVERIFY(item(bar, "keypadButton")->isVisible());
         // The splitter takes the room the bar gave up.
         QTRY_COMPARE(f->splitter()->width(), m_main->width() - 60);
+        QTest::qWait(100);
+        keep(shotOf(m_main.get()), "mainframe_narrow");
         click(bar, logo);
         QCOMPARE(bar->width(), 130);
         QVERIFY(item(bar, "tabLabel1")->isVisible());
@@ -484,10 +473,7 @@ private Q_SLOTS:
         m_main->change_to_settingView();
         m_main->change_2ndwindow_toAboutView();
 
-        QQuickItem* logout = nullptr;
-        for (QQuickItem* t : f->settingView()->rootObject()->findChildren<QQuickItem*>())
-            if (t->property("text").toString() == QStringLiteral("ログアウト"))
-                logout = t;
+        QQuickItem* logout = withText(f->settingView(), QStringLiteral("ログアウト"));
         QVERIFY(logout);
         click(f->settingView(), logout);
         QCOMPARE(currentScreenClass(*m_main), QStringLiteral("LoginView"));

@@ -4,7 +4,6 @@
 #include "app/mainwindow.h"
 #include "app/platform.h"
 #include "screentest.h"
-#include "settings/aesencryption.h"
 #include "settings/settingdata.h"
 #include "sip/peercore.h"
 #include "sip/registrar.h"
@@ -42,55 +41,11 @@ const QString kSipUser = QStringLiteral("7001_vaveziz");
 const QString kSipPassword = QStringLiteral("sip-Secret-9");
 const QString kPeer = QStringLiteral("2002");
 
-// The SIP password as the server sends it: AES-256-CBC under the key made
-// from the SIP user name, Base64.
-QString sipCipher()
-{
-    QStringList parts = kSipUser.split('_');
-    std::reverse(parts.begin(), parts.end());
-    const QByteArray key = parts.join('_').repeated(3).left(32).toUtf8();
-    AESEncryption aes(AESEncryption::AES_256, AESEncryption::CBC, AESEncryption::PKCS7);
-    return QString::fromLatin1(aes.encode(kSipPassword.toUtf8(), key, "tesk9_#Vq4%Lmw2R").toBase64());
-}
-
-// Every visible item under `item`, in the order they are drawn (list rows
-// included: they are items of the list, not objects of the page).
-QList<QQuickItem*> shownItems(QQuickItem* item)
-{
-    QList<QQuickItem*> out;
-    if (!item || !item->isVisible())
-        return out;
-    out << item;
-    for (QQuickItem* child : item->childItems())
-        out << shownItems(child);
-    return out;
-}
-
-// The topmost visible item of the page whose text holds `text` (whole text
-// when `whole`).
-QQuickItem* withText(QQuickWidget* view, const QString& text, bool whole = true)
-{
-    QQuickItem* found = nullptr;
-    for (QQuickItem* i : shownItems(view ? view->rootObject() : nullptr)) {
-        const QString shown = i->property("text").toString();
-        if (whole ? shown == text : shown.contains(text))
-            found = i;
-    }
-    return found;
-}
-
 QString className(QObject* o)
 {
     return o ? QString::fromLatin1(o->metaObject()->className()) : QString();
 }
 
-QQuickItem* ofType(QQuickWidget* view, const char* type)
-{
-    for (QQuickItem* i : shownItems(view ? view->rootObject() : nullptr))
-        if (i->inherits(type))
-            return i;
-    return nullptr;
-}
 } // namespace
 
 // The signed-in road in the window as a user walks it, against the account
@@ -161,7 +116,7 @@ private Q_SLOTS:
                                   {"sipUsername", kSipUser},
                                   {"sipServer", "127.0.0.1"},
                                   {"sipPort", Registrar::Port},
-                                  {"sipPassword", sipCipher()}};
+                                  {"sipPassword", AccountFixture::sipPasswordCipher(kSipUser, kSipPassword)}};
         m_server->on("POST", AccountServer::api("login"), [account](const FixtureRequest& r) {
             const QJsonObject body = r.json();
             if (body.value("email").toString() == kEmail && body.value("password").toString() == kPassword)
@@ -173,22 +128,7 @@ private Q_SLOTS:
                      FixtureReply::envelope(true, "",
                                             QJsonObject{{"phone_numbers", QJsonArray{"0501112222"}},
                                                         {"scenario_names", QJsonArray{"受付"}}}));
-        m_server->on("POST", AccountServer::api("getDirectories"),
-                     FixtureReply::envelope(true, "",
-                                            directory({contact(11, "山田", "やまだ", "太郎", "staffs", "営業部"),
-                                                       contact(12, "佐藤", "さとう", "花子", "contacts", "本社")})));
-        const QJsonObject call{{"id", 70},        {"answered", true},          {"dialout", false},
-                               {"main", "佐藤 花子"}, {"secondary", "本社"},        {"startAt", "2024-05-02 10:00:00"},
-                               {"lastAction", "応答"}, {"isAbleToCreateContact", false}};
-        m_server->on("GET", AccountServer::api("callHistory"),
-                     FixtureReply::envelope(true, "", QJsonObject{{"items", QJsonArray{call}}, {"next_page_url", ""}}));
-        m_server->on("GET", AccountServer::api("checkVersion"),
-                     FixtureReply::envelope(true, "", QJsonObject{{"versionInfo", "OK"}}));
-        m_server->onAnyOther([](const FixtureRequest& r) {
-            if (r.method == "GET" && r.path.startsWith("/api/mobile/"))
-                return FixtureReply::raw(200, "<html><body>詳細</body></html>", "text/html; charset=utf-8");
-            return FixtureReply::envelope(true, "", QJsonObject());
-        });
+        serveSignedInAccount(*m_server);
     }
 
     void init()

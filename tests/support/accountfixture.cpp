@@ -1,5 +1,6 @@
 #include "support/accountfixture.h"
 
+#include "settings/aesencryption.h"
 #include "settings/settingdata.h"
 #include "support/testenv.h"
 
@@ -97,6 +98,15 @@ QMap<QString, QString> AccountFixture::lastLoginResult() const
     if (m_loginResults->isEmpty())
         return {};
     return m_loginResults->last().first().value<QMap<QString, QString>>();
+}
+
+QString AccountFixture::sipPasswordCipher(const QString& sipUser, const QString& sipPassword)
+{
+    QStringList parts = sipUser.split('_');
+    std::reverse(parts.begin(), parts.end());
+    const QByteArray key = parts.join('_').repeated(3).left(32).toUtf8();
+    AESEncryption aes(AESEncryption::AES_256, AESEncryption::CBC, AESEncryption::PKCS7);
+    return QString::fromLatin1(aes.encode(sipPassword.toUtf8(), key, "tesk9_#Vq4%Lmw2R").toBase64());
 }
 
 QMap<QString, QString> AccountFixture::signedIn()
