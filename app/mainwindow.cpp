@@ -85,6 +85,7 @@ MainWindow::MainWindow(Logger* logger, QWidget* parent) : QMainWindow(parent)
         setLogger(logger);
     m_quit = false;
     init_data();
+    setupAudioDevices();
     m_stack = new QStackedWidget(this);
     setCentralWidget(m_stack);
     setupViews();

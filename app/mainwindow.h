@@ -1,4 +1,6 @@
 #pragma once
+#include "app/audiodevicepolicy.h"
+
 #include <QMainWindow>
 #include <QMap>
 #include <QSize>
@@ -14,6 +16,8 @@ class QAction;
 class QMenu;
 class QSettings;
 class QStackedWidget;
+class QMediaDevices;
+class QTimer;
 class TermsView;
 class LoginView;
 class WebView;
@@ -109,9 +113,18 @@ public:
     // Closes the call window; its call pages hang their calls up.
     void hidePopupWindow();
 
+    // Stores the system's default devices; the constructor calls it while
+    // no device is stored.
+    void useDefaultDevices();
+    // Where the audio policy reads device names and the system's defaults.
+    void setAudioDeviceSource(const AudioDevicePolicy::Source& source);
+
 public Q_SLOTS:
     void slot_call_incoming();
     void slot_call_outcoming();
+    // Applies the stored devices to the engine (the 100 ms timer's end).
+    void reinitializeAudioDevices();
+    void triggerReinitialization();
 
 Q_SIGNALS:
     void signal_update_ui_appearance(bool bDark);
@@ -126,10 +139,13 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private Q_SLOTS:
+    void slot_audio_input_changed();
+    void slot_audio_output_changed();
     void slot_right_menu_exit_clicked();
     void slot_LinphoneCallUpdate(QMap<QString, QString> params);
 
 private:
+    void setupAudioDevices();
     // Makes `name` the current screen and sizes the window from "default.ini",
     // else to `defaultSize`; an invalid `minimum` leaves the minimum as it is.
     void applyViewSize(const QString& name, const QSize& minimum, const QSize& defaultSize);
@@ -157,4 +173,7 @@ private:
     QString m_pendingLink;
     // Read by the engine's thread too.
     std::atomic<PopupWindow*> m_popupWindow{nullptr};
+    QTimer* m_audioTimer = nullptr;
+    QMediaDevices* m_mediaDevices = nullptr;
+    AudioDevicePolicy::Source m_audioSource;
 };

@@ -1,15 +1,14 @@
 import QtQuick
 import QtQuick.Controls
-// Loaded as "qrc:<file>", the screen has no folder to find its components
-// (PlainComboBox, ...) in: they come from the resource root.
-import "qrc:/"
 
 // Speaker, ring device, microphone and microphone gain. A pick is stored at once.
 Rectangle {
     id: root
     width: 270
+    // 481: with 480 the pop-ups were placed wrongly on one platform.
     height: 481
     property bool darkMode: mAudioSettingView.isDarkModeEnabled()
+    property bool isMacOS: mAudioSettingView.isMacOS()
     property int curPlaybackIdx: -1
     property int curRingbackIdx: -1
     property int curCaptureIdx: -1
@@ -17,24 +16,38 @@ Rectangle {
     property int bfontsize: 15
     property int heightunit: 24
     readonly property color headerColor: darkMode ? "#B4B7BD" : "#999999"
+    readonly property color sectionColor: darkMode ? "#283046" : "#FBFBFB"
+    readonly property color fieldColor: darkMode ? "#3F4860" : "#ebebeb"
+    readonly property color fieldBorder: darkMode ? "#3B4253" : "#e1e1e1"
     color: darkMode ? "#283046" : "#fbfbfb"
 
     Rectangle {
+        id: topbar
+        objectName: "topbar"
+        y: 0
         width: parent.width
         height: 33
+        anchors.horizontalCenter: parent.horizontalCenter
         color: root.darkMode ? "#7367f0" : "#655CD0"
         Text {
+            width: 270
+            height: 33
             anchors.centerIn: parent
             text: "メディア設定"
+            textFormat: Text.PlainText
             font.family: "MS Gothic"
             font.pixelSize: 15
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
             color: root.darkMode ? "#d0d2d6" : "#FFFFFF"
         }
     }
 
     DeviceSection {
+        objectName: "playback_Sec"
         y: 2 * root.heightunit
         title: "スピーカー"
+        comboName: "playback_comboBox"
         devices: myPlayback
         current: root.curPlaybackIdx
         onPicked: function(index) {
@@ -43,8 +56,10 @@ Rectangle {
         }
     }
     DeviceSection {
+        objectName: "ringback_Sec"
         y: 6 * root.heightunit
         title: "着信音"
+        comboName: "ring_comboBox"
         devices: myRingback
         current: root.curRingbackIdx
         onPicked: function(index) {
@@ -53,8 +68,10 @@ Rectangle {
         }
     }
     DeviceSection {
+        objectName: "capture_Sec"
         y: 10 * root.heightunit
         title: "マイク"
+        comboName: "capture_comboBox"
         devices: myCapture
         current: root.curCaptureIdx
         onPicked: function(index) {
@@ -64,81 +81,241 @@ Rectangle {
     }
 
     Item {
+        objectName: "micgain_Sec"
         y: 14 * root.heightunit
         width: parent.width
         height: 4 * root.heightunit
-        Text {
-            x: 24
-            y: root.heightunit / 2
-            text: "マイク感度"
-            font.family: "MS Gothic"
-            font.pixelSize: root.bfontsize
-            color: root.headerColor
-        }
-        Slider {
-            id: micgainSlider
-            x: 10
-            y: 1.5 * root.heightunit
-            width: parent.width - 50
-            from: 1
-            to: 10
-            stepSize: 1
-            value: root.micGain
-            onMoved: {
-                console.log("Slider value changed to:", value)
-                mAudioSettingView.slot_micgain_changedValue(value)
+        Rectangle {
+            anchors.fill: parent
+            color: root.sectionColor
+            Text {
+                objectName: "micgain_header"
+                x: 24
+                y: root.heightunit / 2
+                height: 24
+                text: "マイク感度"
+                textFormat: Text.PlainText
+                font.family: "MS Gothic"
+                font.pixelSize: root.bfontsize
+                color: root.headerColor
             }
-        }
-        Text {
-            anchors.left: micgainSlider.right
-            anchors.leftMargin: 10
-            anchors.verticalCenter: micgainSlider.verticalCenter
-            text: micgainSlider.value.toFixed(0)
-            font.family: "MS Gothic"
-            font.pixelSize: 15
-            color: root.headerColor
+            Rectangle {
+                objectName: "micgain_content"
+                y: 1.5 * root.heightunit
+                width: parent.width
+                height: 36
+                color: root.sectionColor
+                Slider {
+                    id: micgainSlider
+                    objectName: "micgainSlider"
+                    anchors.left: parent.left
+                    anchors.leftMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 50
+                    from: 1
+                    to: 10
+                    stepSize: 1
+                    value: root.micGain
+                    onMoved: {
+                        console.log("Slider value changed to:", value)
+                        mAudioSettingView.slot_micgain_changedValue(value)
+                    }
+                    background: Rectangle {
+                        objectName: "micgainTrack"
+                        x: micgainSlider.leftPadding
+                        y: micgainSlider.topPadding + micgainSlider.availableHeight / 2 - height / 2
+                        implicitWidth: 200
+                        implicitHeight: 4
+                        width: micgainSlider.availableWidth
+                        height: 4
+                        radius: 2
+                        color: root.darkMode ? "#3F4860" : "#e1e1e1"
+                        Rectangle {
+                            width: micgainSlider.visualPosition * parent.width
+                            height: parent.height
+                            radius: 2
+                            color: root.headerColor
+                        }
+                    }
+                    handle: Rectangle {
+                        objectName: "micgainHandle"
+                        x: micgainSlider.leftPadding + micgainSlider.visualPosition * (micgainSlider.availableWidth - width)
+                        y: micgainSlider.topPadding + micgainSlider.availableHeight / 2 - height / 2
+                        implicitWidth: 20
+                        implicitHeight: 20
+                        radius: 10
+                        color: root.headerColor
+                        border.color: root.fieldBorder
+                    }
+                }
+                Text {
+                    anchors.left: micgainSlider.right
+                    anchors.leftMargin: 10
+                    anchors.verticalCenter: micgainSlider.verticalCenter
+                    text: micgainSlider.value.toFixed(0)
+                    textFormat: Text.PlainText
+                    font.family: "MS Gothic"
+                    font.pixelSize: 15
+                    color: root.headerColor
+                }
+            }
         }
     }
 
-    Text {
+    Item {
         y: 20 * root.heightunit
+        width: parent.width
         height: root.heightunit
-        anchors.right: parent.right
-        anchors.rightMargin: 20
-        verticalAlignment: Text.AlignVCenter
-        text: "システム設定を推奨しております"
-        font.family: "MS Gothic"
-        font.pixelSize: 12
-        color: root.headerColor
+        Text {
+            anchors.right: parent.right
+            anchors.rightMargin: 20
+            height: parent.height
+            verticalAlignment: Text.AlignVCenter
+            text: "システム設定を推奨しております"
+            textFormat: Text.PlainText
+            font.family: "MS Gothic"
+            font.pixelSize: 12
+            color: root.headerColor
+        }
     }
 
     component DeviceSection: Item {
         id: section
         property string title
+        property string comboName
         property var devices
         property int current: -1
         signal picked(int index)
         width: root.width
         height: 4 * root.heightunit
-        Text {
-            x: 24
-            y: root.heightunit / 2
-            text: section.title
-            font.family: "MS Gothic"
-            font.pixelSize: root.bfontsize
-            color: root.headerColor
+
+        Rectangle {
+            anchors.fill: parent
+            color: root.sectionColor
+            Text {
+                x: 24
+                y: root.heightunit / 2
+                height: 24
+                text: section.title
+                textFormat: Text.PlainText
+                font.family: "MS Gothic"
+                font.pixelSize: root.bfontsize
+                color: root.headerColor
+            }
+            Rectangle {
+                y: 1.5 * root.heightunit
+                width: parent.width
+                height: 36
+                color: root.sectionColor
+
+                ComboBox {
+                    id: combo
+                    objectName: section.comboName
+                    x: 12
+                    y: 0
+                    width: parent.width - 24
+                    height: parent.height - 4
+                    model: section.devices
+                    textRole: "name"
+                    currentIndex: section.current
+                    font.family: "MS Gothic"
+                    font.pixelSize: 15
+
+                    background: Rectangle {
+                        radius: combo.height / 2
+                        color: root.fieldColor
+                        border.width: 1
+                        border.color: root.fieldBorder
+                    }
+                    contentItem: Text {
+                        leftPadding: 12
+                        rightPadding: 12
+                        text: combo.currentIndex < 0 || !section.devices ? ""
+                                                                          : section.devices.get(combo.currentIndex).name
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        verticalAlignment: Text.AlignVCenter
+                        font.family: "MS Gothic"
+                        font.pixelSize: 15
+                        color: root.darkMode ? "#B4B7BD" : "#000000"
+                    }
+                    indicator: Item {
+                        width: 12
+                        height: combo.height - 8
+                        anchors.right: combo.right
+                        anchors.rightMargin: 12
+                        anchors.verticalCenter: combo.verticalCenter
+                        Image {
+                            anchors.centerIn: parent
+                            width: Math.min(parent.width, parent.height)
+                            height: width
+                            fillMode: Image.PreserveAspectFit
+                            source: root.darkMode ? "images/dialer_dark/number_icon24_select_default_dark.png"
+                                                  : "images/dialer_light/number_icon24_select_default.png"
+                        }
+                    }
+                    popup: Popup {
+                        y: 0
+                        width: combo.width
+                        implicitHeight: contentItem.implicitHeight + 24
+                        // The rows are the page's own list of the same model:
+                        // plain text, the current row in the title colour.
+                        contentItem: ListView {
+                            clip: true
+                            implicitHeight: contentHeight
+                            model: combo.popup.visible ? section.devices : null
+                            currentIndex: combo.highlightedIndex
+                            ScrollIndicator.vertical: ScrollIndicator {}
+                            delegate: PopupRow {
+                                currentRow: combo.currentIndex
+                                onChosen: function(index) {
+                                    section.picked(index)
+                                    combo.popup.close()
+                                }
+                            }
+                        }
+                        background: Rectangle {
+                            radius: 15
+                            color: root.fieldColor
+                            border.width: 1
+                            border.color: root.fieldBorder
+                        }
+                    }
+                }
+            }
         }
-        PlainComboBox {
-            x: 12
-            y: 1.5 * root.heightunit
-            width: parent.width - 24
-            height: 32
-            model: section.devices
-            textRole: "name"
-            currentIndex: section.current
+    }
+
+    // One row of a drop-down's list: plain text, the current row in the
+    // title colour.
+    component PopupRow: Item {
+        id: row
+        required property int index
+        required property string name
+        property int currentRow: -1
+        signal chosen(int index)
+        width: ListView.view ? ListView.view.width : 0
+        height: root.bfontsize
+        Rectangle {
+            anchors.fill: parent
+            color: root.fieldColor
+        }
+        Text {
+            width: parent.width
+            anchors.left: parent.left
+            anchors.leftMargin: 0
+            anchors.verticalCenter: parent.verticalCenter
+            text: row.name
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
             font.family: "MS Gothic"
             font.pixelSize: 15
-            onActivated: function(index) { section.picked(index) }
+            color: row.index === row.currentRow ? (root.darkMode ? "#7367f0" : "#655CD0")
+                                                : (root.darkMode ? "#FFFFFF" : "#000000")
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: row.chosen(row.index)
         }
     }
 }

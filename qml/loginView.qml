@@ -15,6 +15,7 @@ Rectangle {
     property bool showServerFlag: false
     property string serveraddr: "xxx.xxx.xxx"
     property bool showServerSelect: false
+    property bool deleteServerMode: false
     color: darkMode ? "#161d31" : "#fbfbfb"
 
     // Light images are images/login_light/<name>.png, dark ones
@@ -362,6 +363,106 @@ Rectangle {
                 dark: root.darkMode
                 text: "キャンセル"
                 onClicked: mLoginView.slot_alert_cancel_click()
+            }
+        }
+    }
+
+    // The hidden server picker: a sheet over the whole screen that closes
+    // only through its own rows.
+    Rectangle {
+        id: serverSelectRectangle
+        objectName: "serverSelectRectangle"
+        anchors.fill: parent
+        visible: root.showServerSelect
+        color: root.darkMode ? "#B64F4F4F" : "#B3999999"
+
+        MouseArea {
+            anchors.fill: parent
+            onClicked: console.log("[serverSelectRectangle] Top Rectangle clicked")
+            onWheel: function(wheel) { wheel.accepted = true }
+        }
+
+        Rectangle {
+            id: serverSheet
+            objectName: "serverSheet"
+            width: parent.width
+            height: parent.height * 3 / 4
+            anchors.bottom: parent.bottom
+            color: root.darkMode ? "#161d31" : "#fbfbfb"
+            border.width: 1
+            border.color: root.darkMode ? "#3B4253" : "#E1E1E1"
+            radius: 10
+
+            Text {
+                objectName: "serverSheetTitle"
+                y: 10
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: root.deleteServerMode ? "削除するサーバーを選択" : "サーバーを選択"
+                textFormat: Text.PlainText
+                font.family: "MS Gothic"
+                font.pixelSize: 15
+                color: root.darkMode ? "#B4B7BD" : "#333333"
+            }
+
+            ListView {
+                id: serverList
+                objectName: "serverList"
+                x: 2
+                y: 42
+                width: parent.width - 4
+                height: parent.height - 42
+                clip: true
+                model: myServerList
+
+                delegate: Rectangle {
+                    id: serverRow
+                    required property string name
+                    required property string address
+                    property bool pressedLook: false
+                    width: serverList.width
+                    height: 39
+                    color: root.darkMode ? "#161d31" : "#fbfbfb"
+                    border.width: 1
+                    border.color: root.darkMode ? "#3B4253" : "#E1E1E1"
+                    opacity: pressedLook ? 0.7 : 1
+                    scale: pressedLook ? 0.9 : 1
+
+                    Text {
+                        anchors.centerIn: parent
+                        text: serverRow.name
+                        textFormat: Text.PlainText
+                        font.family: "MS Gothic"
+                        font.pixelSize: 16
+                        color: root.darkMode ? "#7367F0" : "#655cd0"
+                    }
+
+                    MouseArea {
+                        anchors.fill: parent
+                        onPressed: serverRow.pressedLook = true
+                        onReleased: serverRow.pressedLook = false
+                        onCanceled: serverRow.pressedLook = false
+                        onPositionChanged: serverRow.pressedLook = false
+                        onClicked: mLoginView.slot_didselect_server(serverRow.name, serverRow.address)
+                    }
+                }
+            }
+
+            // Cover the rows' side borders with the sheet's own colour.
+            Rectangle {
+                x: 2
+                y: 42
+                width: 1
+                height: parent.height - 48
+                color: serverSheet.color
+                border.color: serverSheet.color
+            }
+            Rectangle {
+                x: parent.width - 3
+                y: 42
+                width: 1
+                height: parent.height - 48
+                color: serverSheet.color
+                border.color: serverSheet.color
             }
         }
     }

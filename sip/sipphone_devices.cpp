@@ -2,11 +2,15 @@
 #include "sip/sipphone_p.h"
 
 #include "app/mainwindow.h"
+#include "app/utility.h"
 #include "settings/settingdata.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr size_t kCoreLogLimit = 31457280; // 30 MiB
@@ -30,6 +34,23 @@ bool canPlay(const LinphoneAudioDevice* device)
 bool canRecord(const LinphoneAudioDevice* device)
 {
     return linphone_audio_device_has_capability(device, LinphoneAudioDeviceCapabilityRecord);
+}
+
+// The stored gain in dB as the library may take it: 0 when none is stored,
+// else a finite number from 1 to 10 (the settings page's range). A value out
+// of range is clamped; one that is not a number is refused.
+float micGain(const QString& stored, bool* refused)
+{
+    *refused = false;
+    if (stored.trimmed().isEmpty())
+        return 0;
+    bool ok = false;
+    const float gain = stored.toFloat(&ok);
+    if (!ok || !std::isfinite(gain)) {
+        *refused = true;
+        return 0;
+    }
+    return std::clamp(gain, 1.0f, 10.0f);
 }
 
 void freeDevices(bctbx_list_t* list)
@@ -101,7 +122,13 @@ void SipPhone::init_sound_devices()
         linphone_core_set_input_audio_device(core, microphone);
     if (ringer)
         linphone_core_set_ringer_device(core, linphone_audio_device_get_id(ringer));
-    linphone_core_set_mic_gain_db(core, stored.value("captureGain").toFloat());
+    bool refused = false;
+    const float gain = micGain(stored.value("captureGain"), &refused);
+    if (refused)
+        MainWindow::log("[SipPhone] init_sound_devices captureGain is not a number: " +
+                            Utility::logSafe(stored.value("captureGain")),
+                        2);
+    linphone_core_set_mic_gain_db(core, gain);
     freeDevices(devices);
 }
 

@@ -4,8 +4,12 @@
 #include "support/accountfixture.h"
 #include "support/boxanswerer.h"
 #include "support/testenv.h"
+#include "views/signin/addserverdialog.h"
 #include "views/signin/loginview.h"
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QQmlContext>
 #include <QQuickItem>
 
 using namespace ScreenTest;
@@ -15,6 +19,38 @@ using Settings = QMap<QString, QString>;
 
 // The production server of this test: a closed port on loopback.
 const QString kProduction = QStringLiteral("localhost:1");
+
+// Answers the add-server dialog the way a person would: types the two
+// fields and presses the button labelled `button`.
+class DialogAnswerer : public QObject
+{
+public:
+    DialogAnswerer(QString name, QString address, QString button)
+        : m_name(std::move(name)), m_address(std::move(address)), m_button(std::move(button))
+    {
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<AddServerDialog*>(top);
+                if (!dialog || !dialog->isVisible())
+                    continue;
+                ++shown;
+                title = dialog->windowTitle();
+                dialog->findChild<QLineEdit*>("serverNameEdit")->setText(m_name);
+                dialog->findChild<QLineEdit*>("serverAddressEdit")->setText(m_address);
+                for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                    if (b->text() == m_button)
+                        b->click();
+            }
+        });
+        m_poll.start(20);
+    }
+    int shown = 0;
+    QString title;
+
+private:
+    QString m_name, m_address, m_button;
+    QTimer m_poll;
+};
 
 // Password sign-ins the store started, by its log.
 int signInsStarted()
@@ -46,6 +82,43 @@ class TestLoginView : public QObject
         m_window = std::make_unique<MainWindow>(nullptr);
         m_view = m_window->findChild<LoginView*>();
         QVERIFY(m_view && m_view->rootObject());
+    }
+
+    // The same store, a new main window: what a restart of the client sees.
+    void restart()
+    {
+        m_window.reset();
+        m_window = std::make_unique<MainWindow>(nullptr);
+        m_view = m_window->findChild<LoginView*>();
+        QVERIFY(m_view && m_view->rootObject());
+    }
+
+    // The picker's rows, as "name=address" (command rows: the name alone).
+    QStringList pickerRows()
+    {
+        QStringList rows;
+        auto* model = m_view->rootContext()->contextProperty("myServerList").value<QAbstractItemModel*>();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QString name = model->index(r, 0).data(ServerListModel::NameRole).toString();
+            const QString address = model->index(r, 0).data(ServerListModel::AddressRole).toString();
+            rows << (address.isEmpty() ? name : name + "=" + address);
+        }
+        return rows;
+    }
+
+    // Clicks the picker row showing `name`, as a person would, once the list
+    // has made it.
+    void clickRow(const QString& name)
+    {
+        auto findRow = [&]() -> QQuickItem* {
+            QQuickItem* content = item(m_view, "serverList")->property("contentItem").value<QQuickItem*>();
+            for (QQuickItem* row : content->childItems())
+                if (row->property("name").toString() == name && row->isVisible())
+                    return row;
+            return nullptr;
+        };
+        QTRY_VERIFY2(findRow(), qPrintable("no picker row " + name));
+        click(m_view, findRow());
     }
 
     SettingData* store() { return m_window->getSettingData(); }
@@ -356,6 +429,181 @@ private Q_SLOTS:
         for (int i = 0; i < 30; ++i)
             click(m_view, item(m_view, "logoImage"));
         QCOMPARE(rootValue("showServerSelect").toBool(), true);
+    }
+
+    // The picker's rows, its command rows and what survives a restart.
+    void serverPickerStoresItsList()
+    {
+        start();
+        const QStringList presets{"本番=" + kProduction, "社内=" VAVEZIZ_INHOUSE_HOST, "dev=" VAVEZIZ_DEV1_HOST,
+                                  "dev2=" VAVEZIZ_DEV2_HOST, "dev3=" VAVEZIZ_DEV3_HOST};
+        const QStringList commands{"サーバーの追加", "サーバーの削除", "キャンセル"};
+        QCOMPARE(pickerRows(), presets + commands);
+        QVERIFY(!store()->get_accounts().contains("server_array_count")); // nothing stored yet
+        QCOMPARE(item(m_view, "serverSheetTitle")->property("text").toString(), QStringLiteral("サーバーを選択"));
+
+        BoxAnswerer boxes;
+        {
+            DialogAnswerer answer("試験", "  test.example.jp:8443 ", "追加する");
+            m_view->slot_didselect_server("サーバーの追加", "");
+            QCOMPARE(answer.shown, 1);
+            QCOMPARE(answer.title, QStringLiteral("サーバーの追加"));
+        }
+        {
+            DialogAnswerer answer("取消", "cancelled.example.jp", "キャンセル");
+            m_view->slot_didselect_server("サーバーの追加", "");
+        }
+        QVERIFY(boxes.seen.isEmpty());
+        QCOMPARE(pickerRows(), presets + (QStringList{"試験=test.example.jp:8443"}) + commands);
+        QCOMPARE(store()->get_accounts().value("server_array_count"), QStringLiteral("6"));
+
+        // Delete mode lists the servers and cancel only; one delete ends it.
+        m_view->slot_didselect_server("サーバーの削除", "");
+        QCOMPARE(rootValue("deleteServerMode").toBool(), true);
+        QCOMPARE(item(m_view, "serverSheetTitle")->property("text").toString(),
+                 QStringLiteral("削除するサーバーを選択"));
+        QCOMPARE(pickerRows(), presets + (QStringList{"試験=test.example.jp:8443", "キャンセル"}));
+        m_view->slot_didselect_server("dev2", VAVEZIZ_DEV2_HOST);
+        QCOMPARE(rootValue("deleteServerMode").toBool(), false);
+
+        // Choosing a server stores it and closes the sheet; the caption names it.
+        m_view->rootObject()->setProperty("showServerSelect", true);
+        m_view->slot_didselect_server("試験", "test.example.jp:8443");
+        QCOMPARE(rootValue("showServerSelect").toBool(), false);
+        QCOMPARE(store()->get_accounts().value("ai_server_addr"), QStringLiteral("test.example.jp:8443"));
+        QCOMPARE(rootValue("showServerFlag").toBool(), true);
+        QCOMPARE(rootValue("serveraddr").toString(), QStringLiteral("test.example.jp:8443"));
+        // Deleting the chosen server does not change the choice.
+        m_view->slot_didselect_server("サーバーの削除", "");
+        m_view->slot_didselect_server("試験", "test.example.jp:8443");
+        QCOMPARE(store()->get_accounts().value("ai_server_addr"), QStringLiteral("test.example.jp:8443"));
+
+        restart();
+        const QStringList kept{"本番=" + kProduction, "社内=" VAVEZIZ_INHOUSE_HOST, "dev=" VAVEZIZ_DEV1_HOST,
+                               "dev3=" VAVEZIZ_DEV3_HOST};
+        QCOMPARE(pickerRows(), kept + commands);
+        const Settings accounts = store()->get_accounts();
+        QCOMPARE(accounts.value("server_array_count"), QStringLiteral("4"));
+        QCOMPARE(accounts.value("server_address_array_3"), QStringLiteral(VAVEZIZ_DEV3_HOST));
+        QCOMPARE(accounts.value("ai_server_addr"), QStringLiteral("test.example.jp:8443"));
+        QCOMPARE(rootValue("serveraddr").toString(), QStringLiteral("test.example.jp:8443"));
+
+        // Cancel leaves delete mode first, then closes the sheet.
+        m_view->rootObject()->setProperty("showServerSelect", true);
+        m_view->slot_didselect_server("サーバーの削除", "");
+        m_view->slot_didselect_server("キャンセル", "");
+        QCOMPARE(rootValue("deleteServerMode").toBool(), false);
+        QCOMPARE(rootValue("showServerSelect").toBool(), true);
+        m_view->slot_didselect_server("キャンセル", "");
+        QCOMPARE(rootValue("showServerSelect").toBool(), false);
+    }
+
+    // The password goes to whatever server is stored: only a host with an
+    // optional port is taken; anything else is refused with a box.
+    void serverAddressChecked_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // "" when refused
+        QTest::newRow("host") << "app.example.jp" << "app.example.jp";
+        QTest::newRow("host and port, blanks around") << " 127.0.0.1:8443\t" << "127.0.0.1:8443";
+        QTest::newRow("IPv6 and port") << "[::1]:8443" << "[::1]:8443";
+        QTest::newRow("single label") << "localhost" << "localhost";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("blank inside") << "app example.jp" << "";
+        QTest::newRow("scheme") << "https://app.example.jp" << "";
+        QTest::newRow("path") << "app.example.jp/api" << "";
+        QTest::newRow("user part") << "evil@app.example.jp" << "";
+        QTest::newRow("port zero") << "app.example.jp:0" << "";
+        QTest::newRow("port too big") << "app.example.jp:65536" << "";
+        QTest::newRow("port not a number") << "app.example.jp:x" << "";
+        QTest::newRow("empty port") << "app.example.jp:" << "";
+        QTest::newRow("non-ASCII") << "サーバー.jp" << "";
+        QTest::newRow("query") << "app.example.jp?x=1" << "";
+        QTest::newRow("bad IPv6") << "[zz::1]" << "";
+        QTest::newRow("leading hyphen") << "-app.example.jp" << "";
+    }
+
+    void serverAddressChecked()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        start();
+        BoxAnswerer boxes;
+        DialogAnswerer answer("new", typed, "追加する");
+        m_view->slot_didselect_server("サーバーの追加", "");
+        QCOMPARE(answer.shown, 1);
+        const QStringList rows = pickerRows();
+        if (stored.isEmpty()) {
+            QCOMPARE(boxes.seen.size(), 1);
+            QCOMPARE(boxes.seen[0].icon, QMessageBox::Warning);
+            QVERIFY(boxes.seen[0].text.startsWith(QStringLiteral("サーバーアドレスが正しくありません")));
+            QCOMPARE(rows.size(), 8);
+            QVERIFY(!store()->get_accounts().contains("server_array_count"));
+        } else {
+            QVERIFY(boxes.seen.isEmpty());
+            QCOMPARE(rows.at(5), "new=" + stored);
+        }
+    }
+
+    // A person opens the picker, adds the account server and signs in to it.
+    void signInAtAnAddedServer()
+    {
+        start({{"ai_server_addr", kProduction}});
+        m_server->on("POST", AccountServer::api("login"), FixtureReply::hang());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        click(m_view, item(m_view, "logoLabel"));
+        for (int i = 0; i < 30; ++i)
+            click(m_view, item(m_view, "logoImage"));
+        QTRY_VERIFY(item(m_view, "serverSheet")->isVisible());
+        {
+            DialogAnswerer answer("fixture", m_server->hostPort(), "追加する");
+            clickRow("サーバーの追加");
+            QTRY_COMPARE(answer.shown, 1);
+        }
+        QTRY_VERIFY(pickerRows().contains("fixture=" + m_server->hostPort()));
+        clickRow("fixture");
+        QTRY_VERIFY(!item(m_view, "serverSheet")->isVisible());
+        QCOMPARE(store()->get_accounts().value("ai_server_addr"), m_server->hostPort());
+        QVERIFY(TestEnv::readLog().contains("[LoginView] change server to fixture address:" + m_server->hostPort()));
+
+        setField("emailText", "staff@example.jp");
+        setField("pwText", "pw-Secret-1");
+        m_view->slot_loginbutton_click();
+        QVERIFY(m_server->waitForRequests(AccountServer::api("login"), 1, 10000));
+    }
+
+    // The picker sheet as drawn in both appearances: the dimmed login screen,
+    // the sheet, the rows' names in the title colour.
+    void serverPickerScreenshot_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("sheet");
+        QTest::addColumn<QColor>("name");
+        QTest::addColumn<QColor>("dimmed"); // the dimmer over the screen's background
+        QTest::newRow("light") << false << QColor("#fbfbfb") << QColor("#655cd0") << QColor("#b5b5b5");
+        QTest::newRow("dark") << true << QColor("#161d31") << QColor("#7367F0") << QColor("#3e4048");
+    }
+
+    void serverPickerScreenshot()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, sheet);
+        QFETCH(QColor, name);
+        QFETCH(QColor, dimmed);
+        qputenv("VAVEZIZ_APPEARANCE", dark ? "dark" : "light");
+        start();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_view->rootObject()->setProperty("showServerSelect", true);
+        QImage shot;
+        QTRY_VERIFY((shot = m_view->grabFramebuffer(), sameColour(shot.pixelColor(8, 126), sheet)));
+        keep(shot, QStringLiteral("server-picker-") + (dark ? "dark" : "light"));
+        QCOMPARE(rectIn(item(m_view, "serverSheet")), QRect(0, 120, 270, 360));
+        expectAt(shot, {4, 4}, dimmed, "dimmed screen");
+        expectAt(shot, {8, 126}, sheet, "sheet");
+        // The first row (本番) has its name in the title colour.
+        QVERIFY(inkedPixels(shot, QRect(100, 162, 70, 39), name, 40) > 20);
     }
 
     // The eye shows and hides the password.

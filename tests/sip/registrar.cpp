@@ -20,7 +20,7 @@ QByteArray quoted(const QString& text)
 }
 } // namespace
 
-Registrar::Registrar(const QMap<QString, QString>& users, int maxExpires)
+Registrar::Registrar(const QMap<QString, QString>& users, int maxExpires, int port) : m_port(port)
 {
     QFile in(kTemplate);
     in.open(QIODevice::ReadOnly);
@@ -29,6 +29,7 @@ Registrar::Registrar(const QMap<QString, QString>& users, int maxExpires)
     for (auto it = users.cbegin(); it != users.cend(); ++it)
         table += "    $var(u) = " + quoted(it.key()) + ";\n    $sht(users=>$var(u)) = " + quoted(it.value()) + ";\n";
     config.replace("@USERS@\n", table);
+    config.replace("127.0.0.1:5060", QByteArray(Host) + ':' + QByteArray::number(port));
     config.replace("@MAX_EXPIRES@", QByteArray::number(maxExpires));
     config.replace("@CTL_SOCKET@", QFile::encodeName(m_dir.filePath("ctl.sock")));
     m_config = m_dir.filePath("kamailio.cfg");
@@ -83,7 +84,7 @@ bool Registrar::isRunning() const
 bool Registrar::portFree() const
 {
     QUdpSocket probe;
-    return probe.bind(QHostAddress(Host), Port);
+    return probe.bind(QHostAddress(Host), m_port);
 }
 
 bool Registrar::answers(int timeoutMs) const
@@ -100,7 +101,7 @@ bool Registrar::answers(int timeoutMs) const
                                        "Max-Forwards: 70\r\n"
                                        "Content-Length: 0\r\n\r\n")
                                    .arg(Host)
-                                   .arg(Port)
+                                   .arg(m_port)
                                    .arg(socket.localPort())
                                    .arg(QRandomGenerator::global()->generate())
                                    .toLatin1();
@@ -108,7 +109,7 @@ bool Registrar::answers(int timeoutMs) const
     while (!deadline.hasExpired()) {
         if (m_process.state() != QProcess::Running)
             return false;
-        socket.writeDatagram(options, QHostAddress(Host), Port);
+        socket.writeDatagram(options, QHostAddress(Host), m_port);
         if (socket.waitForReadyRead(100)) {
             while (socket.hasPendingDatagrams()) {
                 if (socket.receiveDatagram().data().startsWith("SIP/2.0 200"))

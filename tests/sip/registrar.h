@@ -18,8 +18,8 @@ public:
     static constexpr int Port = 5060;
 
     // users: user name -> password. maxExpires: the longest registration the
-    // registrar grants, in seconds.
-    explicit Registrar(const QMap<QString, QString>& users, int maxExpires = 60);
+    // registrar grants, in seconds. port: its UDP port on 127.0.0.1.
+    explicit Registrar(const QMap<QString, QString>& users, int maxExpires = 60, int port = Port);
     ~Registrar();
     Registrar(const Registrar&) = delete;
     Registrar& operator=(const Registrar&) = delete;
@@ -29,6 +29,7 @@ public:
     // Ends kamailio and waits until its port is free again.
     bool stop(int timeoutMs = 10000);
     bool isRunning() const;
+    int port() const { return m_port; }
 
     // Contact URIs registered for the user now (each look runs kamcmd).
     QStringList contacts(const QString& user) const;
@@ -46,4 +47,5 @@ private:
     QString m_config;
     QProcess m_process;
     QElapsedTimer m_lastLook;
+    int m_port = Port;
 };

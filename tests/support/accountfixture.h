@@ -59,9 +59,10 @@ public:
     QList<VersionAlert> alerts;
     int setupViewsCalls = 0;
 
-    // A SIP password as the server sends it at sign-in: AES-256-CBC under
-    // the key made from the SIP user name, Base64.
+    // A SIP password as the account server sends it at sign-in: AES-256-CBC
+    // under the key made from the SIP user name, Base64.
     static QString sipPasswordCipher(const QString& sipUser, const QString& sipPassword);
+
     // A signed-in account: password sign-in, e-mail, password and a cookie.
     static QMap<QString, QString> signedIn();
     // The server's answer to a silent re-login: success, and `cookie`

@@ -30,12 +30,7 @@ AudioSettingView::AudioSettingView(QQuickWidget* parent, SettingData* settings) 
     if (MainWindow::g_pMainWindow)
         connect(MainWindow::g_pMainWindow, &MainWindow::signal_audio_devices_changed, this,
                 &AudioSettingView::slot_audio_device_list_changed);
-    m_source.devices = [] {
-        SipPhone* phone = SipPhone::instance();
-        return phone ? phone->get_sound_devices() : QMap<QString, QStringList>();
-    };
-    m_source.defaultInput = [] { return Utility::getDefaultAudioInput(); };
-    m_source.defaultOutput = [] { return Utility::getDefaultAudioOutput(); };
+    m_source = AudioDevicePolicy::Source::system();
 }
 
 void AudioSettingView::viewWillAppear()
@@ -65,7 +60,8 @@ void AudioSettingView::initAudioCombo()
     setRootProperty("curCaptureIdx", -1);
     setRootProperty("micGain", -1);
 
-    // Each test: the last matching row wins.
+    // The last row of the preferred name wins; the system default's row is
+    // found the way the main window's policy finds it.
     const QString preferPlayback = devices.value("prefer_playback");
     const QString preferRingback = devices.value("prefer_ringback");
     int playback = -1, ringback = -1;
@@ -78,9 +74,10 @@ void AudioSettingView::initAudioCombo()
             playback = row;
         if (name == preferRingback)
             ringback = row;
-        if (name.contains(defaultOutput))
-            m_defaultOutputRow = row;
     }
+    m_defaultOutputRow = AudioDevicePolicy::defaultRow(lists.value("playback"), defaultOutput);
+    if (m_defaultOutputRow >= 0)
+        ++m_defaultOutputRow; // row 0 is the system's
     if (preferPlayback.isEmpty())
         playback = 0;
     else if (playback == -1)
@@ -98,9 +95,10 @@ void AudioSettingView::initAudioCombo()
         m_capture->appendData(name, QString());
         if (name == preferCapture)
             capture = row;
-        if (name.contains(defaultInput))
-            m_defaultInputRow = row;
     }
+    m_defaultInputRow = AudioDevicePolicy::defaultRow(lists.value("capture"), defaultInput);
+    if (m_defaultInputRow >= 0)
+        ++m_defaultInputRow;
     if (preferCapture.isEmpty())
         capture = 0;
     else if (capture == -1)

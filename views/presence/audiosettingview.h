@@ -1,4 +1,5 @@
 #pragma once
+#include "app/audiodevicepolicy.h"
 #include "app/screencontroller.h"
 
 #include <QMap>
@@ -24,15 +25,11 @@ public:
     // Fills the three lists, their chosen rows and the gain.
     void initAudioCombo();
 
+    Q_INVOKABLE bool isMacOS() const { return true; }
+
     // Where the device names ("playback", "capture") and the system's default
-    // devices come from: by default the engine and the system. Tests, which
-    // cannot count on sound hardware, supply their own.
-    struct DeviceSource
-    {
-        std::function<QMap<QString, QStringList>()> devices;
-        std::function<QString()> defaultInput;
-        std::function<QString()> defaultOutput;
-    };
+    // devices come from: by default the engine and the system.
+    using DeviceSource = AudioDevicePolicy::Source;
     void setDeviceSource(const DeviceSource& source) { m_source = source; }
 
     StringListModel* playbackModel() const { return m_playback; }

@@ -4,15 +4,20 @@
 #include "app/utility.h"
 #include "settings/settingdata.h"
 #include "sip/sipphone.h"
+#include "views/signin/addserverdialog.h"
 #include "views/signin/screenfont.h"
 #include "app/screenmessage.h"
 
 #include <QDebug>
+#include <QQmlContext>
 #include <QQuickItem>
 
 namespace {
 const int kPickerWindowSecs = 16;
 const int kPickerClicks = 30;
+const QString kAddRow = QStringLiteral("サーバーの追加");
+const QString kDeleteRow = QStringLiteral("サーバーの削除");
+const QString kCancelRow = QStringLiteral("キャンセル");
 } // namespace
 
 LoginView::LoginView(QWidget* parent) : ScreenController(parent)
@@ -21,7 +26,12 @@ LoginView::LoginView(QWidget* parent) : ScreenController(parent)
     m_now = [] { return QDateTime::currentDateTime(); };
     settings = MainWindow::settingStore();
     ScreenFont::install();
+    m_serverModel = new ServerListModel(this);
+    if (rootContext())
+        rootContext()->setContextProperty("myServerList", m_serverModel);
     loadScreen("loginView.qml");
+    loadServerArray();
+    updateListModel();
     if (settings) {
         connect(settings, SIGNAL(signal_login_result(QMap<QString,QString>)), this,
                 SLOT(slot_login_result(QMap<QString,QString>)));
@@ -31,6 +41,12 @@ LoginView::LoginView(QWidget* parent) : ScreenController(parent)
 
 LoginView::~LoginView()
 {
+    // The QML still shows the model until the widget is gone: detach it first.
+    if (rootContext())
+        rootContext()->setContextProperty("myServerList", nullptr);
+    delete m_serverModel;
+    m_serverModel = nullptr;
+    handle_save_serverArray();
     qDebug() << "~LoginView() end";
 }
 
@@ -64,6 +80,7 @@ void LoginView::viewWillAppear()
         setChildText("emailText", accounts.value("ai_account_email"));
         setChildText("pwText", QString());
     }
+    updateListModel();
     checkShowServerInfo(accounts.value("ai_server_addr"));
 }
 
@@ -217,4 +234,116 @@ void LoginView::slot_logoImage_click()
     } else {
         m_logoClickCount = 0;
     }
+}
+
+QList<ServerModelInfo> LoginView::presetServers()
+{
+    return {{QStringLiteral("本番"), Utility::productionServerHost()},
+            {QStringLiteral("社内"), QStringLiteral(VAVEZIZ_INHOUSE_HOST)},
+            {QStringLiteral("dev"), QStringLiteral(VAVEZIZ_DEV1_HOST)},
+            {QStringLiteral("dev2"), QStringLiteral(VAVEZIZ_DEV2_HOST)},
+            {QStringLiteral("dev3"), QStringLiteral(VAVEZIZ_DEV3_HOST)}};
+}
+
+void LoginView::loadServerArray()
+{
+    const QMap<QString, QString> accounts = settings ? settings->get_accounts() : QMap<QString, QString>();
+    bool ok = false;
+    const int count = accounts.value("server_array_count").toInt(&ok, 10);
+    m_serverArray.clear();
+    if (ok && count >= 1) {
+        for (int i = 0; i < count; ++i) {
+            m_serverArray.append({accounts.value(QStringLiteral("server_name_array_%1").arg(i)),
+                                  accounts.value(QStringLiteral("server_address_array_%1").arg(i))});
+        }
+    } else {
+        // Stored at the next add, delete or orderly exit.
+        m_serverArray = presetServers();
+    }
+}
+
+void LoginView::handle_save_serverArray()
+{
+    if (!settings)
+        return;
+    QMap<QString, QString> accounts = settings->get_accounts();
+    accounts["server_array_count"] = QString::number(m_serverArray.size());
+    for (int i = 0; i < m_serverArray.size(); ++i) {
+        accounts[QStringLiteral("server_name_array_%1").arg(i)] = m_serverArray.at(i).name;
+        accounts[QStringLiteral("server_address_array_%1").arg(i)] = m_serverArray.at(i).address;
+    }
+    settings->save_accounts(accounts);
+}
+
+void LoginView::updateListModel()
+{
+    if (!m_serverModel)
+        return;
+    m_serverModel->clear();
+    for (const ServerModelInfo& server : std::as_const(m_serverArray))
+        m_serverModel->appendData(server);
+    if (!m_deleteServerMode) {
+        m_serverModel->appendData({kAddRow, QString()});
+        m_serverModel->appendData({kDeleteRow, QString()});
+    }
+    m_serverModel->appendData({kCancelRow, QString()});
+}
+
+void LoginView::setDeleteServerMode(bool on)
+{
+    m_deleteServerMode = on;
+    setRootProperty("deleteServerMode", on);
+}
+
+void LoginView::slot_didselect_server(QString name, QString address)
+{
+    MainWindow::log("[LoginView] change server to " + name + " address:" + address, 1);
+    if (name == kCancelRow) {
+        if (m_deleteServerMode) {
+            setDeleteServerMode(false);
+            updateListModel();
+        } else {
+            setRootProperty("showServerSelect", false);
+        }
+    } else if (name == kAddRow) {
+        handle_add_server();
+    } else if (name == kDeleteRow) {
+        setDeleteServerMode(true);
+        updateListModel();
+    } else if (m_deleteServerMode) {
+        handle_delete_server(name, address);
+    } else {
+        if (settings) {
+            QMap<QString, QString> accounts = settings->get_accounts();
+            accounts["ai_server_addr"] = address;
+            settings->save_accounts(accounts);
+        }
+        setRootProperty("showServerSelect", false);
+        checkShowServerInfo(settings ? settings->get_accounts().value("ai_server_addr") : address);
+    }
+}
+
+void LoginView::handle_add_server()
+{
+    AddServerDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString address = AddServerDialog::usableAddress(dialog.serverAddress());
+    if (address.isEmpty()) {
+        MainWindow::log("[LoginView] server address refused:" + Utility::logSafe(dialog.serverAddress()), 2);
+        ScreenMessage::show(QMessageBox::Warning, QStringLiteral("エラー"),
+                            QStringLiteral("サーバーアドレスが正しくありません : ") + dialog.serverAddress());
+        return;
+    }
+    m_serverArray.append({dialog.serverName(), address});
+    updateListModel();
+    handle_save_serverArray();
+}
+
+void LoginView::handle_delete_server(QString name, QString address)
+{
+    m_serverArray.removeAll(ServerModelInfo{name, address});
+    setDeleteServerMode(false);
+    updateListModel();
+    handle_save_serverArray();
 }

@@ -1,7 +1,9 @@
 #pragma once
 #include "app/screencontroller.h"
+#include "views/signin/serverlistmodel.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QMap>
 #include <QString>
 
@@ -29,6 +31,14 @@ public:
     // Time source of the server-picker click sequence; tests set their own.
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
+    // The server picker: its rows, and the stored servers behind them.
+    void updateListModel();
+    void handle_add_server();
+    void handle_delete_server(QString name, QString address);
+    void handle_save_serverArray();
+    // The servers listed when none are stored: production first.
+    static QList<ServerModelInfo> presetServers();
+
 public Q_SLOTS:
     void slot_loginbutton_click();
     void slot_applebutton_click();
@@ -37,6 +47,7 @@ public Q_SLOTS:
     void slot_alert_cancel_click();
     void slot_logoLabel_click();
     void slot_logoImage_click();
+    void slot_didselect_server(QString name, QString address);
 
     void slot_login_result(QMap<QString, QString> userInfo);
     void slot_login_cancel();
@@ -46,10 +57,15 @@ private:
     void setChildText(const char* objectName, const QString& text);
     // Hides the busy indicator and the single sign-on overlay.
     void clearWaitingUi();
+    void loadServerArray();
+    void setDeleteServerMode(bool on);
 
     SettingData* settings = nullptr; // the main window's; none in a bare test
     int m_waitingLoginResult = 0;     // 1 while a sign-in of this screen awaits its result
     QDateTime m_logoLabelClickTime;
     int m_logoClickCount = 0;
     std::function<QDateTime()> m_now;
+    QList<ServerModelInfo> m_serverArray;
+    ServerListModel* m_serverModel = nullptr;
+    bool m_deleteServerMode = false;
 };
