@@ -21,6 +21,17 @@ QString currentScreenClass(MainWindow& window)
     return s ? QString::fromLatin1(s->metaObject()->className()) : QString();
 }
 
+QQuickItem* itemIn(QQuickItem* from, const QString& objectName)
+{
+    for (QQuickItem* child : from->childItems()) {
+        if (child->objectName() == objectName)
+            return child;
+        if (QQuickItem* found = itemIn(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+
 QQuickItem* item(QQuickWidget* view, const QString& objectName)
 {
     QQuickItem* root = view ? view->rootObject() : nullptr;
@@ -28,7 +39,9 @@ QQuickItem* item(QQuickWidget* view, const QString& objectName)
         return nullptr;
     if (root->objectName() == objectName)
         return root;
-    return root->findChild<QQuickItem*>(objectName);
+    if (QQuickItem* found = root->findChild<QQuickItem*>(objectName))
+        return found;
+    return view->quickWindow() ? itemIn(view->quickWindow()->contentItem(), objectName) : nullptr;
 }
 
 QRect rectIn(QQuickItem* item)

@@ -30,7 +30,11 @@ inline QVariant prop(QQuickWidget* screen, const char* name)
 // The class name of the screen the main window shows ("" when none).
 QString currentScreenClass(MainWindow& window);
 
+// The item named `objectName`: a QObject child of the screen, or else any
+// item drawn in its window (list rows, pop-ups).
 QQuickItem* item(QQuickWidget* view, const QString& objectName);
+// The first item named `objectName` drawn inside `from`, depth first.
+QQuickItem* itemIn(QQuickItem* from, const QString& objectName);
 // A left click at `at` inside the item (its centre by default), as the
 // window system would deliver it.
 void click(QQuickWidget* view, QQuickItem* item, QPointF at = QPointF(-1, -1));

@@ -88,8 +88,8 @@ private Q_SLOTS:
     }
 
     // Debug mode writes the library's log to core.log; leaving it from the
-    // settings screen deletes the log files, while the engine's own start with
-    // debug mode off deletes nothing.
+    // settings screen deletes that log but never the client's own, while the
+    // engine's own start with debug mode off deletes nothing.
     void coreLogFollowsDebugMode()
     {
         const QString logs = Platform::logsDir();
@@ -110,8 +110,8 @@ private Q_SLOTS:
         setOthers("0");
         phone->set_core_log(false);
         QVERIFY(!QFile::exists(logs + "/core.log"));
-        QVERIFY(!QFile::exists(logs + "/logger3"));
-        QVERIFY(!QFile::exists(Logger::logFilePath()));
+        QVERIFY(QFile::exists(logs + "/logger3")); // the client's own log stays
+        QVERIFY(QFile::exists(Logger::logFilePath()));
         QVERIFY(QFile::exists(logs + "/kept/inner.txt"));
     }
 
