@@ -19,6 +19,7 @@
 #include <QQuickWidget>
 #include <QString>
 
+class AccountServer;
 class MainWindow;
 
 namespace ScreenTest {
@@ -46,6 +47,12 @@ inline QQuickItem* shownItem(QQuickWidget* view, const QString& objectName) { re
 void click(QQuickWidget* view, QQuickItem* item, QPointF at = QPointF(-1, -1));
 // Where an item lies in the view's pixels.
 QRect rectIn(QQuickItem* item);
+
+// The topmost visible item of the page whose text is `text` (holds it, when
+// not `whole`); list rows count, they are items of the list.
+QQuickItem* withText(QQuickWidget* view, const QString& text, bool whole = true);
+// The first visible item of the page of the given type ("QQuickTextField").
+QQuickItem* ofType(QQuickWidget* view, const char* type);
 
 // Whether two colours match within `tolerance` on every channel.
 bool sameColour(const QColor& a, const QColor& b, int tolerance = 3);
@@ -131,5 +138,11 @@ inline QStringList departRows(StringListModel* m)
         out << m->data(i);
     return out;
 }
+
+// The account server's replies to a signed-in main frame: a directory of two
+// (山田 太郎, staff, id 11; 佐藤 花子, contact, id 12), a call history of one
+// call (佐藤 花子, id 70), the version verdict "OK", and a page for every
+// other GET of the service's paths (the detail pages).
+void serveSignedInAccount(AccountServer& server);
 
 } // namespace ScreenTest

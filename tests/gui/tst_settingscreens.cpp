@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 
@@ -297,6 +298,10 @@ private Q_SLOTS:
         const auto shown = showIn<SettingView>(dark);
         SettingView& view = *shown;
         QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // The main frame behind re-broadcasts the appearance on each of its
+        // pane changes (the rows below make some): the whole test runs in it.
+        qputenv("VAVEZIZ_APPEARANCE", dark ? "dark" : "light");
+        const auto lookBack = qScopeGuard([] { qunsetenv("VAVEZIZ_APPEARANCE"); });
         view.viewWillAppear();
         QCOMPARE(view.size(), QSize(270, 480));
         const auto at = [&](const char* name) { return rectIn(item(&view, name)); };
