@@ -1,23 +1,24 @@
 import QtQuick
 
-// A click area whose left press shrinks and fades `target` (0.9, 0.7) until
-// the button is released, the press is taken away, or the pointer moves.
+// A click area that gives `target` the pressed look (faded to 0.7, shrunk to
+// 0.9 about its centre) while the left button is down; a release, a press
+// taken away, or any move of the pointer takes it back. A release inside
+// still clicks. It fills its parent unless placed otherwise.
 MouseArea {
     id: area
     property Item target: parent
 
-    function restore() {
-        area.target.opacity = 1
-        area.target.scale = 1
+    function look(pressed) {
+        area.target.opacity = pressed ? 0.7 : 1
+        area.target.scale = pressed ? 0.9 : 1
     }
 
+    anchors.fill: parent
     onPressed: (mouse) => {
-        if (mouse.button === Qt.LeftButton) {
-            area.target.opacity = 0.7
-            area.target.scale = 0.9
-        }
+        if (mouse.button === Qt.LeftButton)
+            area.look(true)
     }
-    onReleased: area.restore()
-    onCanceled: area.restore()
-    onPositionChanged: area.restore()
+    onReleased: area.look(false)
+    onCanceled: area.look(false)
+    onPositionChanged: area.look(false)
 }

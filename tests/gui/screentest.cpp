@@ -43,6 +43,18 @@ QQuickItem* item(QQuickWidget* view, const QString& objectName)
     return view->quickWindow() ? itemIn(view->quickWindow()->contentItem(), objectName) : nullptr;
 }
 
+QList<QQuickItem*> visualItems(QQuickItem* root)
+{
+    QList<QQuickItem*> out;
+    if (!root)
+        return out;
+    out << root;
+    for (QQuickItem* child : root->childItems())
+        out << visualItems(child);
+    return out;
+}
+
+
 QRect rectIn(QQuickItem* item)
 {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
