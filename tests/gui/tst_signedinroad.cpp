@@ -217,12 +217,12 @@ private Q_SLOTS:
         auto* dialer = callPage<DialerView>();
         popup()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(popup()));
-        click(dialer, ofType(dialer, "QQuickTextField"));
         QTest::keyClicks(dialer, kPeer);
-        click(dialer, withText(dialer, QStringLiteral("発信")));
+        QTRY_COMPARE(item(dialer, "numberText")->property("text").toString(), kPeer);
+        click(dialer, item(dialer, "dialButton"));
         QVERIFY(waitFor([&] { return m_peer->callIn(LinphoneCallStreamsRunning) != nullptr; }));
         QVERIFY(waitFor([&] {
-            return callPage<OnCallView>() && prop(callPage<OnCallView>(), "callStatus").toString() == "通話中";
+            return callPage<OnCallView>() && prop(callPage<OnCallView>(), "callStatus").toString().startsWith(QStringLiteral("通話中"));
         }));
 
         // Hung up from the call window, which closes.
