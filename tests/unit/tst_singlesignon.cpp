@@ -4,49 +4,12 @@
 #include "support/testenv.h"
 
 #include <QDesktopServices>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 
 // Sign-in with Google, Microsoft and Apple against fake providers on the
 // local account server, with a "system browser" that follows the consent page
 // back to the client's loopback listener the way a person's browser does.
 // All cases use the fixed loopback port 3344, so they live in this one
 // program, which runs in a network namespace of its own.
-
-// Opens what the client hands to the system browser: GET the page, follow
-// its redirect once, remember what came back.
-class TestBrowser : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-    int redirectStatus = 0; // of the loopback page, 0 before it answered
-
-public Q_SLOTS:
-    void openUrl(const QUrl& url)
-    {
-        opened << url;
-        QNetworkRequest request(url);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        QNetworkReply* reply = m_manager.get(request);
-        connect(reply, &QNetworkReply::finished, this, [this, reply] {
-            reply->deleteLater();
-            const QUrl location = reply->header(QNetworkRequest::LocationHeader).toUrl();
-            if (!location.isValid() || location.isEmpty())
-                return;
-            QNetworkReply* back = m_manager.get(QNetworkRequest(location));
-            connect(back, &QNetworkReply::finished, this, [this, back] {
-                back->deleteLater();
-                redirectStatus = back->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                if (!redirectStatus)
-                    redirectStatus = -1;
-            });
-        });
-    }
-
-private:
-    QNetworkAccessManager m_manager;
-};
 
 class TestSingleSignOn : public QObject
 {
