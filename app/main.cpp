@@ -16,6 +16,17 @@
 
 int main(int argc, char* argv[])
 {
+    // Taken first of all, so of two launches made together the one started
+    // first is the one that runs; held to the end of the running instance.
+    std::unique_ptr<InstanceLock> instanceLock;
+    bool noCheck = false;
+    for (int i = 1; i < argc; ++i)
+        noCheck = noCheck || qstrcmp(argv[i], "noCheck") == 0;
+    if (!noCheck) {
+        instanceLock = std::make_unique<InstanceLock>(SingleInstance::lockFilePath());
+        instanceLock->tryAcquire();
+    }
+
     qputenv("QT_ENABLE_GLYPH_CACHE_WORKAROUND", "1");
     // Chromium refuses its sandbox as root; the client must still run there.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
@@ -46,12 +57,9 @@ int main(int argc, char* argv[])
     MainWindow::log(QString("[main]argc: %1").arg(argc), 1);
 
     QStringList args;
-    bool noCheck = false;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromUtf8(argv[i]);
-        if (arg == QLatin1String("noCheck"))
-            noCheck = true;
-        else
+        if (arg != QLatin1String("noCheck"))
             args << arg;
     }
 
@@ -63,12 +71,32 @@ int main(int argc, char* argv[])
     };
 
     if (!noCheck) {
+        if (!instanceLock->isUsable()) {
+            MainWindow::log("[main] Unable to create shared memory segment.", 2);
+            teardown();
+            return 1;
+        }
+        if (!instanceLock->isHeld()) {
+            // Another instance lives, perhaps still starting: hand the link
+            // over. Only once it has ended does this launch run instead.
+            MainWindow::log("[main] Application already running", 1);
+            const QString message = args.isEmpty() ? QString() : SingleInstance::joinArguments(args);
+            const SingleInstance::HandOver result = SingleInstance::handOver(*instanceLock, message);
+            if (result != SingleInstance::HandOver::OwnerGone) {
+                if (result == SingleInstance::HandOver::NoAnswer)
+                    MainWindow::log("[main] the running instance does not answer", 2);
+                teardown();
+                return 1;
+            }
+            MainWindow::log("[main] the running instance has ended; taking over", 1);
+        }
+        // This launch is the running instance. A segment that is already
+        // there was left by an instance that died.
         bool attached = sharedMemory->attach(QSharedMemory::ReadWrite);
         if (!attached && !sharedMemory->create(1, QSharedMemory::ReadWrite)) {
             // The key names a file; when that file was gone (a new session)
             // and came back under the inode of a dead instance's key, the dead
-            // segment is still there: join it and find out below whether
-            // anybody answers.
+            // segment is still there: join it.
             // A fresh object: after a failed create, Qt 6.4 refuses to attach
             // the same one ("unable to set key on lock").
             if (sharedMemory->error() == QSharedMemory::AlreadyExists) {
@@ -83,33 +111,18 @@ int main(int argc, char* argv[])
                 return 1;
             }
         }
-        if (attached) {
-            MainWindow::log("[main] Application already running", 1);
-            Client client;
-            // An instance that died leaves its segment behind; nobody listens on
-            // its socket then, and this launch becomes the running instance.
-            const bool connected = client.connectServer(SingleInstance::serverName(), 3000);
-            if (connected) {
-                sharedMemory->detach();
-                if (!args.isEmpty()) {
-                    const QString message = SingleInstance::joinArguments(args);
-                    MainWindow::log("[main] client send message:" + message, 1);
-                    client.sendMessage(message);
-                }
-                teardown();
-                return 1;
-            }
-            MainWindow::log("[main] running instance does not answer; taking over", 2);
-        }
+        if (attached)
+            MainWindow::log("[main] segment of an ended instance taken over", 1);
     }
 
     int exitCode = 0;
     {
         MainWindow mainWindow(logger.get(), nullptr);
-        if (!args.isEmpty())
-            mainWindow.setPendingLink(SingleInstance::joinArguments(args));
         mainWindow.show();
         auto server = std::make_unique<Server>(SingleInstance::serverName(), &mainWindow);
+        // The start-up link runs from the event loop, with the window up.
+        if (!args.isEmpty())
+            mainWindow.setPendingLink(SingleInstance::joinArguments(args));
         app->setMainWindow(&mainWindow);
 
         QPointer<MainWindow> window(&mainWindow);
@@ -121,8 +134,9 @@ int main(int argc, char* argv[])
                          });
 
         auto nativeSettings = std::make_unique<QSettings>("Brinmo", "VavezIZ");
-        if (!nativeSettings->value("setStartAutoFlag").toBool()) {
-            setAppToStartAutomatically(true);
+        // Stored only once the login item is there, so a failed attempt is
+        // tried again at the next start.
+        if (!nativeSettings->value("setStartAutoFlag").toBool() && setAppToStartAutomatically(true)) {
             nativeSettings->setValue("setStartAutoFlag", true);
             nativeSettings->sync();
         }

@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "app/linkcommand.h"
 #include "app/logger.h"
 #include "app/platform.h"
 #include "app/screenmessage.h"
@@ -8,6 +9,7 @@
 #include "settings/settingdata.h"
 #include "sip/sipphone.h"
 #include "views/call/popupwindow.h"
+#include "views/signin/dezuzoschemehandler.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -93,6 +95,7 @@ MainWindow::MainWindow(Logger* logger, QWidget* parent) : QMainWindow(parent)
     setWindowIcon(QIcon(":/images/zavoraduvevav.ico"));
     create_pop_menu();
     m_settingData->checkVersion();
+    registerUrlScheme();
 }
 
 MainWindow::~MainWindow()
@@ -426,15 +429,23 @@ void MainWindow::change_2ndwindow_toAddressDetail(int id, bool isStaff)
         m_mainFrame->change_2ndwindow_toAddressDetail(id, isStaff);
 }
 
+void MainWindow::registerUrlScheme()
+{
+    // The scheme itself is declared before the application exists. The
+    // handler goes on the default profile with the first page made there.
+    new DezuzoSchemeHandler(this);
+}
+
 void MainWindow::vavezIZClineProtocol(const QString& text)
 {
-    log("[MainWindow] vavezIZClineProtocol:" + text, 1);
+    LinkCommands::run(*this, text);
 }
 
 void MainWindow::setPendingLink(const QString& text)
 {
     m_pendingLink = text;
-    log("[main] link at start:" + text, 1);
+    log("[main] link at start:" + Utility::logSafe(text), 1);
+    LinkCommands::runWhenReady(*this, text);
 }
 
 // --- The call window ---------------------------------------------------------

@@ -93,7 +93,8 @@ public:
 
     // Executes a link command ("tel:", "sip:", "callto:", "vaveziz:").
     void vavezIZClineProtocol(const QString& text);
-    // A link the first instance was started with, run once the window is up.
+    // A link the first instance was started with, run from the event loop
+    // once the engine has set up the account.
     void setPendingLink(const QString& text);
     QString pendingLink() const { return m_pendingLink; }
 
@@ -157,6 +158,8 @@ private:
     // (`centerHidden`) or the cursor when hidden.
     PopupWindow* preparePopupWindow(int placeNew, bool centerHidden);
     void deletePopupWindow();
+    // Serves the "dezuzo" scheme of the web pages on the default profile.
+    void registerUrlScheme();
 
     Logger* m_logger = nullptr;
     SettingData* m_settingData = nullptr;

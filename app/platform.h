@@ -15,8 +15,9 @@ QString macOSXAppBundlePath();
 // Base name of that folder up to its first ".".
 QString macOSXAppBundleName();
 // Removes the client's login item and, when `on`, adds it again
-// (an XDG autostart entry).
-void setAppToStartAutomatically(bool on);
+// (an XDG autostart entry). True when the item is as asked: written when
+// `on`, gone otherwise.
+bool setAppToStartAutomatically(bool on);
 // Makes the client the handler of "tel", "sip", "callto" and "vaveziz" links
 // (a desktop entry registered with xdg-mime).
 void setupTelDefaultApp();

@@ -69,7 +69,7 @@ QString macOSXAppBundleName()
     return QFileInfo(macOSXAppBundlePath()).baseName();
 }
 
-void setAppToStartAutomatically(bool on)
+bool setAppToStartAutomatically(bool on)
 {
     QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (configHome.isEmpty())
@@ -77,8 +77,9 @@ void setAppToStartAutomatically(bool on)
     const QString entry = configHome + "/autostart/" + kDesktopFileName;
     QFile::remove(entry);
     if (!on)
-        return;
-    writePrivateFile(entry, Platform::desktopEntry(QCoreApplication::applicationFilePath()).toUtf8());
+        return !QFileInfo::exists(entry);
+    const QString text = Platform::desktopEntry(QCoreApplication::applicationFilePath());
+    return !text.isEmpty() && writePrivateFile(entry, text.toUtf8());
 }
 
 void setupTelDefaultApp()

@@ -3,9 +3,16 @@
 #include "app/mainwindow.h"
 #include "app/platform.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTextStream>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace SingleInstance {
 QString sharedMemoryNativeKey()
@@ -22,7 +29,55 @@ QString joinArguments(const QStringList& args)
 {
     return args.join('&');
 }
+
+QString lockFilePath()
+{
+    return Platform::runtimeDir() + "/VavezIZ.lock";
+}
+
+HandOver handOver(InstanceLock& lock, const QString& message, int waitMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        Client client;
+        if (client.connectServer(serverName(), 1000)) {
+            if (!message.isEmpty()) {
+                MainWindow::log("[main] client send message:" + message, 1);
+                client.sendMessage(message);
+            }
+            return HandOver::Delivered;
+        }
+        // No server (yet): still starting, or gone.
+        if (lock.tryAcquire())
+            return HandOver::OwnerGone;
+        if (waited.elapsed() >= waitMs)
+            return HandOver::NoAnswer;
+        QThread::msleep(50);
+    }
+}
 } // namespace SingleInstance
+
+InstanceLock::InstanceLock(const QString& path)
+{
+    // Private to the user; not handed to the programs the client starts.
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
+
+InstanceLock::~InstanceLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool InstanceLock::tryAcquire()
+{
+    if (m_fd < 0)
+        return false;
+    if (!m_held)
+        m_held = ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
+    return m_held;
+}
 
 Server::Server(QString name, MainWindow* w) : QObject(w), m_window(w)
 {

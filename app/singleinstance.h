@@ -1,10 +1,13 @@
 #pragma once
-// One client per user: a one-byte shared-memory segment marks the running
+// One client per user: a lock held for the running instance's whole life
+// decides which launch runs (the kernel lets go of it when the process ends,
+// however it ends), a one-byte shared-memory segment marks the running
 // instance, and a local socket carries a later launch's arguments to it.
 
 #include <QObject>
 #include <QString>
 
+class InstanceLock;
 class MainWindow;
 class QLocalServer;
 class QLocalSocket;
@@ -16,7 +19,40 @@ QString sharedMemoryNativeKey();
 QString serverName();
 // The text handed over by a second launch: the arguments joined by "&".
 QString joinArguments(const QStringList& args);
+// Path of the running instance's lock file.
+QString lockFilePath();
+
+enum class HandOver {
+    Delivered, // the running instance took the text (or, with none, was raised)
+    NoAnswer,  // it lives but did not take a connection in time
+    OwnerGone, // it ended meanwhile; this launch now holds the lock
+};
+// A later launch: connects to the running instance and hands `message` over
+// ("" sends nothing). A running instance cannot be reached until its server
+// listens, half a second or more into its start: the launch keeps trying
+// while the instance lives, for up to `waitMs`.
+HandOver handOver(InstanceLock& lock, const QString& message, int waitMs = 30000);
 }
+
+// An exclusive lock on a file, held until release or the end of the process.
+class InstanceLock
+{
+public:
+    explicit InstanceLock(const QString& path);
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+
+    // False when the file cannot be opened.
+    bool isUsable() const { return m_fd >= 0; }
+    // Takes the lock unless a live process holds it.
+    bool tryAcquire();
+    bool isHeld() const { return m_held; }
+
+private:
+    int m_fd = -1;
+    bool m_held = false;
+};
 
 class Server : public QObject
 {

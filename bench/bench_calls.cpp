@@ -11,7 +11,6 @@
 
 #include "benchspread.h"
 
-#include "app/platform.h"
 #include "settings/settingdata.h"
 #include "sip/peercore.h"
 #include "sip/registrar.h"
@@ -107,13 +106,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Brinmo");
     QCoreApplication::setApplicationName("VavezIZ");
-    Platform::ensureDataDirs();
 
     Registrar registrar({{"alice", "secret"}, {"bob", "bob-pw"}});
-    if (!registrar.start()) {
-        fprintf(stderr, "kamailio did not start (run inside tests/tools/in-netns.sh)\n");
+    if (!SipBed::startBenchBed(registrar))
         return 1;
-    }
     std::unique_ptr<PeerCore> bob = SipBed::registeredPeer("bob", "bob-pw");
     g_bob = bob.get();
     auto engine = std::make_unique<EngineHarness>();

@@ -11,7 +11,6 @@
 
 #include "benchspread.h"
 
-#include "app/platform.h"
 #include "settings/settingdata.h"
 #include "sip/registrar.h"
 #include "sip/sipbed.h"
@@ -105,13 +104,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Brinmo");
     QCoreApplication::setApplicationName("VavezIZ");
-    Platform::ensureDataDirs();
 
     Registrar registrar({{"alice", "secret"}});
-    if (!registrar.start()) {
-        fprintf(stderr, "kamailio did not start (run inside tests/tools/in-netns.sh)\n");
+    if (!SipBed::startBenchBed(registrar))
         return 1;
-    }
     // The harness only holds the signed-in account: the engine here is set up
     // by hand, to time its registration states on its own thread.
     EngineHarness account;

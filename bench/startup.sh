@@ -4,16 +4,27 @@
 # main window, and resident memory 5 s after it showed: all of it (RSS) and
 # the part that is the process's own (anonymous, without mapped library
 # files). Prints each run, then the median and the spread (min-max).
-# Usage: bench/startup.sh [client executable] [runs]
+# The start is a first one (the terms screen) or, with "signedin", that of a
+# signed-in account (the main frame on the directory page; the account server
+# and the SIP server are closed local ports, so nothing leaves the machine).
+# Usage: bench/startup.sh [client executable] [runs] [first|signedin]
 set -euo pipefail
 # A fresh client would ask the real service for its version verdict.
 export VAVEZIZ_PRODUCTION_HOST=${VAVEZIZ_PRODUCTION_HOST:-127.0.0.1:1}
 HERE=$(cd "$(dirname "$0")" && pwd)
 EXE=$(realpath "${1:-$HERE/../build/vaveziz}")
 RUNS=${2:-10}
+STATE=${3:-first}
+case "$STATE" in
+  first) ;;
+  signedin)
+    SEED=$(dirname "$EXE")/bench/seedstore
+    [ -x "$SEED" ] || { echo "$SEED is needed (cmake --build build --target seedstore)" >&2; exit 1; } ;;
+  *) echo "unknown start state: $STATE" >&2; exit 2 ;;
+esac
 if [ "${VAVEZIZ_BENCH_DISPLAY:-}" != 1 ]; then
   export VAVEZIZ_BENCH_DISPLAY=1
-  exec "$HERE/../tests/tools/with-xvfb.sh" "$0" "$EXE" "$RUNS"
+  exec "$HERE/../tests/tools/with-xvfb.sh" "$0" "$EXE" "$RUNS" "$STATE"
 fi
 command -v xwininfo >/dev/null || { echo "xwininfo (x11-utils) is needed" >&2; exit 1; }
 
@@ -32,9 +43,16 @@ for run in $(seq "$RUNS"); do
   home="$work/run$run"
   mkdir -p "$home"/{home,data,config,cache,runtime}
   chmod 700 "$home/runtime"
+  env=(HOME="$home/home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config"
+       XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime")
+  if [ "$STATE" = signedin ]; then
+    env "${env[@]}" QT_QPA_PLATFORM=offscreen "$SEED" Terms_Alert=true ai_account_login=true ai_app_version=1.1.8 \
+      ai_server_addr="$VAVEZIZ_PRODUCTION_HOST" ai_signin_type=Manual \
+      ai_account_email=staff@example.jp ai_cookie=session=bench ai_sip_server_addr=127.0.0.1 \
+      ai_sip_port_number=1 ai_sip_account_name=7001 ai_sip_account_pw=bench
+  fi
   t0=$(date +%s%N)
-  HOME="$home/home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
-    XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" "$EXE" >"$home/out.log" 2>&1 &
+  env "${env[@]}" "$EXE" >"$home/out.log" 2>&1 &
   pid=$!
   deadline=$((t0 + 30000000000))
   until shown; do
@@ -61,6 +79,7 @@ summary() { # label unit values...
     END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
           printf "%s: median %g %s, spread %g-%g %s (%d runs)\n", l, m, u, v[1], v[NR], u, NR }'
 }
+echo "start: $STATE"
 summary "start-up to first window" ms "${starts[@]}"
 summary "RSS at rest" KiB "${rss[@]}"
 summary "anonymous RSS at rest" KiB "${anon[@]}"

@@ -19,11 +19,17 @@ Rectangle {
     color: darkMode ? "#283046" : "#fbfbfb"
 
     Rectangle {
+        id: topbar
+        objectName: "topbar"
         width: parent.width
         height: 33
         color: root.darkMode ? "#7367f0" : "#655CD0"
         Text {
+            width: 270
+            height: 33
             anchors.centerIn: parent
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
             text: "バージョン情報"
             font.family: "MS Gothic"
             font.pixelSize: 15
@@ -31,11 +37,23 @@ Rectangle {
         }
     }
 
-    Line { y: 3 * root.heightunit; height: 2.5 * root.heightunit; text: "VavezIZ"; font.pixelSize: 34; font.bold: true; color: root.darkMode ? "#7367f0" : "#655CD0" }
-    Line { y: 6 * root.heightunit; text: "- AI電話応対・取次サービス -"; font.pixelSize: root.sfontsize }
+    Image {
+        id: image
+        objectName: "image"
+        y: 3 * root.heightunit
+        width: root.width - 16
+        height: 2.5 * root.heightunit
+        anchors.horizontalCenter: parent.horizontalCenter
+        sourceSize: Qt.size(204, 74) // qmllint disable type
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+        source: root.darkMode ? "images/login_dark/login_icon20474_logo_dark.png"
+                              : "images/login_light/login_icon20474_logo.png"
+    }
+    Line { objectName: "logo_text"; y: 6 * root.heightunit; text: "- AI電話応対・取次サービス -"; font.pixelSize: root.sfontsize }
     Line { y: 11 * root.heightunit; visible: root.showServerFlag; text: "サーバー" }
     Line { y: 12 * root.heightunit; visible: root.showServerFlag; text: root.serveraddr }
-    Line { y: 15 * root.heightunit; text: root.str_version }
+    Line { objectName: "ver_text"; y: 15 * root.heightunit; text: root.str_version }
     Line { y: 16 * root.heightunit; text: root.sdk_version + root.linphone_version }
     Line {
         y: 18 * root.heightunit

@@ -19,7 +19,14 @@ Rectangle {
     property string err_string: ""
     property string search_text: ""
     property int curID: -1
+    // A member of staff and an external contact may share an id: the
+    // selection is the pair.
+    property bool curIsStaff: true
+    // The add and reload buttons are shown.
     property bool menuOpen: false
+    // The list is being flicked or dragged: the function button steps aside.
+    property bool listMoving: false
+    readonly property string imageSet: darkMode ? "dark" : "light"
     color: darkMode ? "#151D32" : "#fbfbfb"
 
     Rectangle {
@@ -29,26 +36,66 @@ Rectangle {
         z: 1
         color: root.darkMode ? "#283046" : "#FFFFFF"
 
-        TextField {
-            id: searchField
-            objectName: "searchText"
+        Rectangle {
+            id: searchBox
+            objectName: "searchBox"
             x: 8
             y: 10
             width: parent.width - 16
             height: 30
-            text: root.search_text
-            placeholderText: "検索"
-            font.family: "MS Gothic"
-            font.pixelSize: 14
-            color: root.darkMode ? "#B4B7BD" : "#333333"
-            placeholderTextColor: root.darkMode ? "#676D7D" : "#999999"
-            background: Rectangle {
-                radius: 15
-                color: root.darkMode ? "#3F4860" : "#ebebeb"
-                border.color: root.darkMode ? "#3B4253" : "#e1e1e1"
+            radius: 15
+            color: root.darkMode ? "#3F4860" : "#ebebeb"
+            border.width: 1
+            border.color: root.darkMode ? "#3B4253" : "#e1e1e1"
+
+            Image {
+                objectName: "searchIcon"
+                x: 12
+                width: 14
+                height: 14
+                anchors.verticalCenter: parent.verticalCenter
+                source: root.darkMode ? "qrc:/images/address_dark/search_dark.png"
+                                      : "qrc:/images/address_light/search_light.png"
+                fillMode: Image.PreserveAspectFit
+                smooth: true
             }
-            onTextChanged: mAddressView.slot_update_searchtext(text)
-            onActiveFocusChanged: if (activeFocus) root.menuOpen = false
+
+            TextInput {
+                id: searchField
+                objectName: "searchText"
+                x: 30
+                width: parent.width - 44
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.verticalCenterOffset: 1
+                clip: true
+                text: root.search_text
+                font.family: "MS Gothic"
+                font.pixelSize: 14
+                color: root.darkMode ? "#B4B7BD" : "#333333"
+                selectByMouse: true
+                onTextChanged: {
+                    console.log("onTextChanged")
+                    mAddressView.slot_update_searchtext(text)
+                    placeholder.visible = text === "" && preeditText === ""
+                }
+                onPreeditTextChanged: if (preeditText !== "") placeholder.visible = false
+                onActiveFocusChanged: {
+                    if (activeFocus)
+                        root.menuOpen = false
+                    else
+                        placeholder.visible = text === ""
+                }
+
+                Text {
+                    id: placeholder
+                    objectName: "searchPlaceholder"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "検索"
+                    font.family: "MS Gothic"
+                    font.pixelSize: 14
+                    color: root.darkMode ? "#676D7D" : "#999999"
+                }
+            }
         }
 
         PlainComboBox {
@@ -64,15 +111,108 @@ Rectangle {
             currentIndex: root.comboBoxIdx
             font.family: "MS Gothic"
             font.pixelSize: 14
+
             background: Rectangle {
                 radius: 15
                 color: root.darkMode ? "#3F4860" : "#ebebeb"
+                border.width: 1
                 border.color: root.darkMode ? "#3B4253" : "#e1e1e1"
             }
-            onActivated: function(index) {
+
+            // Department names come from the service: plain text.
+            contentItem: Text {
+                objectName: "comboText"
+                leftPadding: 12
+                rightPadding: 28
+                text: departCombo.count > 0 && departCombo.currentIndex >= 0
+                      ? (myDeparts.get(departCombo.currentIndex).name || "") : ""
+                textFormat: Text.PlainText
+                font: departCombo.font
+                elide: Text.ElideRight
+                verticalAlignment: Text.AlignVCenter
+                color: root.darkMode ? "#B4B7BD" : "#333333"
+            }
+
+            indicator: Image {
+                objectName: "comboArrow"
+                x: departCombo.width - width - 12
+                y: (departCombo.height - height) / 2
+                width: 12
+                height: departCombo.height - 8
+                source: root.darkMode ? "qrc:/images/dialer_dark/number_icon24_select_default_dark.png"
+                                      : "qrc:/images/dialer_light/number_icon24_select_default.png"
+                fillMode: Image.PreserveAspectFit
+                smooth: true
+            }
+
+            popup: Popup {
+                objectName: "departPopup"
+                y: 0
+                width: departCombo.width
+                height: contentItem.implicitHeight + 24
+                topPadding: 12
+                bottomPadding: 12
+                leftPadding: 12
+                rightPadding: 12
+                contentItem: ListView {
+                    objectName: "departList"
+                    clip: true
+                    implicitHeight: Math.min(contentHeight, 40 * 6)
+                    model: departCombo.popup.visible ? myDeparts : null
+                    currentIndex: departCombo.highlightedIndex
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollIndicator.vertical: ScrollIndicator {}
+                    delegate: departRowDelegate
+                }
+                background: Rectangle {
+                    radius: 15
+                    color: root.darkMode ? "#3F4860" : "#ebebeb"
+                    border.width: 1
+                    border.color: root.darkMode ? "#3B4253" : "#e1e1e1"
+                }
+            }
+
+            // The whole box opens the list, and folds the add/reload menu.
+            MouseArea {
+                anchors.fill: parent
+                onClicked: {
+                    console.log("ComboBox clicked")
+                    departCombo.popup.open()
+                    root.menuOpen = false
+                }
+            }
+        }
+    }
+
+    // A row of the department drop-down.
+    Component {
+        id: departRowDelegate
+        ItemDelegate {
+            id: departRow
+            required property string name
+            required property int index
+            width: ListView.view.width
+            height: 28
+            padding: 0
+            background: Rectangle {
+                color: root.darkMode ? "#3F4860" : "#ebebeb"
+            }
+            contentItem: Text {
+                leftPadding: 0
+                text: departRow.name
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                verticalAlignment: Text.AlignVCenter
+                font.family: "MS Gothic"
+                font.pixelSize: 14
+                color: departRow.index === departCombo.currentIndex
+                       ? (root.darkMode ? "#7367F0" : "#655CD0")
+                       : (root.darkMode ? "#B4B7BD" : "#333333")
+            }
+            onClicked: {
                 root.comboBoxIdx = index
-                root.menuOpen = false
                 mAddressView.slot_combox_changedValue(index)
+                departCombo.popup.close()
             }
         }
     }
@@ -88,7 +228,11 @@ Rectangle {
         flickDeceleration: 1500
         maximumFlickVelocity: 1500
         model: myContacts
-        onMovementStarted: root.menuOpen = false
+        onMovementStarted: {
+            root.listMoving = true
+            root.menuOpen = false
+        }
+        onMovementEnded: root.listMoving = false
 
         function scrollToIndex(idx) {
             positionViewAtIndex(idx, ListView.SnapPosition)
@@ -124,9 +268,13 @@ Rectangle {
             required property string depart
             required property bool isStaff
             readonly property int entryId: model.Id
+            property bool pressedLook: false
             width: listView.width
             height: root.item_height
-            color: entryId === root.curID ? (root.darkMode ? "#343D55" : "#ebebeb") : (root.darkMode ? "#283046" : "#FFFFFF")
+            color: entryId === root.curID && isStaff === root.curIsStaff ? (root.darkMode ? "#343D55" : "#ebebeb")
+                                                                          : (root.darkMode ? "#283046" : "#FFFFFF")
+            opacity: pressedLook ? 0.7 : 1
+            scale: pressedLook ? 0.9 : 1
 
             Text {
                 x: 12
@@ -158,13 +306,29 @@ Rectangle {
             }
             MouseArea {
                 anchors.fill: parent
+                onPressed: row.pressedLook = true
+                onReleased: row.pressedLook = false
+                onCanceled: row.pressedLook = false
+                onPositionChanged: row.pressedLook = false
                 onClicked: {
+                    console.log("Item clicked:", row.name, "id :", row.entryId)
                     root.menuOpen = false
                     root.curID = row.entryId
+                    root.curIsStaff = row.isStaff
                     mAddressView.slot_didselect_row_at(row.entryId, row.name, row.isStaff)
                 }
             }
         }
+    }
+
+    // The line along the list's top.
+    Rectangle {
+        objectName: "listTopLine"
+        y: 90
+        width: parent.width
+        height: 1
+        visible: listView.visible
+        color: root.darkMode ? "#3B4253" : "#e1e1e1"
     }
 
     ErrorPane {
@@ -179,45 +343,82 @@ Rectangle {
     }
 
     BusyIndicator {
+        objectName: "busyIndicator"
         anchors.centerIn: parent
         anchors.verticalCenterOffset: -20
         visible: root.showprogressBar
         running: visible
+        palette.text: root.darkMode ? "#B4B7BD" : "#909090"
+        palette.dark: root.darkMode ? "#B4B7BD" : "#909090"
     }
 
     // The function button unfolds the add and reload buttons.
-    RoundIconButton {
+    Item {
         id: funcButton
+        objectName: "funcButton"
+        width: 60
+        height: 60
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.rightMargin: 20
         anchors.bottomMargin: 50
-        visible: listView.visible
-        glyph: "⋯"
-        onClicked: {
-            root.menuOpen = !root.menuOpen
-            searchField.focus = false
+        visible: listView.visible && !root.listMoving
+
+        Image {
+            anchors.fill: parent
+            source: "qrc:/images/address_" + root.imageSet + "/func_" + root.imageSet
+                    + (root.menuOpen ? "_press" : "") + ".png"
+        }
+        MouseArea {
+            anchors.fill: parent
+            onPressed: addImage.scale = 0.95
+            onReleased: addImage.scale = 1
+            onCanceled: addImage.scale = 1
+            onClicked: {
+                root.menuOpen = !root.menuOpen
+                searchField.focus = false
+            }
         }
     }
-    RoundIconButton {
+    Item {
+        objectName: "addButton"
+        width: 60
+        height: 60
         anchors.horizontalCenter: funcButton.horizontalCenter
         anchors.bottom: funcButton.top
         visible: funcButton.visible && root.menuOpen
-        glyph: "+"
-        onClicked: {
-            root.menuOpen = false
-            root.curID = 0
-            mAddressView.slot_didselect_row_at(0, "", false)
+        Image {
+            id: addImage
+            anchors.fill: parent
+            source: "qrc:/images/address_" + root.imageSet + "/add_" + root.imageSet + ".png"
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: {
+                root.menuOpen = false
+                root.curID = 0
+                root.curIsStaff = false
+                mAddressView.slot_didselect_row_at(0, "", false)
+            }
         }
     }
-    RoundIconButton {
+    Item {
+        objectName: "reloadButton"
+        width: 60
+        height: 60
         anchors.right: funcButton.left
         anchors.verticalCenter: funcButton.verticalCenter
         visible: funcButton.visible && root.menuOpen
-        glyph: "↻"
-        onClicked: {
-            root.menuOpen = false
-            mAddressView.slot_reload_click()
+        Image {
+            anchors.fill: parent
+            source: "qrc:/images/address_" + root.imageSet + "/reload_" + root.imageSet + ".png"
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: {
+                root.menuOpen = false
+                mAddressView.slot_reload_click()
+            }
         }
     }
 }

@@ -1,5 +1,8 @@
 import QtQuick
 import QtQuick.Controls
+// Loaded as "qrc:<file>", the screen finds its components (PlainComboBox)
+// at the resource root.
+import "qrc:/"
 
 // Speaker, ring device, microphone and microphone gain. A pick is stored at once.
 Rectangle {
@@ -208,7 +211,7 @@ Rectangle {
                 height: 36
                 color: root.sectionColor
 
-                ComboBox {
+                PlainComboBox {
                     id: combo
                     objectName: section.comboName
                     x: 12

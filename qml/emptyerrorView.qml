@@ -13,19 +13,30 @@ Rectangle {
     property bool darkMode: mEmptyErrorView.isDarkModeEnabled()
     property string err_string: ""
     property bool showprogressBar: false
-    color: darkMode ? "#151D32" : "#fbfbfb"
+    // Seen while the page loads and while it is blank.
+    color: darkMode ? "#283046" : "#FFFFFF"
 
     ErrorPane {
+        objectName: "err_area"
         anchors.fill: parent
-        color: root.color
+        color: root.darkMode ? "#151D32" : "#fbfbfb"
         darkMode: root.darkMode
         text: root.err_string
         onRetry: mEmptyErrorView.slot_reload_click()
     }
 
-    BusyIndicator {
+    // A new indicator for every load: the style's indicator, hidden and shown
+    // again while it fades, can stay hidden for good.
+    Loader {
+        id: progressBar
         anchors.centerIn: parent
-        visible: root.showprogressBar
-        running: visible
+        active: root.showprogressBar
+        sourceComponent: BusyIndicator {
+            objectName: "progressBar"
+            running: true
+            // The style draws the spinner in the text colour; the dark role is the spinner's.
+            palette.dark: root.darkMode ? "#B4B7BD" : "#909090"
+            palette.text: root.darkMode ? "#B4B7BD" : "#909090"
+        }
     }
 }

@@ -19,6 +19,7 @@ Rectangle {
     property bool retry_button_enabled: true
     property int right_padding: 8
     property int button_width: 20
+    readonly property string imageSet: darkMode ? "dark" : "light"
     color: darkMode ? "#151D32" : "#fbfbfb"
 
     ListView {
@@ -35,18 +36,29 @@ Rectangle {
             positionViewAtIndex(idx, ListView.SnapPosition)
         }
 
-        // Every entry, date headers included, counts as one row here.
-        onContentYChanged: {
-            const s = myHistory.getTotalCount() - 5
-            if (contentY + height >= s * root.item_height && contentY < (s + 1) * root.item_height)
+        // The next page is asked for once the bottom edge comes within five
+        // rows of the end of what is loaded, measured on the real heights of
+        // rows and date headers; also when what is loaded does not fill the
+        // list, since the user cannot scroll any further then.
+        readonly property int headerHeight: 36
+        function askForMoreAtTheEnd() {
+            if (!visible || count === 0)
+                return
+            const dates = myHistory.getTotalCount() - count
+            const loaded = count * root.item_height + dates * headerHeight
+            if (contentY - originY + height >= loaded - 5 * root.item_height)
                 mHistoryView.slot_get_nextpage_data()
         }
+        onContentYChanged: askForMoreAtTheEnd()
+        onCountChanged: askForMoreAtTheEnd()
+        onHeightChanged: askForMoreAtTheEnd()
+        onVisibleChanged: askForMoreAtTheEnd()
 
         section.property: "startAtDate"
         section.delegate: Rectangle {
             required property string section
             width: listView.width
-            height: 36
+            height: listView.headerHeight
             color: root.color
             Text {
                 x: 12
@@ -80,15 +92,20 @@ Rectangle {
             height: root.item_height
             color: index === root.curIndex ? (root.darkMode ? "#343D55" : "#ebebeb")
                                            : (root.darkMode ? "#283046" : "#FFFFFF")
-            opacity: area.pressed ? 0.7 : 1
+            property bool pressedLook: false
+            opacity: pressedLook ? 0.7 : 1
+            scale: pressedLook ? 0.9 : 1
 
-            Text {
+            Image {
+                objectName: "dialoutIcon"
                 x: 8
-                y: 10
+                y: 14
+                width: 12
+                height: 12
                 visible: row.dialout
-                text: "↗"
-                font.pixelSize: 12
-                color: root.darkMode ? "#B4B7BD" : "#333333"
+                source: "qrc:/images/history_" + root.imageSet + "/dialout_" + root.imageSet + ".png"
+                fillMode: Image.PreserveAspectFit
+                smooth: true
             }
             Text {
                 x: 30
@@ -123,13 +140,13 @@ Rectangle {
             }
             Rectangle {
                 id: pill
+                objectName: "statusPill"
                 y: 28
                 height: 20
                 radius: 10
                 width: pillText.implicitWidth + 20
                 anchors.right: parent.right
                 anchors.rightMargin: 2 * root.right_padding + root.button_width
-                visible: row.lastAction !== ""
                 color: root.darkMode ? "#384056" : "#f2f2f2"
                 Text {
                     id: pillText
@@ -141,21 +158,16 @@ Rectangle {
                     color: root.darkMode ? "#B4B7BD" : "#909095"
                 }
             }
-            Rectangle {
+            Image {
+                objectName: "addContactIcon"
                 width: root.button_width
                 height: root.button_width
-                radius: root.button_width / 2
                 anchors.right: parent.right
                 anchors.rightMargin: root.right_padding
                 anchors.verticalCenter: parent.verticalCenter
                 visible: row.isNewContact
-                color: "#28C76F"
-                Text {
-                    anchors.centerIn: parent
-                    text: "+"
-                    font.pixelSize: 14
-                    color: "#FFFFFF"
-                }
+                source: "qrc:/images/history_" + root.imageSet + "/add_" + root.imageSet + ".png"
+                smooth: true
             }
             Rectangle {
                 anchors.bottom: parent.bottom
@@ -164,9 +176,13 @@ Rectangle {
                 color: root.darkMode ? "#3B4253" : "#e1e1e1"
             }
             MouseArea {
-                id: area
                 anchors.fill: parent
+                onPressed: row.pressedLook = true
+                onReleased: row.pressedLook = false
+                onCanceled: row.pressedLook = false
+                onPositionChanged: row.pressedLook = false
                 onClicked: {
+                    console.log("Item clicked:", row.id, "index :", row.index)
                     root.curIndex = row.index
                     mHistoryView.slot_didselect_row_at(row.index)
                 }
@@ -187,9 +203,12 @@ Rectangle {
     }
 
     BusyIndicator {
+        objectName: "busyIndicator"
         anchors.centerIn: parent
         anchors.verticalCenterOffset: -20
         visible: root.showprogressBar
         running: visible
+        palette.text: root.darkMode ? "#B4B7BD" : "#909090"
+        palette.dark: root.darkMode ? "#B4B7BD" : "#909090"
     }
 }

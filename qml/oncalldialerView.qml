@@ -1,23 +1,332 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "qrc:/"
 
-// In-call keypad; "非表示" returns to the in-call page.
+// In-call keypad: the in-call screen's caller lines and status, the keys
+// pressed so far, twelve keys that sound and send their DTMF digit (also from
+// the keyboard), hang-up, and "非表示" back to the in-call page.
 Rectangle {
     id: root
     width: 270
     height: 480
     property bool darkMode: mOnCallDialerView.isDarkModeEnabled()
-    color: darkMode ? "#283046" : "#FFFFFF"
+    property string mainLabel: ""
+    property string sub1Label: ""
+    property string sub2Label: ""
+    property string sub3Label: ""
+    property string callStatus: ""
+    property string numberString: ""
+    property int s1fontsize: 20
+    property int s2fontsize: 14
+    property int bfontsize: 15
+    property int heightunit: Math.floor(root.height / 24)
+    readonly property int buttonFontSize: Math.max(8, Math.min(30, bfontsize))
 
-    ColumnLayout {
-        anchors.fill: parent
-        anchors.margins: 10
-        Item { Layout.fillHeight: true }
-        Button {
-            Layout.fillWidth: true
+    readonly property color background: darkMode ? "#161d31" : "#FFFFFF"
+    readonly property color subInk: darkMode ? "#D0D2D6" : "#D3D3D2"
+    color: background
+
+    readonly property var padLabels: ["1", "2", "3", "4", "5", "6", "7", "8", "9", "＊", "0", "#"]
+    readonly property string padChars: "123456789*0#"
+
+    function pressPad(index) {
+        root.numberString += root.padChars.charAt(index)
+        mOnCallDialerView.slot_playPadButtonSound(index)
+    }
+
+    // Marquee of the main line and sub lines 1 and 3: a line too wide for
+    // its row scrolls, one that fits stands centred.
+    function updateScroll() {
+        handleupdateScroll()
+        scrollFixTimer.restart()
+    }
+    function handleupdateScroll() {
+        for (const line of [mainText, sub1Text, sub3Text])
+            line.fit()
+    }
+    // A one-shot 50 ms timer (an animation: the QtQml types are not known
+    // to the build's QML checker here).
+    PauseAnimation {
+        id: scrollFixTimer
+        duration: 50
+        onFinished: root.handleupdateScroll()
+    }
+
+    component MarqueeLine: Item {
+        id: line
+        property alias text: label.text
+        property alias color: label.color
+        property int pixelSize: 14
+        clip: true
+
+        function fit() {
+            scroll.stop()
+            if (label.contentWidth > line.width) {
+                label.x = 10
+                label.horizontalAlignment = Text.AlignLeft
+                scroll.start()
+            } else {
+                label.x = 0
+                label.horizontalAlignment = Text.AlignHCenter
+            }
+        }
+
+        Text {
+            id: label
+            width: line.width
+            height: line.height
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            font.family: "MS Gothic"
+            font.pixelSize: line.pixelSize
+        }
+        SequentialAnimation {
+            id: scroll
+            loops: Animation.Infinite
+            PauseAnimation { duration: 1000 }
+            NumberAnimation {
+                target: label
+                property: "x"
+                from: 10
+                to: line.width - label.contentWidth - 10
+                duration: 2500
+            }
+            PauseAnimation { duration: 1000 }
+            PropertyAction { target: label; property: "x"; value: 10 }
+        }
+    }
+
+    Rectangle {
+        id: topbar
+        anchors.top: parent.top
+        width: parent.width
+        height: root.heightunit * 7
+        color: root.darkMode ? "#7367f0" : "#655CD0"
+        onWidthChanged: Qt.callLater(root.updateScroll)
+
+        MarqueeLine {
+            id: mainText
+            objectName: "mainText"
+            onTextChanged: Qt.callLater(root.updateScroll)
+            onWidthChanged: Qt.callLater(root.updateScroll)
+            y: root.heightunit * 0.5
+            width: parent.width
+            height: root.heightunit * 1.5
+            text: root.mainLabel
+            color: "#FFFFFF"
+            pixelSize: root.s1fontsize
+        }
+        MarqueeLine {
+            id: sub1Text
+            objectName: "sub1Text"
+            onTextChanged: Qt.callLater(root.updateScroll)
+            onWidthChanged: Qt.callLater(root.updateScroll)
+            y: root.heightunit * 2
+            width: parent.width
+            height: root.heightunit
+            text: root.sub1Label
+            color: root.subInk
+            pixelSize: root.s2fontsize
+        }
+        // (Clipped by an item around it: a Text clipping itself draws
+        // nothing in this Qt's widget renderer.)
+        Item {
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: root.heightunit * 3
+            width: parent.width - 20
+            height: root.heightunit
+            clip: true
+            Text {
+                objectName: "sub2Text"
+                anchors.fill: parent
+                visible: root.numberString === ""
+                text: root.sub2Label
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                font.family: "MS Gothic"
+                font.pixelSize: root.s2fontsize
+                color: root.subInk
+            }
+        }
+        // The keys pressed so far: the newest stand at the right edge; a drag
+        // sideways shows the earlier ones.
+        Flickable {
+            id: flickableText
+            objectName: "flickableText"
+            x: 10
+            y: root.heightunit * 3
+            width: parent.width - 20
+            height: root.heightunit
+            visible: root.numberString !== ""
+            clip: true
+            flickableDirection: Flickable.HorizontalFlick
+            contentWidth: Math.max(width, textElement.contentWidth)
+            contentHeight: height
+            onWidthChanged: Qt.callLater(scrollToEnd)
+
+            function scrollToEnd() {
+                contentX = textElement.contentWidth > width ? textElement.contentWidth - width : 0
+            }
+
+            Text {
+                id: textElement
+                objectName: "textElement"
+                width: flickableText.contentWidth
+                height: flickableText.height
+                text: root.numberString
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
+                verticalAlignment: Text.AlignVCenter
+                font.family: "MS Gothic"
+                font.pixelSize: root.s2fontsize
+                color: root.subInk
+                onTextChanged: Qt.callLater(flickableText.scrollToEnd)
+            }
+        }
+        Item {
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: root.heightunit * 5
+            width: parent.width - 20
+            height: root.heightunit
+            clip: true
+            Text {
+                id: statusText
+                objectName: "statusText"
+                anchors.fill: parent
+                text: root.callStatus
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                font.family: "Courier New"
+                font.pixelSize: 16
+                color: "#FFFFFF"
+            }
+        }
+        MarqueeLine {
+            id: sub3Text
+            objectName: "sub3Text"
+            onTextChanged: Qt.callLater(root.updateScroll)
+            onWidthChanged: Qt.callLater(root.updateScroll)
+            y: root.heightunit * 6
+            width: parent.width
+            height: root.heightunit
+            text: root.sub3Label
+            color: root.subInk
+            pixelSize: 10
+        }
+    }
+
+    Item {
+        id: pad
+        objectName: "pad"
+        y: topbar.height + root.heightunit
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: parent.width - 16
+        height: root.heightunit * 11
+        focus: true
+        Component.onCompleted: pad.forceActiveFocus()
+
+        // Only the twelve keys act; every other key does nothing.
+        Keys.onPressed: function(event) {
+            let index = -1
+            if (event.key >= Qt.Key_1 && event.key <= Qt.Key_9)
+                index = event.key - Qt.Key_1
+            else if (event.key === Qt.Key_Asterisk)
+                index = 9
+            else if (event.key === Qt.Key_0)
+                index = 10
+            else if (event.key === Qt.Key_NumberSign)
+                index = 11
+            if (index < 0)
+                return
+            console.log("Key " + root.padChars.charAt(index) + " pressed")
+            root.pressPad(index)
+            event.accepted = true
+        }
+
+        GridLayout {
+            id: gridLayout
+            anchors.fill: parent
+            columns: 3
+            rows: 4
+            rowSpacing: 0
+            columnSpacing: 0
+
+            Repeater {
+                model: 12
+                CallPadCell {
+                    required property int index
+                    objectName: "padKey" + index
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.preferredWidth: 1
+                    Layout.preferredHeight: 1
+                    source: root.darkMode ? "images/oncall_dialer_dark/call4_icon14070_keyboard_selected_dark.png"
+                                          : "images/oncall_dialer_light/call3_icon14070_keyboard_selected.png"
+                    label: root.padLabels[index]
+                    labelColor: root.darkMode ? "#b4b7bd" : "#333333"
+                    labelFont.pixelSize: root.buttonFontSize
+                    onClicked: {
+                        console.log("Button " + (index + 1) + " clicked")
+                        root.pressPad(index)
+                        pad.forceActiveFocus()
+                    }
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: calloutview
+        y: pad.y + pad.height
+        width: parent.width
+        height: root.heightunit
+        color: root.background
+    }
+
+    Rectangle {
+        id: bottomview
+        objectName: "bottomview"
+        y: calloutview.y + calloutview.height
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: parent.width - 16
+        height: root.heightunit * 3
+        color: root.background
+
+        Image {
+            id: hangupButton
+            objectName: "hangupButton"
+            anchors.centerIn: parent
+            width: parent.width * 0.7
+            height: parent.height * 0.7
+            source: root.darkMode ? "images/oncall_dark/call1_icon100_hangup_dark.png"
+                                  : "images/oncall_light/call1_icon100_hangup.png"
+            fillMode: Image.PreserveAspectFit
+            smooth: true
+            mipmap: true
+            PressArea {
+                anchors.fill: parent
+                onClicked: mOnCallDialerView.slot_hangupbutton_click()
+            }
+        }
+
+        Text {
+            id: nonDisplayButton
+            objectName: "nonDisplayButton"
+            anchors.right: parent.right
+            anchors.rightMargin: 20
+            anchors.verticalCenter: parent.verticalCenter
             text: "非表示"
-            onClicked: mOnCallDialerView.slot_nondisplaybutton_click()
+            font.family: "MS Gothic"
+            font.pixelSize: root.buttonFontSize
+            color: root.darkMode ? "#FFFFFF" : "#333333"
+            PressArea {
+                anchors.fill: parent
+                onClicked: mOnCallDialerView.slot_nondisplaybutton_click()
+            }
         }
     }
 }

@@ -1,8 +1,12 @@
 import QtQuick
-import QtQuick.Controls
+// Loaded as "qrc:<file>", the screen finds its components (ScrollingLine,
+// BlinkAnimation) at the resource root.
+import "qrc:/"
 import QtQuick.Layouts
 
-// In-call page: the far party, the call's status, and the call controls.
+// In-call page: the far party and the call's status in the top bar, the
+// mute / keypad / hold / transfer grid, and the hang-up button (reject and
+// answer while a call rings in). Rows are sized in units of height / 24.
 Rectangle {
     id: root
     width: 270
@@ -18,108 +22,294 @@ Rectangle {
     property bool onReceive: false
     property bool enableButton: false
     property bool isBlinking: false
-    readonly property color panelColor: darkMode ? "#283046" : "#FFFFFF"
-    color: darkMode ? "#7367f0" : "#655CD0"
+    property int s1fontsize: 20
+    property int s2fontsize: 14
+    property int bfontsize: 15
+    property int heightunit: root.height / 24
+    readonly property color backColor: darkMode ? "#161d31" : "#FFFFFF"
+    readonly property color subColor: darkMode ? "#D0D2D6" : "#D3D3D2"
+    readonly property int captionSize: Math.max(8, Math.min(30, bfontsize))
+    color: backColor
 
-    ColumnLayout {
-        anchors.fill: parent
-        spacing: 0
+    function image(name) {
+        return darkMode ? "images/oncall_dark/call1_icon100_" + name + "_dark.png"
+                        : "images/oncall_light/call1_icon100_" + name + ".png"
+    }
+    function holdImage() {
+        return darkMode ? "images/oncall_dark/call1_icon100_reserve_normal_dark" + (pauseSelected ? "-1" : "") + ".png"
+                        : "images/oncall_light/call1_icon100_reserve_normal" + (pauseSelected ? "-1" : "") + ".png"
+    }
+    readonly property string answerImage: darkMode ? "images/dialer_dark/number_icon100_dial_default_dark.png"
+                                                   : "images/dialer_light/number_icon100_dial_default.png"
 
-        ColumnLayout {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.margins: 10
-            spacing: 4
-            Label {
-                objectName: "mainLabel"
-                Layout.fillWidth: true
-                text: root.mainLabel
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                horizontalAlignment: Text.AlignHCenter
-                font.pixelSize: 20
-                color: "#FFFFFF"
-            }
-            Repeater {
-                model: [root.sub1Label, root.sub2Label, root.sub3Label]
-                Label {
-                    required property string modelData
-                    Layout.fillWidth: true
-                    text: modelData
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    horizontalAlignment: Text.AlignHCenter
-                    font.pixelSize: 14
-                    color: root.darkMode ? "#D0D2D6" : "#D3D3D2"
-                }
-            }
-            Label {
-                objectName: "callStatus"
-                Layout.fillWidth: true
-                Layout.topMargin: 12
-                text: root.callStatus
-                textFormat: Text.PlainText
-                horizontalAlignment: Text.AlignHCenter
-                font.family: "Courier New"
-                font.pixelSize: 16
-                color: "#FFFFFF"
-            }
-            Item { Layout.fillHeight: true }
-        }
+    // Long lines scroll; each check runs once at the end of the event-loop
+    // pass, and once more 50 ms later when the widths have settled.
+    function updateScroll() {
+        handleupdateScroll()
+        scrollFixTimer.restart()
+    }
+    function handleupdateScroll() {
+        mainText.check()
+        sub1Text.check()
+        sub3Text.check()
+    }
+    // A 50 ms single shot, restarted by each check.
+    PauseAnimation {
+        id: scrollFixTimer
+        duration: 50
+        onFinished: root.handleupdateScroll()
+    }
+
+    // A control of the grid: its image, and its caption below it, grey while
+    // the controls are disabled.
+    component CallButton: Item {
+        id: cell
+        property string source: ""
+        property string caption: ""
+        signal clicked()
+        enabled: root.enableButton
+        Layout.fillWidth: true
+        Layout.fillHeight: true
 
         Rectangle {
-            Layout.fillWidth: true
-            Layout.preferredHeight: 160
-            color: root.panelColor
-
-            GridLayout {
+            id: face
+            anchors.centerIn: parent
+            width: cell.width / 2
+            height: cell.height / 2
+            color: root.backColor
+            Image {
                 anchors.fill: parent
-                anchors.margins: 10
-                columns: 3
-                visible: !root.onReceive
-                Button {
-                    objectName: "pauseButton"
-                    Layout.fillWidth: true
-                    text: root.pauseSelected ? "保留解除" : "保留"
-                    enabled: root.enableButton
-                    onClicked: mOnCallView.slot_pausebutton_click()
-                }
-                Button {
-                    Layout.fillWidth: true
-                    text: "キーパッド"
-                    enabled: root.enableButton
-                    onClicked: mOnCallView.slot_padbutton_click()
-                }
-                Button {
-                    Layout.fillWidth: true
-                    text: "転送"
-                    enabled: root.enableButton
-                    onClicked: mOnCallView.slot_transferbutton_click()
-                }
-                Button {
-                    objectName: "hangupButton"
-                    Layout.columnSpan: 3
-                    Layout.fillWidth: true
-                    text: "終了"
-                    onClicked: mOnCallView.slot_hangupbutton_click()
-                }
+                source: cell.source
+                fillMode: Image.PreserveAspectFit
+                smooth: true
             }
-            RowLayout {
+            MouseArea {
+                id: area
+                objectName: cell.objectName + "Area"
                 anchors.fill: parent
-                anchors.margins: 10
-                visible: root.onReceive
-                Button {
-                    Layout.fillWidth: true
-                    text: "拒否"
-                    onClicked: mOnCallView.slot_hangupbutton_click()
-                }
-                Button {
-                    objectName: "answerButton"
-                    Layout.fillWidth: true
-                    text: "応答"
-                    onClicked: mOnCallView.slot_answerbutton_click()
-                }
+                onPressed: { face.opacity = 0.7; face.scale = 0.9 }
+                onReleased: { face.opacity = 1; face.scale = 1 }
+                onPositionChanged: { face.opacity = 1; face.scale = 1 }
+                onCanceled: { face.opacity = 1; face.scale = 1 }
+                onClicked: cell.clicked()
             }
         }
+        Text {
+            objectName: cell.objectName + "Caption"
+            anchors.top: face.bottom
+            anchors.topMargin: 4
+            anchors.horizontalCenter: face.horizontalCenter
+            text: cell.caption
+            font.family: "MS Gothic"
+            font.pixelSize: root.captionSize
+            color: cell.enabled ? (root.darkMode ? "#b4b7bd" : "#333333") : "#888888"
+        }
+    }
+
+    // An image-only button of the bottom row.
+    component ImageButton: Item {
+        id: imageCell
+        property string source: ""
+        signal clicked()
+        Image {
+            id: picture
+            anchors.centerIn: parent
+            width: imageCell.width * 0.7
+            height: imageCell.height * 0.7
+            source: imageCell.source
+            fillMode: Image.PreserveAspectFit
+            smooth: true
+        }
+        MouseArea {
+            anchors.fill: parent
+            onPressed: { picture.opacity = 0.7; picture.scale = 0.9 }
+            onReleased: { picture.opacity = 1; picture.scale = 1 }
+            onPositionChanged: { picture.opacity = 1; picture.scale = 1 }
+            onCanceled: { picture.opacity = 1; picture.scale = 1 }
+            onClicked: imageCell.clicked()
+        }
+    }
+
+    Rectangle {
+        id: topbar
+        objectName: "topbar"
+        x: 0
+        y: 0
+        width: root.width
+        height: root.heightunit * 7
+        color: root.darkMode ? "#7367f0" : "#655CD0"
+        onWidthChanged: Qt.callLater(root.updateScroll)
+
+        ScrollingLine {
+            id: mainText
+            objectName: "mainText"
+            y: root.heightunit * 0.5
+            width: topbar.width
+            height: root.heightunit * 1.5
+            text: root.mainLabel
+            color: "#FFFFFF"
+            pixelSize: root.s1fontsize
+            onTextChanged: Qt.callLater(root.updateScroll)
+            onWidthChanged: Qt.callLater(root.updateScroll)
+        }
+        ScrollingLine {
+            id: sub1Text
+            objectName: "sub1Text"
+            y: root.heightunit * 2
+            width: topbar.width
+            height: root.heightunit
+            text: root.sub1Label
+            color: root.subColor
+            pixelSize: root.s2fontsize
+            onTextChanged: Qt.callLater(root.updateScroll)
+            onWidthChanged: Qt.callLater(root.updateScroll)
+        }
+        // Clipped, never scrolled.
+        ScrollingLine {
+            objectName: "sub2Text"
+            y: root.heightunit * 3
+            width: topbar.width - 20
+            height: root.heightunit
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: root.sub2Label
+            color: root.subColor
+            pixelSize: root.s2fontsize
+        }
+        // Clipped, never scrolled.
+        ScrollingLine {
+            id: statusText
+            objectName: "statusText"
+            y: root.heightunit * 5
+            width: topbar.width - 20
+            height: root.heightunit
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: root.callStatus
+            color: "#FFFFFF"
+            family: "Courier New"
+            pixelSize: 16
+            BlinkAnimation { target: statusText; on: root.isBlinking }
+        }
+        ScrollingLine {
+            id: sub3Text
+            objectName: "sub3Text"
+            y: root.heightunit * 6
+            width: topbar.width
+            height: root.heightunit
+            text: root.sub3Label
+            color: root.subColor
+            pixelSize: 10
+            onTextChanged: Qt.callLater(root.updateScroll)
+            onWidthChanged: Qt.callLater(root.updateScroll)
+        }
+    }
+
+    Rectangle {
+        id: middleView
+        objectName: "middleView"
+        y: root.heightunit * 7
+        width: root.width - 16
+        height: root.heightunit * 11
+        anchors.horizontalCenter: parent.horizontalCenter
+        color: root.backColor
+
+        GridLayout {
+            width: parent.width
+            height: root.heightunit * 11 - root.heightunit * 2
+            columns: 2
+            rows: 2
+            columnSpacing: 0
+            rowSpacing: 0
+            CallButton {
+                objectName: "micButton"
+                caption: qsTr("消音")
+                source: root.micSelected ? root.image("mic_selected") : root.image("mic_normal")
+                onClicked: mOnCallView.slot_micbutton_click()
+            }
+            CallButton {
+                objectName: "padButton"
+                caption: qsTr("キーパッド")
+                source: root.image("keyboard_normal")
+                onClicked: mOnCallView.slot_padbutton_click()
+            }
+            CallButton {
+                objectName: "pauseButton"
+                caption: qsTr("保留")
+                source: root.holdImage()
+                onClicked: mOnCallView.slot_pausebutton_click()
+            }
+            CallButton {
+                objectName: "transferButton"
+                caption: qsTr("転送")
+                source: root.image("transfer_normal")
+                onClicked: mOnCallView.slot_transferbutton_click()
+            }
+        }
+    }
+
+    Rectangle {
+        id: calloutview
+        y: root.heightunit * 18
+        width: root.width
+        height: root.heightunit * 2
+        color: root.backColor
+    }
+
+    Rectangle {
+        id: bottomview
+        objectName: "bottomview"
+        y: root.heightunit * 20
+        width: root.width - 16
+        height: root.heightunit * 3
+        anchors.horizontalCenter: parent.horizontalCenter
+        color: root.backColor
+
+        ImageButton {
+            objectName: "hangupButton"
+            anchors.fill: parent
+            visible: !root.onReceive
+            source: root.image("hangup")
+            onClicked: mOnCallView.slot_hangupbutton_click()
+        }
+        GridLayout {
+            anchors.fill: parent
+            visible: root.onReceive
+            columns: 2
+            rows: 1
+            columnSpacing: 0
+            Rectangle {
+                id: rejectCell
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                color: root.backColor
+                ImageButton {
+                    objectName: "rejectButton"
+                    anchors.fill: parent
+                    source: root.image("hangup")
+                    onClicked: mOnCallView.slot_hangupbutton_click()
+                }
+                BlinkAnimation { target: rejectCell; on: root.isBlinking }
+            }
+            Rectangle {
+                id: answerCell
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                color: root.backColor
+                ImageButton {
+                    objectName: "answerButton"
+                    anchors.fill: parent
+                    source: root.answerImage
+                    onClicked: mOnCallView.slot_answerbutton_click()
+                }
+                BlinkAnimation { target: answerCell; on: root.isBlinking }
+            }
+        }
+    }
+
+    Rectangle {
+        id: bottomvspace
+        y: root.heightunit * 23
+        width: root.width
+        height: root.heightunit
+        color: root.backColor
     }
 }

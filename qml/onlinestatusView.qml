@@ -1,13 +1,16 @@
 import QtQuick
-// Loaded as "qrc:<file>", the screen has no folder to find its components
-// (RetryButton, StatusDot, ...) in: they come from the resource root.
-import "qrc:/"
 import QtQuick.Controls
+// Loaded as "qrc:<file>", the screen has no folder to find its components
+// (PressArea, PlainComboBox, ...) in: they come from the resource root.
+import "qrc:/"
 
 // The presence picker: statuses, then the durations of one status, with
-// fields for a typed status and a typed duration.
+// fields for a typed status and a typed duration. The controller decides
+// everything; the screen shows its model and root properties and hands every
+// click and edit back to it.
 Rectangle {
     id: root
+    // 481, not 480: a root of 480 put the window at a wrong place.
     width: 270
     height: 481
     property bool darkMode: mOnlineStatusView.isDarkModeEnabled()
@@ -19,45 +22,75 @@ Rectangle {
     property bool is_time_customed: false
     property string custom_name: ""
     property string custom_time: ""
-    color: darkMode ? "#161d31" : "#fbfbfb"
+    // Why a typed duration cannot be used ("" while it can); shown in place
+    // of the note.
+    property string time_error: ""
+
+    readonly property color windowColor: darkMode ? "#161d31" : "#fbfbfb"
+    readonly property color rowColor: darkMode ? "#283046" : "#FFFFFF"
+    readonly property color lineColor: darkMode ? "#3B4253" : "#e1e1e1"
+    readonly property color fieldColor: darkMode ? "#3F4860" : "#ebebeb"
+    readonly property color textColor: darkMode ? "#B4B7BD" : "#333333"
+    readonly property color faintColor: darkMode ? "#676D7D" : "#999999"
+    readonly property color accentColor: darkMode ? "#7367F0" : "#655CD0"
+    color: windowColor
 
     Rectangle {
         id: topbar
+        objectName: "topbar"
+        x: 0
+        y: 0
         width: parent.width
         height: 33
         color: root.darkMode ? "#7367f0" : "#655CD0"
+
         Text {
+            objectName: "title"
+            width: 270
+            height: 33
             anchors.centerIn: parent
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
             text: "ステータス設定"
             font.family: "MS Gothic"
             font.pixelSize: 15
             color: "#FFFFFF"
         }
         Text {
-            anchors.left: parent.left
-            anchors.leftMargin: 10
-            anchors.verticalCenter: parent.verticalCenter
-            visible: root.showPrevButton
-            text: "‹"
-            font.pixelSize: 22
-            color: "#FFFFFF"
-            MouseArea {
-                anchors.fill: parent
-                onClicked: mOnlineStatusView.slot_prev_click()
-            }
-        }
-        Text {
+            id: ok_button
+            objectName: "ok_button"
+            width: 40
+            height: 33
             anchors.right: parent.right
             anchors.rightMargin: 10
             anchors.verticalCenter: parent.verticalCenter
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
             visible: root.showOKButton
             text: "完了"
             font.family: "MS Gothic"
             font.pixelSize: 15
             color: "#FFFFFF"
-            MouseArea {
+            PressArea {
                 anchors.fill: parent
                 onClicked: mOnlineStatusView.slot_ok_click()
+            }
+        }
+        Image {
+            id: prev_button
+            objectName: "prev_button"
+            width: 20
+            height: 20
+            anchors.left: parent.left
+            anchors.leftMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            sourceSize: Qt.size(20, 20) // qmllint disable type
+            fillMode: Image.PreserveAspectFit
+            visible: root.showPrevButton
+            source: root.darkMode ? "images/status_dark/previous_dark.png" : "images/status_light/previous_light.png"
+            PressArea {
+                anchors.fill: parent
+                onClicked: mOnlineStatusView.slot_prev_click()
             }
         }
     }
@@ -65,6 +98,7 @@ Rectangle {
     ListView {
         id: listView
         objectName: "listView"
+        x: 0
         y: 33
         width: parent.width
         height: parent.height - 83
@@ -73,167 +107,389 @@ Rectangle {
 
         section.property: "section"
         section.delegate: Rectangle {
+            id: sectionHeader
             required property string section
+            objectName: "section_" + section
             width: listView.width
             height: 36
             color: root.darkMode ? "#151D32" : "#fbfbfb"
-            Text {
-                x: 12
-                anchors.verticalCenter: parent.verticalCenter
-                text: parent.section
-                font.family: "MS Gothic"
-                font.pixelSize: 14
-                color: root.darkMode ? "#676D7D" : "#999999"
-            }
-            Rectangle {
-                anchors.bottom: parent.bottom
-                width: parent.width
-                height: 1
-                color: root.darkMode ? "#3B4253" : "#e1e1e1"
+            Item {
+                anchors.fill: parent
+                Rectangle {
+                    y: parent.height - 1
+                    width: parent.width
+                    height: 1
+                    color: root.lineColor
+                }
+                Text {
+                    x: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: sectionHeader.section
+                    textFormat: Text.PlainText
+                    font.family: "MS Gothic"
+                    font.pixelSize: 14
+                    color: root.faintColor
+                }
             }
         }
 
-        delegate: Rectangle {
-            id: row
+        delegate: Frame {
+            id: item_frame
             required property int index
             required property string light_Image
+            required property string dark_Image
             required property string name
             required property string status
             required property bool ischeck
+            required property bool isBigImage
             readonly property bool nameField: index === 0 && root.is_name_customed
             readonly property bool timeField: index === 1 && root.is_time_customed
+            objectName: "row" + index
             width: listView.width
             height: root.item_height
-            color: root.darkMode ? "#283046" : "#FFFFFF"
+            padding: 0
+            background: Rectangle {
+                color: root.rowColor
+            }
 
-            // The icon: a coloured dot, or a mark for "typed" and for a duration.
-            StatusDot {
-                x: 12
-                anchors.verticalCenter: parent.verticalCenter
-                visible: row.light_Image.indexOf("mode_icon8_") >= 0
-                tone: row.light_Image.indexOf("green") >= 0 ? "green" : row.light_Image.indexOf("red") >= 0 ? "red" : "grey"
-            }
-            Text {
-                x: 8
-                anchors.verticalCenter: parent.verticalCenter
-                visible: row.light_Image.indexOf("mode_icon24_") >= 0
-                text: row.light_Image.indexOf("customize") >= 0 ? "✎" : "◷"
-                font.pixelSize: 14
-                color: root.darkMode ? "#B4B7BD" : "#333333"
-            }
-            Text {
-                x: 32
-                anchors.verticalCenter: parent.verticalCenter
-                anchors.verticalCenterOffset: row.status === "" ? 0 : -8
-                visible: !row.nameField && !row.timeField
-                text: row.name
-                textFormat: Text.PlainText
-                font.family: "MS Gothic"
-                font.pixelSize: 15
-                color: root.darkMode ? "#B4B7BD" : "#333333"
-            }
-            Text {
-                x: 32
-                y: 22
-                visible: row.status !== "" && !row.nameField && !row.timeField
-                text: row.status
-                textFormat: Text.PlainText
-                font.family: "MS Gothic"
-                font.pixelSize: 14
-                color: root.darkMode ? "#676D7D" : "#999999"
-            }
-            TextField {
-                x: 32
-                width: parent.width - 40
-                height: 30
-                anchors.verticalCenter: parent.verticalCenter
-                visible: row.nameField
-                text: root.custom_name
-                placeholderText: "カスタマ..."
-                font.family: "MS Gothic"
-                font.pixelSize: 14
-                onTextChanged: if (visible) {
-                    root.custom_name = text
-                    mOnlineStatusView.slot_update_custom_name(text)
+            // The content: the row's full size, whatever the frame's margins.
+            Item {
+                id: content
+                objectName: "content"
+                width: item_frame.width
+                height: item_frame.height
+
+                Rectangle {
+                    objectName: "bottomLine"
+                    y: parent.height - 1
+                    width: parent.width
+                    height: 1
+                    color: root.lineColor
                 }
-            }
-            Row {
-                x: 32
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 10
-                visible: row.timeField
-                TextField {
-                    id: timeInput
-                    width: row.width - 40 - unitBox.width - 10
-                    height: 30
-                    text: root.custom_time
-                    placeholderText: "カスタマ..."
-                    validator: RegularExpressionValidator { regularExpression: /[0-9]+/ }
-                    font.family: "MS Gothic"
-                    font.pixelSize: 14
-                    onTextChanged: if (row.timeField) {
-                        root.custom_time = text
-                        mOnlineStatusView.slot_update_custom_time(text, unitBox.currentText)
+                Rectangle {
+                    objectName: "iconHolder"
+                    x: 4
+                    width: 24
+                    height: 24
+                    anchors.verticalCenter: parent.verticalCenter
+                    color: root.rowColor
+                    Image {
+                        id: item_icon
+                        objectName: "item_icon"
+                        width: item_frame.isBigImage ? 14 : 8
+                        height: width
+                        anchors.centerIn: parent
+                        anchors.verticalCenterOffset: 1
+                        fillMode: Image.PreserveAspectFit
+                        smooth: true
+                        mipmap: true
+                        source: root.darkMode ? item_frame.dark_Image : item_frame.light_Image
                     }
                 }
-                ComboBox {
-                    id: unitBox
-                    width: 100
-                    height: 30
-                    model: ["分", "時間", "日"]
+                Text {
+                    id: single_main
+                    objectName: "single_main"
+                    x: 32
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: !item_frame.nameField && !item_frame.timeField && item_frame.status === ""
+                    text: item_frame.name
+                    textFormat: Text.PlainText
+                    font.family: "MS Gothic"
+                    font.pixelSize: 15
+                    color: root.textColor
+                }
+                Text {
+                    id: item_main
+                    objectName: "item_main"
+                    x: 32
+                    y: 4
+                    visible: !item_frame.nameField && !item_frame.timeField && item_frame.status !== ""
+                    text: item_frame.name
+                    textFormat: Text.PlainText
+                    font.family: "MS Gothic"
+                    font.pixelSize: 15
+                    color: root.textColor
+                }
+                Text {
+                    id: item_secondary
+                    objectName: "item_secondary"
+                    x: 32
+                    y: 22
+                    visible: item_main.visible
+                    text: item_frame.status
+                    textFormat: Text.PlainText
                     font.family: "MS Gothic"
                     font.pixelSize: 14
-                    onActivated: mOnlineStatusView.slot_update_custom_time(timeInput.text, currentText)
+                    color: root.faintColor
                 }
-            }
-            Text {
-                anchors.right: parent.right
-                anchors.rightMargin: 10
-                anchors.verticalCenter: parent.verticalCenter
-                visible: row.ischeck
-                text: "✓"
-                font.pixelSize: 16
-                color: root.darkMode ? "#7367f0" : "#655CD0"
-            }
-            Rectangle {
-                anchors.bottom: parent.bottom
-                width: parent.width
-                height: 1
-                color: root.darkMode ? "#3B4253" : "#e1e1e1"
-            }
-            MouseArea {
-                anchors.fill: parent
-                enabled: !row.nameField && !row.timeField
-                onClicked: mOnlineStatusView.slot_didselect_row_at(row.index)
-            }
-            Text {
-                anchors.right: parent.right
-                anchors.rightMargin: 10
-                anchors.verticalCenter: parent.verticalCenter
-                visible: !row.ischeck && row.index !== 0 && row.index !== listView.count - 1 && !root.showPrevButton
-                text: "詳細設定"
-                font.family: "MS Gothic"
-                font.pixelSize: 14
-                color: root.darkMode ? "#B4B7BD" : "#333333"
-                MouseArea {
+
+                // The typed status. Made only on the row that shows it, so the
+                // other rows carry no input.
+                Loader {
+                    x: 32
+                    width: parent.width - 40
+                    height: 30
+                    anchors.verticalCenter: parent.verticalCenter
+                    active: item_frame.nameField
+                    sourceComponent: Rectangle {
+                        id: custom_name_rect
+                        objectName: "custom_name_rect"
+                        color: root.fieldColor
+                        border.width: 1
+                        border.color: root.lineColor
+                        TextInput {
+                            id: custom_name_ti
+                            objectName: "custom_name_ti"
+                            x: 8
+                            width: 204
+                            anchors.verticalCenter: parent.verticalCenter
+                            clip: true
+                            activeFocusOnPress: true
+                            activeFocusOnTab: true
+                            text: root.custom_name
+                            font.family: "MS Gothic"
+                            font.pixelSize: 14
+                            color: root.textColor
+                            selectionColor: root.accentColor
+                            onTextChanged: {
+                                root.custom_name = text
+                                mOnlineStatusView.slot_update_custom_name(text)
+                                placeholder.visible = text === "" && preeditText === ""
+                            }
+                            onActiveFocusChanged: if (!activeFocus)
+                                placeholder.visible = text === ""
+                            onPreeditTextChanged: placeholder.visible = false
+                            Text {
+                                id: placeholder
+                                objectName: "placeholder"
+                                anchors.left: parent.left
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "カスタマ..."
+                                color: root.faintColor
+                            }
+                        }
+                    }
+                }
+
+                // The typed duration: digits and a unit.
+                Loader {
+                    id: timeLoader
+                    x: 32
+                    width: parent.width - 40
+                    height: 30
+                    anchors.verticalCenter: parent.verticalCenter
+                    active: item_frame.timeField
+                    sourceComponent: Rectangle {
+                        id: custom_time_rect
+                        objectName: "custom_time_rect"
+                        readonly property real p: width
+                        color: root.rowColor
+
+                        Rectangle {
+                            id: custom_time_rect1
+                            objectName: "custom_time_rect1"
+                            x: 0
+                            width: custom_time_rect.p - custom_time_combo.width - 10
+                            height: 30
+                            anchors.verticalCenter: parent.verticalCenter
+                            color: root.fieldColor
+                            border.width: 1
+                            border.color: root.lineColor
+                            TextInput {
+                                id: custom_time_ti
+                                objectName: "custom_time_ti"
+                                x: 8
+                                width: 204
+                                anchors.verticalCenter: parent.verticalCenter
+                                clip: true
+                                activeFocusOnPress: true
+                                activeFocusOnTab: true
+                                inputMethodHints: Qt.ImhDigitsOnly // qmllint disable type property
+                                validator: RegularExpressionValidator { regularExpression: /[0-9]+/ }
+                                text: root.custom_time
+                                font.family: "MS Gothic"
+                                font.pixelSize: 14
+                                color: root.textColor
+                                selectionColor: root.accentColor
+                                onTextChanged: {
+                                        root.custom_time = text
+                                    mOnlineStatusView.slot_update_custom_time(text, custom_time_combo.displayText)
+                                }
+                                Text {
+                                    anchors.left: parent.left
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    visible: custom_time_ti.text === ""
+                                    text: "カスタマ..."
+                                    font.family: "MS Gothic"
+                                    font.pixelSize: 14
+                                    color: root.faintColor
+                                }
+                            }
+                        }
+
+                        PlainComboBox {
+                            id: custom_time_combo
+                            objectName: "custom_time_combo"
+                            width: custom_time_rect.p < 200 ? custom_time_rect.p / 2 - 10 : 100
+                            x: custom_time_rect.p - width
+                            height: 30
+                            anchors.verticalCenter: parent.verticalCenter
+                            model: ["分", "時間", "日"]
+                            currentIndex: 0
+                            font.family: "MS Gothic"
+                            font.pixelSize: 14
+                            onActivated: mOnlineStatusView.slot_update_custom_time(custom_time_ti.text, displayText)
+
+                            background: Rectangle {
+                                color: root.fieldColor
+                                border.width: 1
+                                border.color: root.lineColor
+                            }
+                            contentItem: Text {
+                                leftPadding: 12
+                                text: custom_time_combo.displayText
+                                textFormat: Text.PlainText
+                                font: custom_time_combo.font
+                                elide: Text.ElideRight
+                                verticalAlignment: Text.AlignVCenter
+                                color: root.textColor
+                            }
+                            indicator: Item {
+                                objectName: "unitIndicator"
+                                width: 12
+                                height: custom_time_combo.height - 8
+                                x: custom_time_combo.width - width - 12
+                                y: (custom_time_combo.height - height) / 2
+                                Image {
+                                    readonly property real side: Math.min(parent.width, parent.height)
+                                    width: side
+                                    height: side
+                                    anchors.centerIn: parent
+                                    fillMode: Image.PreserveAspectFit
+                                    smooth: true
+                                    mipmap: true
+                                    source: root.darkMode ? "images/dialer_dark/number_icon24_select_default_dark.png"
+                                                          : "images/dialer_light/number_icon24_select_default.png"
+                                }
+                            }
+                            delegate: ItemDelegate {
+                                id: unitEntry
+                                required property int index
+                                required property var modelData
+                                objectName: "unitEntry" + index
+                                width: custom_time_combo.width
+                                height: 28
+                                padding: 0
+                                highlighted: custom_time_combo.highlightedIndex === index
+                                background: Rectangle {
+                                    color: root.fieldColor
+                                }
+                                contentItem: Text {
+                                    text: unitEntry.modelData
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    verticalAlignment: Text.AlignVCenter
+                                    font.family: "MS Gothic"
+                                    font.pixelSize: 14
+                                    color: custom_time_combo.currentIndex === unitEntry.index ? root.accentColor
+                                                                                              : root.textColor
+                                }
+                            }
+                            popup: Popup {
+                                objectName: "unitPopup"
+                                y: 0
+                                width: custom_time_combo.width
+                                implicitHeight: contentItem.implicitHeight + 24
+                                padding: 1
+                                background: Rectangle {
+                                    color: root.fieldColor
+                                    border.width: 1
+                                    border.color: root.lineColor
+                                }
+                                contentItem: ListView {
+                                    clip: true
+                                    implicitHeight: contentHeight
+                                    // Entries exist only while the list is open.
+                                    model: custom_time_combo.popup.visible ? custom_time_combo.delegateModel : null // qmllint disable type
+                                    currentIndex: custom_time_combo.highlightedIndex
+                                    ScrollIndicator.vertical: ScrollIndicator {}
+                                }
+                            }
+                        }
+                    }
+                }
+
+                // Left: choose the row; right: its menu (remembered entries).
+                PressArea {
+                    objectName: "rowArea"
                     anchors.fill: parent
-                    onClicked: mOnlineStatusView.slot_didselect_detail_row_at(row.index)
+                    target: content
+                    acceptedButtons: Qt.LeftButton | Qt.RightButton // qmllint disable type property
+                    enabled: !item_frame.nameField && !item_frame.timeField
+                    onClicked: (mouse) => {
+                        console.log("Item clicked index :", item_frame.index)
+                        if (mouse.button === Qt.RightButton)
+                            mOnlineStatusView.slot_popmenu_row_at(item_frame.index, mapToGlobal(mouse.x, mouse.y))
+                        else
+                            mOnlineStatusView.slot_didselect_row_at(item_frame.index)
+                    }
+                }
+                Image {
+                    objectName: "checkMark"
+                    width: 16
+                    height: 16
+                    anchors.right: parent.right
+                    anchors.rightMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    sourceSize: Qt.size(24, 24) // qmllint disable type
+                    fillMode: Image.PreserveAspectFit
+                    visible: item_frame.ischeck
+                    source: root.darkMode ? "images/status_dark/mode/mode_icon24_choose1_default_dark.png"
+                                          : "images/status_light/mode/mode_icon24_choose1_default.png"
+                }
+                Text {
+                    id: detailLink
+                    objectName: "detailLink"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: !item_frame.ischeck && item_frame.index !== 0 && item_frame.index !== listView.count - 1
+                             && !root.showPrevButton
+                    text: "詳細設定"
+                    font.family: "MS Gothic"
+                    font.pixelSize: 14
+                    color: root.textColor
+                    PressArea {
+                        anchors.fill: parent
+                        onClicked: {
+                            console.log("Item Text clicked index :", item_frame.index)
+                            mOnlineStatusView.slot_didselect_detail_row_at(item_frame.index)
+                        }
+                    }
                 }
             }
         }
     }
 
-    Text {
+    Rectangle {
+        objectName: "noteBox"
         x: 8
         y: parent.height - 46
         width: parent.width - 16
         height: 42
-        wrapMode: Text.Wrap
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
-        text: "外線から不在時に着信があった時、AIが読み上げるステータスを設定できます。内線の場合はステータスに関わらず着信します。"
-        font.family: "MS Gothic"
-        font.pixelSize: 12
-        color: root.darkMode ? "#B4B7BD" : "#333333"
+        color: root.windowColor
+        Text {
+            objectName: "note"
+            width: parent.width
+            anchors.centerIn: parent
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            text: root.time_error !== "" ? root.time_error
+                                         : "外線から不在時に着信があった時、AIが読み上げるステータスを設定できます。内線の場合はステータスに関わらず着信します。"
+            font.family: "MS Gothic"
+            font.pixelSize: 12
+            color: root.time_error !== "" ? "#EA5455" : root.textColor
+        }
     }
 }

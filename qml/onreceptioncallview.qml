@@ -1,50 +1,156 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Layouts
 
-// Reception page of an incoming call: who is there and what they want, and
-// the three answers.
+// Reception page: a visitor announced at the desk, with name, company and
+// purpose, and three ways to answer: put the call through, or tell the
+// service's AI that the visitor can or cannot be seen.
 Rectangle {
     id: root
     width: 270
     height: 480
     property bool darkMode: mOnReceptionCallView.isDarkModeEnabled()
-    property string mainLabel: ""
-    property string sub1Label: ""
-    property string sub2Label: ""
-    color: darkMode ? "#7367f0" : "#655CD0"
+    property string p_name: ""
+    property string p_company: ""
+    property string p_event: ""
+    readonly property color textColor: darkMode ? "#FFFFFF" : "#333333"
+    color: darkMode ? "#161d31" : "#FFFFFF"
 
-    ColumnLayout {
-        anchors.fill: parent
-        anchors.margins: 10
-        Repeater {
-            model: [root.mainLabel, root.sub1Label, root.sub2Label]
-            Label {
-                required property string modelData
-                Layout.fillWidth: true
-                text: modelData
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                horizontalAlignment: Text.AlignHCenter
-                font.pixelSize: 16
-                color: "#FFFFFF"
-            }
+    // One answer: a coloured dot and its label; highlighted under the
+    // pointer.
+    component ChoiceButton: Rectangle {
+        id: choice
+        property string dot: ""
+        property string label: ""
+        signal clicked()
+        x: 20
+        width: root.width - 40
+        height: 20
+        radius: 10
+        color: area.containsMouse ? (root.darkMode ? "blue" : "lightblue") : "transparent"
+        Image {
+            x: 10
+            anchors.verticalCenter: parent.verticalCenter
+            width: 8
+            height: 8
+            source: "images/brinmo/mode_icon8_" + choice.dot + "_default.png"
+            fillMode: Image.PreserveAspectFit
+            smooth: true
         }
-        Item { Layout.fillHeight: true }
-        Button {
-            Layout.fillWidth: true
-            text: "応答"
-            onClicked: mOnReceptionCallView.slot_answerbutton_click()
+        Text {
+            objectName: choice.objectName + "Label"
+            x: 26
+            anchors.verticalCenter: parent.verticalCenter
+            text: choice.label
+            font.family: "MS Gothic"
+            font.pixelSize: 16
+            color: root.textColor
         }
-        Button {
-            Layout.fillWidth: true
-            text: "不在"
-            onClicked: mOnReceptionCallView.slot_busybutton_click()
+        MouseArea {
+            id: area
+            anchors.fill: parent
+            hoverEnabled: true
+            onPressed: { choice.opacity = 0.7; choice.scale = 0.9 }
+            onReleased: { choice.opacity = 1; choice.scale = 1 }
+            onPositionChanged: { choice.opacity = 1; choice.scale = 1 }
+            onCanceled: { choice.opacity = 1; choice.scale = 1 }
+            onClicked: choice.clicked()
         }
-        Button {
-            Layout.fillWidth: true
-            text: "終了"
-            onClicked: mOnReceptionCallView.slot_hangupbutton_click()
-        }
+    }
+
+    Text {
+        objectName: "heading"
+        x: 20
+        y: 20
+        width: root.width - 40
+        height: 20
+        text: qsTr("受付にお客様が来られました。")
+        verticalAlignment: Text.AlignVCenter
+        font.family: "MS Gothic"
+        font.pixelSize: 16
+        color: root.textColor
+    }
+    Text {
+        id: user_name
+        objectName: "user_name"
+        x: 20
+        y: 70
+        width: root.width - 40
+        height: 20
+        text: qsTr("名前：") + root.p_name
+        textFormat: Text.PlainText
+        verticalAlignment: Text.AlignVCenter
+        font.family: "MS Gothic"
+        font.pixelSize: 16
+        font.bold: true
+        color: root.textColor
+    }
+    Text {
+        id: campany_name
+        objectName: "campany_name"
+        x: 20
+        y: 96
+        width: root.width - 40
+        height: 20
+        text: qsTr("会社名：") + root.p_company
+        textFormat: Text.PlainText
+        verticalAlignment: Text.AlignVCenter
+        font.family: "MS Gothic"
+        font.pixelSize: 16
+        font.bold: true
+        color: root.textColor
+    }
+    Text {
+        id: event_name
+        objectName: "event_name"
+        x: 20
+        y: 124
+        width: root.width - 40
+        height: Math.min(contentHeight, 180)
+        clip: true
+        text: qsTr("ご用件：") + root.p_event
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        verticalAlignment: Text.AlignVCenter
+        font.family: "MS Gothic"
+        font.pixelSize: 16
+        font.bold: true
+        color: root.textColor
+    }
+    Text {
+        id: respond_title
+        objectName: "respond_title"
+        x: 20
+        y: event_name.y + event_name.height + 30
+        width: root.width - 40
+        height: 44
+        text: qsTr("下記の選択肢から対応方法をご選択ください。")
+        wrapMode: Text.Wrap
+        verticalAlignment: Text.AlignVCenter
+        font.family: "MS Gothic"
+        font.pixelSize: 16
+        color: root.textColor
+    }
+    ChoiceButton {
+        id: answerButton
+        objectName: "answerButton"
+        y: respond_title.y + 44 + 14
+        dot: "green"
+        label: qsTr("お繋ぎ")
+        onClicked: mOnReceptionCallView.slot_answerbutton_click()
+    }
+    ChoiceButton {
+        id: busyButton
+        objectName: "busyButton"
+        y: answerButton.y + 20 + 8
+        dot: "orange"
+        label: qsTr("AIに指示：対応可")
+        onClicked: mOnReceptionCallView.slot_busybutton_click()
+    }
+    ChoiceButton {
+        id: rejectButton
+        objectName: "rejectButton"
+        y: busyButton.y + 20 + 8
+        dot: "red"
+        label: qsTr("AIに指示：対応不可")
+        onClicked: mOnReceptionCallView.slot_hangupbutton_click()
     }
 }

@@ -1,9 +1,11 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Layouts
+// Loaded as "qrc:<file>", the screen finds its components (ScrollingLine,
+// BlinkAnimation) at the resource root.
+import "qrc:/"
 
-// Consultation call of an attended transfer: the target, the call's status,
-// cancel or complete.
+// Consultation call of an attended transfer: the target and the call's
+// status with its running time in the top bar; cancel or complete in the two
+// halves of the bottom panel.
 Rectangle {
     id: root
     width: 270
@@ -13,58 +15,138 @@ Rectangle {
     property string sub1Label: ""
     property string sub2Label: ""
     property string callStatus: ""
+    property int heightunit: root.height / 24
+    readonly property color subColor: darkMode ? "#D0D2D6" : "#D3D3D2"
+    readonly property color panelColor: darkMode ? "#283046" : "#FFFFFF"
     color: darkMode ? "#7367f0" : "#655CD0"
 
-    ColumnLayout {
-        anchors.fill: parent
-        spacing: 0
-        ColumnLayout {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.margins: 10
-            Repeater {
-                model: [root.mainLabel, root.sub1Label, root.sub2Label]
-                Label {
-                    required property string modelData
-                    Layout.fillWidth: true
-                    text: modelData
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    horizontalAlignment: Text.AlignHCenter
-                    font.pixelSize: 16
-                    color: "#FFFFFF"
-                }
-            }
-            Label {
-                objectName: "callStatus"
-                Layout.fillWidth: true
-                text: root.callStatus
-                textFormat: Text.PlainText
-                horizontalAlignment: Text.AlignHCenter
-                font.family: "Courier New"
-                font.pixelSize: 16
-                color: "#FFFFFF"
-            }
-            Item { Layout.fillHeight: true }
+    // Both scrolling lines are checked together once the widths settle.
+    function updateScroll() {
+        scrollFixTimer.restart()
+    }
+    // A 50 ms single shot, restarted by each check.
+    PauseAnimation {
+        id: scrollFixTimer
+        duration: 50
+        onFinished: {
+            mainText.check()
+            sub1Text.check()
         }
-        Rectangle {
-            Layout.fillWidth: true
-            Layout.preferredHeight: 146
-            color: root.darkMode ? "#283046" : "#FFFFFF"
-            RowLayout {
-                anchors.fill: parent
-                anchors.margins: 10
-                Button {
-                    Layout.fillWidth: true
-                    text: "キャンセル"
-                    onClicked: mOnTransferView.slot_cancel_click()
-                }
-                Button {
-                    Layout.fillWidth: true
-                    text: "転送"
-                    onClicked: mOnTransferView.slot_transfer_click()
-                }
-            }
+    }
+
+    component PanelHalf: Rectangle {
+        id: half
+        property string source: ""
+        property string caption: ""
+        signal clicked()
+        color: root.panelColor
+        Image {
+            anchors.centerIn: parent
+            width: half.width / 3
+            height: half.height / 3
+            source: half.source
+            fillMode: Image.PreserveAspectFit
+            smooth: true
+        }
+        Text {
+            objectName: half.objectName + "Caption"
+            width: half.width
+            y: half.height / 2 + half.height / 6 + 20
+            text: half.caption
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            font.family: "MS Gothic"
+            font.pixelSize: 15
+            color: root.darkMode ? "#B4B7BD" : "#333333"
+        }
+        MouseArea {
+            anchors.fill: parent
+            onPressed: { half.opacity = 0.7; half.scale = 0.9 }
+            onReleased: { half.opacity = 1; half.scale = 1 }
+            onPositionChanged: { half.opacity = 1; half.scale = 1 }
+            onCanceled: { half.opacity = 1; half.scale = 1 }
+            onClicked: half.clicked()
+        }
+    }
+
+    Item {
+        id: topbar
+        width: root.width
+        height: root.heightunit * 7
+        onWidthChanged: Qt.callLater(root.updateScroll)
+
+        ScrollingLine {
+            id: mainText
+            objectName: "mainText"
+            y: root.heightunit * 0.5
+            width: topbar.width
+            height: root.heightunit * 1.5
+            text: root.mainLabel
+            color: "#FFFFFF"
+            pixelSize: 20
+            onTextChanged: Qt.callLater(root.updateScroll)
+            onWidthChanged: Qt.callLater(root.updateScroll)
+        }
+        ScrollingLine {
+            id: sub1Text
+            objectName: "sub1Text"
+            y: root.heightunit * 2
+            width: topbar.width
+            height: root.heightunit
+            text: root.sub1Label
+            color: root.subColor
+            pixelSize: 14
+            onTextChanged: Qt.callLater(root.updateScroll)
+            onWidthChanged: Qt.callLater(root.updateScroll)
+        }
+        // Clipped, never scrolled.
+        ScrollingLine {
+            objectName: "sub2Text"
+            y: root.heightunit * 3
+            width: topbar.width - 20
+            height: root.heightunit
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: root.sub2Label
+            color: root.subColor
+            pixelSize: 14
+        }
+        // Clipped, never scrolled.
+        ScrollingLine {
+            objectName: "statusText"
+            y: root.heightunit * 5
+            width: topbar.width - 20
+            height: root.heightunit
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: root.callStatus
+            color: "#FFFFFF"
+            family: "Courier New"
+            pixelSize: 16
+        }
+    }
+
+    Row {
+        id: panel
+        objectName: "buttonPanel"
+        anchors.bottom: parent.bottom
+        width: root.width
+        height: 146
+        PanelHalf {
+            objectName: "cancelButton"
+            width: panel.width / 2
+            height: panel.height
+            caption: qsTr("キャンセル")
+            source: root.darkMode ? "images/transfer_dark/transfer_icon100_hangup_default_dark.png"
+                                  : "images/transfer_light/transfer_icon100_hangup_default.png"
+            onClicked: mOnTransferView.slot_cancel_click()
+        }
+        PanelHalf {
+            objectName: "transferButton"
+            width: panel.width / 2
+            height: panel.height
+            caption: qsTr("転送")
+            source: root.darkMode ? "images/transfer_dark/transfer_icon100_transfer2_default_dark.png"
+                                  : "images/transfer_light/transfer_icon100_transfer2_default.png"
+            onClicked: mOnTransferView.slot_transfer_click()
         }
     }
 }

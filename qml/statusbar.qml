@@ -1,6 +1,6 @@
 import QtQuick
 // Loaded as "qrc:<file>", the screen has no folder to find its components
-// (RetryButton, StatusDot, ...) in: they come from the resource root.
+// (PressArea, ...) in: they come from the resource root.
 import "qrc:/"
 
 // Registration state on the left (a click refreshes it), presence pill on
@@ -10,13 +10,28 @@ Rectangle {
     width: 400
     height: 40
     property bool darkMode: mStatusBar.isDarkModeEnabled()
+    property bool isMacOS: mStatusBar.isMacOS()
     property int registerMode: 0
     property int statusMode: 0
     property string registerString: ""
     property string statusString: "着信可"
     color: darkMode ? "#161D31" : "#fbfbfb"
 
+    // The 8-pixel state dots, the same in both appearances.
+    function dot(tone) {
+        return "images/brinmo/mode_icon8_" + tone + "_default.png"
+    }
+
+    component Dot: Image {
+        width: 8
+        height: 8
+        sourceSize: Qt.size(8, 8) // qmllint disable type
+        fillMode: Image.PreserveAspectFit
+        anchors.verticalCenter: parent.verticalCenter
+    }
+
     Rectangle {
+        objectName: "bottomBorder"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -24,15 +39,16 @@ Rectangle {
         color: root.darkMode ? "#3B4253" : "#e1e1e1"
     }
 
-    StatusDot {
+    Dot {
+        objectName: "registerDot"
         x: 20
-        anchors.verticalCenter: parent.verticalCenter
-        tone: root.registerMode === 0 || root.registerMode === 3 ? "grey"
-            : root.registerMode === 1 ? "orange"
-            : root.registerMode === 2 ? "green" : "red"
+        source: root.dot(root.registerMode === 0 || root.registerMode === 3 ? "grey"
+                         : root.registerMode === 1 ? "orange"
+                         : root.registerMode === 2 ? "green" : "red")
     }
     Text {
         id: registerText
+        objectName: "registerText"
         x: 38
         width: parent.width - 160
         anchors.verticalCenter: parent.verticalCenter
@@ -40,12 +56,9 @@ Rectangle {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         font.family: "MS Gothic"
-        font.pixelSize: 14
+        font.pointSize: root.isMacOS ? 15 : 13
         color: root.darkMode ? "#B4B7BD" : "#1D1D1D"
-        opacity: registerArea.pressed ? 0.7 : 1
-        scale: registerArea.pressed ? 0.9 : 1
-        MouseArea {
-            id: registerArea
+        PressArea {
             anchors.fill: parent
             onClicked: mStatusBar.slot_refresh_rigister_click()
         }
@@ -53,21 +66,21 @@ Rectangle {
 
     Rectangle {
         id: pill
+        objectName: "pill"
         x: parent.width - 120
         y: 7
         width: 100
         height: 26
         radius: 18
         color: root.darkMode ? "#3F4860" : "#ebebeb"
-        opacity: pillArea.pressed ? 0.7 : 1
-        scale: pillArea.pressed ? 0.9 : 1
 
-        StatusDot {
+        Dot {
+            objectName: "pillDot"
             x: 8
-            anchors.verticalCenter: parent.verticalCenter
-            tone: root.statusMode === 0 ? "green" : root.statusMode === 1 ? "red" : "grey"
+            source: root.dot(root.statusMode === 0 ? "green" : root.statusMode === 1 ? "red" : "grey")
         }
         Text {
+            objectName: "pillText"
             anchors.centerIn: parent
             width: 58
             height: 20
@@ -77,18 +90,21 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             font.family: "MS Gothic"
-            font.pixelSize: 12
+            font.pointSize: root.isMacOS ? 15 : 12
             color: root.darkMode ? "#B4B7BD" : "#999999"
         }
-        Text {
+        Image {
+            objectName: "pillMarker"
             x: parent.width - 16
+            width: 8
+            height: 8
             anchors.verticalCenter: parent.verticalCenter
-            text: "▾"
-            font.pixelSize: 10
-            color: root.darkMode ? "#B4B7BD" : "#999999"
+            sourceSize: Qt.size(14, 14) // qmllint disable type
+            fillMode: Image.PreserveAspectFit
+            source: root.darkMode ? "images/status_dark/number_icon14_mode_default_dark.png"
+                                  : "images/status_light/number_icon14_mode_default.png"
         }
-        MouseArea {
-            id: pillArea
+        PressArea {
             anchors.fill: parent
             onClicked: {
                 console.log("statusString :", root.statusString, "length :", root.statusString.length)

@@ -1,5 +1,7 @@
 // The company directory: fetched page by page (20 entries each) until the
-// server's total is held, then announced once.
+// server's total is held, then announced once. The pages gather aside and
+// replace the directory only when the whole of it has arrived: a refresh that
+// fails leaves the client the directory it had.
 
 #include "settings/settingdata.h"
 
@@ -29,8 +31,11 @@ void SettingData::getAddressContactList(int page, bool isRepeat)
             return;
         }
         // A new fetch: whatever an earlier one still receives is not ours.
-        m_addressList.clear();
+        m_addressIncoming.clear();
         ++m_addressFetch;
+        // The directory of an earlier sign-in is not kept for this one.
+        if (m_addressSession != m_session)
+            m_addressList.clear();
     }
     fetchAddressContact_status = 1;
 
@@ -63,7 +68,11 @@ void SettingData::handleAddressContactListReply(QNetworkReply* reply, int page, 
         return; // still loading; the repeat answers
     case ReplyKind::NetworkError:
     case ReplyKind::Failure:
-        // Pages already received stay; the screens reset the status to ask again.
+        // The directory held stays; without one, the pages received are
+        // shown. The screens reset the status to ask again.
+        if (m_addressList.isEmpty())
+            takeIncomingDirectory();
+        m_addressIncoming.clear();
         fetchAddressContact_status = 3;
         emit signal_get_address_result();
         return;
@@ -72,22 +81,30 @@ void SettingData::handleAddressContactListReply(QNetworkReply* reply, int page, 
     }
 
     int total = 0;
-    const int entries = appendDirectoryPage(r.object.value("data").toObject(), m_addressList, total);
-    if (m_addressList.size() < total && entries > 0) {
+    const int entries = appendDirectoryPage(r.object.value("data").toObject(), m_addressIncoming, total);
+    if (m_addressIncoming.size() < total && entries > 0) {
         getAddressContactList(page + 1);
         return;
     }
     // A page without entries ends the fetch even short of the total: asking
     // further would never end against such a server.
-    if (m_addressList.size() < total)
+    if (m_addressIncoming.size() < total)
         MainWindow::log(QStringLiteral("%1 page %2 is empty, %3 of %4 entries held")
                             .arg(kTag)
                             .arg(page)
-                            .arg(m_addressList.size())
+                            .arg(m_addressIncoming.size())
                             .arg(total),
                         1);
+    takeIncomingDirectory();
     fetchAddressContact_status = 2;
     emit signal_get_address_result();
+}
+
+void SettingData::takeIncomingDirectory()
+{
+    m_addressList = std::move(m_addressIncoming);
+    m_addressIncoming.clear();
+    m_addressSession = m_session;
 }
 
 int SettingData::appendDirectoryPage(const QJsonObject& data, QList<AddressContact>& list, int& total)

@@ -200,6 +200,9 @@ protected:
     static QString appendHistoryPage(const QJsonObject& data, QList<HistoryInfo>& list);
 
 private:
+    // The fuzz harness feeds server replies to the handlers below directly.
+    friend struct SettingDataFuzzAccess;
+
     void init_db();
     bool openDatabase(const QString& tag);
     void read_accounts();
@@ -226,6 +229,7 @@ private:
     // List, number and presence replies. `fetch` / `serial` tell whether the
     // reply still belongs to the newest request of its kind.
     void handleAddressContactListReply(QNetworkReply* reply, int page, quint64 fetch, bool isRepeat);
+    void takeIncomingDirectory();
     void handleHistoryDataListReply(QNetworkReply* reply, const QString& url, quint64 fetch, bool isRepeat);
     void handleOutlinePhoneNumberReply(QNetworkReply* reply, quint64 serial, bool isRepeat);
     enum class Presence { Clear, Set, Get };
@@ -268,6 +272,10 @@ private:
     // replies of the earlier one; a number or presence reply older than one
     // already applied is dropped, and only the newest request is repeated.
     quint64 m_addressFetch = 0;
+    // The pages of the directory fetch under way, and the sign-in whose
+    // directory m_addressList holds.
+    QList<AddressContact> m_addressIncoming;
+    quint64 m_addressSession = 0;
     quint64 m_historyFetch = 0;
     quint64 m_outlineSent = 0, m_outlineApplied = 0;
     quint64 m_presenceSent = 0, m_presenceApplied = 0;

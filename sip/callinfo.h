@@ -37,6 +37,8 @@ struct CallParty
     QString number;       // user name of the remote address ("非通知設定" when anonymous)
     QString displayName;  // display name of the remote address
     QString organization; // "organization" header of the remote address
+    QString aiPhoneNumber; // "aiPhoneNumber" header of the remote address
+    QString scenarioName;  // "scenarioName" header of the remote address
     QString uniqueId;     // the far side's "x-unique-id" header
     CallerParamsData caller; // incoming calls: the INVITE's "caller" record
 };

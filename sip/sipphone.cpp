@@ -153,6 +153,9 @@ SipPhone::~SipPhone()
         linphone_core_cbs_unref(m_cbs);
     if (proxyConfig)
         linphone_proxy_config_unref(proxyConfig);
+    for (const Retiring& r : std::as_const(m_retiring))
+        linphone_proxy_config_unref(r.cfg);
+    m_retiring.clear();
     if (blindTransferTarget)
         linphone_address_unref(blindTransferTarget);
     qDeleteAll(m_records);
@@ -211,11 +214,14 @@ void SipPhone::run()
                 pause();
             if (const int reason = hangupTask.exchange(0))
                 hangup(reason);
+            if (hangupCallsTask.exchange(false))
+                hangupCalls();
             if (attendTransferTask.exchange(false))
                 transfer(true);
             if (blindTransferTask.exchange(false))
                 transfer(false);
             redo_registration();
+            sendQueuedDtmf();
         }
         // A posted task cuts the wait short.
         waitForWork();
@@ -251,6 +257,18 @@ void SipPhone::set_hangup_task(int reason)
         wake();
 }
 
+void SipPhone::set_hangup_call_task(const QString& key, int reason)
+{
+    if (key.isEmpty())
+        return;
+    {
+        Guard guard(m_coreLock);
+        m_hangupCalls.append({key, reason});
+    }
+    hangupCallsTask = true;
+    wake();
+}
+
 void SipPhone::set_attend_transfer_task()
 {
     attendTransferTask = true;
@@ -260,14 +278,13 @@ void SipPhone::set_attend_transfer_task()
 void SipPhone::set_blind_transfer_invite_task(LinphoneAddress* target)
 {
     {
-        // The engine keeps its own reference: the caller may release the
-        // address before the loop gets to it.
+        // The engine keeps a copy of its own: the caller goes on using and
+        // releasing its address on its thread, and the reference count of
+        // one address is never shared between the two threads.
         Guard guard(m_coreLock);
-        if (target)
-            linphone_address_ref(target);
         if (blindTransferTarget)
             linphone_address_unref(blindTransferTarget);
-        blindTransferTarget = target;
+        blindTransferTarget = target ? linphone_address_clone(target) : nullptr;
     }
     blindTransferTask = true;
     wake();

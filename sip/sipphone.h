@@ -7,6 +7,8 @@
 
 #include "sip/callinfo.h"
 
+#include <QDeadlineTimer>
+#include <QList>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -16,7 +18,9 @@
 #include <linphone/core.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 
@@ -66,6 +70,10 @@ public:
     void set_answer_task();
     void set_pause_task();
     void set_hangup_task(int reason);
+    // Hangs up only the call with this key (a call update's "call"): a
+    // ringing one is declined with `reason`; a call that has gone meanwhile
+    // is left alone, so a later call is never hit by an old request.
+    void set_hangup_call_task(const QString& key, int reason);
     void set_attend_transfer_task();
     void set_blind_transfer_invite_task(LinphoneAddress* target);
     void set_redo_registration_task();
@@ -75,8 +83,9 @@ public:
     void pause();
     void hangup(int reason);
     void transfer(bool attended);
-    // Drops the registration and registers again; acts only while the
-    // re-registration task is posted.
+    // Drops the registration and registers again. The old account is
+    // unregistered first: a REGISTER still in flight is let finish, then
+    // undone, before the account now in the settings registers.
     void redo_registration();
 
     // Registers the signed-in account of the settings (engine thread).
@@ -93,6 +102,18 @@ public:
     // Applies the debug-mode setting to the library's own log; with debug mode
     // off and keepFiles false, the files of the log folder are deleted.
     void set_core_log(bool keepFiles);
+
+    // The core's microphone switch (not the call's): it stays as set across
+    // calls.
+    bool isMicMute();
+    void toggleMicrophone();
+    // --- DTMF (GUI thread) ---------------------------------------------------
+    // Sends a key ('0'-'9', '*', '#'; anything else is refused) on the
+    // consultation call of an attended transfer unless it is on hold, else on
+    // the current call unless it is on hold, else nowhere. Digits are queued
+    // and the engine thread sends them one at a time, in order, spaced so
+    // that each reaches the other side whole.
+    void send_dtmf(char digit);
 
     void set_transfer_processing(bool on) { transferProcessing = on; }
     bool is_transfer_processing() const { return transferProcessing; }
@@ -127,6 +148,8 @@ public:
     bool is_transfer_paused();
     bool has_active_transfer_call();
     bool has_active_current_call();
+    // A transfer of the current call was sent and its outcome has not come.
+    bool is_current_call_transfer_pending();
     bool is_current_call_streams_running();
     // -1 no current call, 0 incoming, 1 outgoing.
     int check_currentcall_direction();
@@ -214,7 +237,12 @@ private:
     void waitForWork();
     void reportRegistration(int state, const QString& why);
     void onRegistrationState(LinphoneProxyConfig* cfg, LinphoneRegistrationState state, const char* message);
+    void retireAccounts();
+    void settleRetiring();
     void releaseCallSlots();
+    void hangupCalls();
+    // Sends the queued DTMF digits whose turn has come (engine thread).
+    void sendQueuedDtmf();
 
     // Call handling (engine lock held).
     struct CallRecord
@@ -253,6 +281,17 @@ private:
     LinphoneCoreCbs* m_cbs = nullptr;
     bool m_coreStarted = false;
     LinphoneProxyConfig* proxyConfig = nullptr;
+    // Accounts on their way out (one reference each), and whether the
+    // account of the settings registers once they are gone.
+    struct Retiring
+    {
+        LinphoneProxyConfig* cfg = nullptr;
+        QDeadlineTimer deadline;
+        bool unregistering = false;
+    };
+    QList<Retiring> m_retiring;
+    bool m_registrationPending = false;
+    bool m_retiredAny = false;
     std::atomic<int> phoneRunAble{1};
     QString lastPhoneNumber;
     LinphoneAddress* blindTransferTarget = nullptr; // one reference, until the transfer is tried
@@ -263,6 +302,8 @@ private:
     std::atomic<bool> blindTransferTask{false};
     std::atomic<bool> attendTransferTask{false};
     std::atomic<bool> redoRegistrationTask{false};
+    std::atomic<bool> hangupCallsTask{false};
+    QList<QPair<QString, int>> m_hangupCalls; // call key and reason; engine lock
     bool transferRequested = false;
 
     std::function<PopupWindow*()> m_callWindow;
@@ -270,6 +311,16 @@ private:
     quint64 m_nextCallKey = 1;
     LinphoneCall* m_transferCall = nullptr; // the transferred call (one reference)
     QString m_transferTarget;
+
+    // DTMF digits waiting to go out, each with the key of the call it is for
+    // (engine lock held).
+    struct DtmfDigit
+    {
+        char digit;
+        QString callKey;
+    };
+    std::deque<DtmfDigit> m_dtmfQueue;
+    std::chrono::steady_clock::time_point m_dtmfNextAt;
 
     mutable std::recursive_mutex m_coreLock;
     std::mutex m_wakeLock;

@@ -13,6 +13,7 @@
 #include <QDebug>
 
 #include <memory>
+#include <utility>
 
 using namespace SipPhonePrivate;
 
@@ -152,6 +153,8 @@ bool SipPhone::startCall(LinphoneAddress* address)
     recordOf(call, true);
     transferCall = call;
     linphone_call_ref(call);
+    // A new consultation: no transfer of it has been asked for yet.
+    transferRequested = false;
     toGui([this] {
         if (PopupWindow* window = callWindow())
             window->changeToOnTransferView();
@@ -216,6 +219,43 @@ void SipPhone::hangup(int reason)
     }
     qDebug() << "[SipPhone] linphone_call_terminate currentCall";
     linphone_call_terminate(call);
+}
+
+void SipPhone::hangupCalls()
+{
+    Guard guard(m_coreLock);
+    const QList<QPair<QString, int>> requests = std::exchange(m_hangupCalls, {});
+    for (const auto& [key, reason] : requests) {
+        LinphoneCall* call = nullptr;
+        for (LinphoneCall* c : {transferCall.load(), currentCall.load()}) {
+            if (c && keyOf(c) == key)
+                call = c;
+        }
+        if (!call)
+            continue;
+        const LinphoneCallState state = linphone_call_get_state(call);
+        if (state == LinphoneCallEnd || state == LinphoneCallReleased || state == LinphoneCallError)
+            continue;
+        if (call == m_transferCall)
+            dropTransfer();
+        if (isRinging(call))
+            linphone_call_decline(call, LinphoneReason(reason));
+        else
+            linphone_call_terminate(call);
+    }
+}
+
+bool SipPhone::isMicMute()
+{
+    Guard guard(m_coreLock);
+    return core && !linphone_core_mic_enabled(core);
+}
+
+void SipPhone::toggleMicrophone()
+{
+    Guard guard(m_coreLock);
+    if (core)
+        linphone_core_enable_mic(core, !linphone_core_mic_enabled(core));
 }
 
 void SipPhone::transfer(bool attended)
@@ -307,6 +347,12 @@ bool SipPhone::has_active_current_call()
     return currentCall.load() != nullptr;
 }
 
+bool SipPhone::is_current_call_transfer_pending()
+{
+    Guard guard(m_coreLock);
+    return m_transferCall && m_transferCall == currentCall;
+}
+
 bool SipPhone::is_current_call_streams_running()
 {
     Guard guard(m_coreLock);
@@ -347,11 +393,17 @@ CallParty SipPhone::partyOf(LinphoneCall* call)
         party.number = Utility::OnlyNumberForAddress(remote);
         party.displayName = fromLibrary(linphone_address_get_display_name(remote));
         party.organization = fromLibrary(linphone_address_get_header(remote, "organization"));
+        party.aiPhoneNumber = fromLibrary(linphone_address_get_header(remote, "aiPhoneNumber"));
+        party.scenarioName = fromLibrary(linphone_address_get_header(remote, "scenarioName"));
     }
     if (const CallRecord* record = recordOf(call, false))
         party.caller = record->caller;
-    if (const LinphoneCallParams* params = linphone_call_get_remote_params(call))
+    if (const LinphoneCallParams* params = linphone_call_get_remote_params(call)) {
         party.uniqueId = fromLibrary(linphone_call_params_get_custom_header(params, "x-unique-id"));
+        // A call we placed may still be answered with a caller record.
+        if (!party.incoming && linphone_call_params_get_custom_header(params, "caller"))
+            party.caller = get_caller_params_data(params);
+    }
     return party;
 }
 

@@ -208,6 +208,9 @@ QString SipPhone::releaseStep(LinphoneCall* call, LinphoneCallState state)
         }
         currentCall = nullptr;
         linphone_call_unref(call);
+        // Whatever was asked of this call ends with it; the next call starts
+        // without a transfer request.
+        transferRequested = false;
     } else if (call == transferCall) {
         special = currentCall ? QStringLiteral("transferCall_released") : QStringLiteral("current_call_released");
         transferCall = nullptr;

@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -147,11 +148,13 @@ void SipPhone::set_core_log(bool keepFiles)
     linphone_logging_service_set_log_level(service, LinphoneLogLevelFatal);
     if (keepFiles)
         return;
-    // Leaving debug mode removes every log file, the client's own included;
-    // folders stay.
+    // Leaving debug mode removes the detailed log files; the client's own log
+    // ("logger" and its rotations "logger1"...) is kept, and folders stay.
     QDir dir(folder);
     if (!dir.exists())
         return;
+    static const QRegularExpression clientLog(QStringLiteral("^logger[0-9]*$"));
     for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
-        QFile::remove(entry.absoluteFilePath());
+        if (!clientLog.match(entry.fileName()).hasMatch())
+            QFile::remove(entry.absoluteFilePath());
 }

@@ -4,9 +4,25 @@
 #include "app/mainwindow.h"
 #include "app/utility.h"
 
+#include <algorithm>
+#include <utility>
+
 using namespace SipPhonePrivate;
 
 namespace {
+// How long an old account may take to be unregistered before it is dropped
+// all the same (a registrar that no longer answers).
+constexpr int kRetireWaitMs = 10000;
+
+bool isInCore(LinphoneCore* core, LinphoneProxyConfig* cfg)
+{
+    for (const bctbx_list_t* it = linphone_core_get_proxy_config_list(core); it; it = bctbx_list_next(it)) {
+        if (bctbx_list_get_data(it) == cfg)
+            return true;
+    }
+    return false;
+}
+
 // sip:<user>@<host>:<port>;Identifier:<machine id>, made with the address
 // setters so that no stored value can change the shape of the URI. Null when
 // the parts do not survive a round trip through text (a host with blanks or
@@ -108,18 +124,85 @@ void SipPhone::registration()
 
 void SipPhone::redo_registration()
 {
-    if (!redoRegistrationTask.exchange(false))
+    const bool posted = redoRegistrationTask.exchange(false);
+    if (!posted && !m_registrationPending)
         return;
     Guard guard(m_coreLock);
-    if (m_coreStarted) {
-        if (LinphoneProxyConfig* cfg = linphone_core_get_default_proxy_config(core)) {
-            linphone_proxy_config_edit(cfg);
-            linphone_proxy_config_enable_register(cfg, false);
-            linphone_proxy_config_done(cfg);
-            linphone_core_remove_proxy_config(core, cfg);
-        }
+    if (posted) {
+        retireAccounts();
+        m_registrationPending = true;
     }
-    registration();
+    settleRetiring();
+    // The old account must be gone from the registrar first: the same user
+    // signing in again registers the same contact, which its late
+    // unregistration would otherwise remove.
+    if (!m_retiring.isEmpty())
+        return;
+    m_registrationPending = false;
+    const bool cleared = std::exchange(m_retiredAny, false);
+    if (!m_coreStarted || accounts().value("ai_account_login") == QLatin1String("true"))
+        registration();
+    else if (cleared)
+        emit signal_registration_state(LinphoneRegistrationCleared, accounts().value("ai_account_name"));
+}
+
+// Every account of the core starts on its way out; from now on the status
+// follows only the account that registers next.
+void SipPhone::retireAccounts()
+{
+    if (proxyConfig) {
+        // Its reference moves to the list; one never added needs no more.
+        if (core && isInCore(core, proxyConfig))
+            m_retiring.append({proxyConfig, QDeadlineTimer(kRetireWaitMs), false});
+        else
+            linphone_proxy_config_unref(proxyConfig);
+        proxyConfig = nullptr;
+    }
+    if (!core || !m_coreStarted)
+        return;
+    for (const bctbx_list_t* it = linphone_core_get_proxy_config_list(core); it; it = bctbx_list_next(it)) {
+        auto* cfg = static_cast<LinphoneProxyConfig*>(bctbx_list_get_data(it));
+        const bool known = std::any_of(m_retiring.cbegin(), m_retiring.cend(),
+                                       [cfg](const Retiring& r) { return r.cfg == cfg; });
+        if (!known)
+            m_retiring.append({linphone_proxy_config_ref(cfg), QDeadlineTimer(kRetireWaitMs), false});
+    }
+    m_retiredAny = m_retiredAny || !m_retiring.isEmpty();
+    linphone_core_set_default_proxy_config(core, nullptr);
+}
+
+// One look at each account on its way out. A REGISTER in flight cannot be
+// called back: it is let finish; a registered account is unregistered; one
+// that is no longer registered is removed. A registrar that stops answering
+// holds the next account back only for a bounded time.
+void SipPhone::settleRetiring()
+{
+    for (int i = 0; i < m_retiring.size();) {
+        Retiring& r = m_retiring[i];
+        const LinphoneRegistrationState state = linphone_proxy_config_get_state(r.cfg);
+        bool gone = state == LinphoneRegistrationNone || state == LinphoneRegistrationCleared ||
+                    state == LinphoneRegistrationFailed;
+        if (state == LinphoneRegistrationOk && !r.unregistering) {
+            linphone_proxy_config_edit(r.cfg);
+            linphone_proxy_config_enable_register(r.cfg, false);
+            linphone_proxy_config_done(r.cfg);
+            r.unregistering = true;
+        }
+        if (!gone && r.deadline.hasExpired()) {
+            MainWindow::log(QString("[SipPhone] registration: the old account was not unregistered within %1 s")
+                                .arg(kRetireWaitMs / 1000),
+                            2);
+            gone = true;
+        }
+        if (!gone) {
+            ++i;
+            continue;
+        }
+        if (isInCore(core, r.cfg))
+            linphone_core_remove_proxy_config(core, r.cfg);
+        linphone_proxy_config_unref(r.cfg);
+        m_retiring.removeAt(i);
+    }
 }
 
 void SipPhone::reportRegistration(int state, const QString& why)

@@ -5,6 +5,8 @@
 //   hold.wav      hold: a short, soft chime melody, played over and over
 //   hangup.wav    end of a call: 400 Hz, 0.5 s on / 0.5 s off, three times
 //   failed.wav    refused or busy: 400 Hz, 0.25 s on / 0.25 s off, six times
+//   dtmf-1.wav … dtmf-9.wav, dtmf-star.wav, dtmf-0.wav, dtmf-pound.wav
+//                 the keypad tones: each key's pair of DTMF frequencies, 0.15 s
 // Usage: tonemaker <folder>
 #include <cmath>
 #include <cstdint>
@@ -39,6 +41,16 @@ void tone(Samples& out, double seconds, double hz, double level)
     const int n = int(seconds * kRate);
     for (int i = 0; i < n; ++i)
         out.push_back(level * edge(i, n) * std::sin(2 * kPi * hz * i / kRate));
+}
+
+// Two tones at once, as a telephone key sounds.
+void dual(Samples& out, double seconds, double hzLow, double hzHigh, double level)
+{
+    const int n = int(seconds * kRate);
+    for (int i = 0; i < n; ++i) {
+        const double t = double(i) / kRate;
+        out.push_back(level * edge(i, n) * 0.5 * (std::sin(2 * kPi * hzLow * t) + std::sin(2 * kPi * hzHigh * t)));
+    }
 }
 
 // A carrier whose loudness swings at `swingHz` (the Japanese ringback).
@@ -154,6 +166,22 @@ int main(int argc, char** argv)
         if (!writeWav(dir + "/" + name, *samples)) {
             std::fprintf(stderr, "cannot write %s/%s\n", dir.c_str(), name);
             return 1;
+        }
+    }
+
+    // The keypad: rows 697/770/852/941 Hz, columns 1209/1336/1477 Hz.
+    const double rows[] = {697, 770, 852, 941};
+    const double columns[] = {1209, 1336, 1477};
+    const char* keys[4][3] = {{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}, {"star", "0", "pound"}};
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            Samples key;
+            dual(key, 0.15, rows[r], columns[c], 0.5);
+            const std::string name = std::string("dtmf-") + keys[r][c] + ".wav";
+            if (!writeWav(dir + "/" + name, key)) {
+                std::fprintf(stderr, "cannot write %s/%s\n", dir.c_str(), name.c_str());
+                return 1;
+            }
         }
     }
     return 0;

@@ -55,20 +55,6 @@ int freeUdpPort()
     return probe.localPort();
 }
 
-// The system's trusted roots plus the demo CA, as a folder OpenSSL reads:
-// mounted over /etc/ssl/certs for the client's process only.
-bool makeTrustFolder(const QString& folder, const QString& caFile)
-{
-    QDir().mkpath(folder);
-    QProcess cp;
-    cp.start("cp", {"-a", "/etc/ssl/certs/.", folder});
-    if (!cp.waitForFinished(30000) || cp.exitCode() != 0)
-        return false;
-    QFile::copy(caFile, folder + "/vaveziz-demo-ca.pem");
-    QProcess rehash;
-    rehash.start("openssl", {"rehash", folder});
-    return rehash.waitForFinished(30000) && rehash.exitCode() == 0;
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -101,8 +87,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const QString trust = work.filePath("certs");
-    if (!makeTrustFolder(trust, pki.caFile())) {
-        out() << "cannot make the client's trust folder\n";
+    if (!pki.makeTrustFolder(trust, &error)) {
+        out() << "cannot make the client's trust folder: " << error << "\n";
         return 1;
     }
 
@@ -163,9 +149,8 @@ int main(int argc, char** argv)
     client.setProcessEnvironment(env);
     client.setProcessChannelMode(QProcess::MergedChannels);
     client.setStandardOutputFile(work.filePath("client-output.txt"));
-    client.start("unshare", {"--map-current-user", "--mount", "sh", "-c",
-                             "mount --bind \"$1\" /etc/ssl/certs && shift && exec \"$@\"", "sh", trust,
-                             cli.value("client")});
+    const QStringList command = TestPki::trustingCommand(trust, cli.value("client"));
+    client.start(command.first(), command.mid(1));
     if (!client.waitForStarted(10000)) {
         out() << "the client did not start: " << client.errorString() << "\n";
         return 1;

@@ -1,5 +1,6 @@
 #include "screentest.h"
 
+#include "accountserver.h"
 #include "app/mainwindow.h"
 
 #include <QDir>
@@ -20,6 +21,17 @@ QString currentScreenClass(MainWindow& window)
     return s ? QString::fromLatin1(s->metaObject()->className()) : QString();
 }
 
+QQuickItem* itemIn(QQuickItem* from, const QString& objectName)
+{
+    for (QQuickItem* child : from->childItems()) {
+        if (child->objectName() == objectName)
+            return child;
+        if (QQuickItem* found = itemIn(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+
 QQuickItem* item(QQuickWidget* view, const QString& objectName)
 {
     QQuickItem* root = view ? view->rootObject() : nullptr;
@@ -27,8 +39,22 @@ QQuickItem* item(QQuickWidget* view, const QString& objectName)
         return nullptr;
     if (root->objectName() == objectName)
         return root;
-    return root->findChild<QQuickItem*>(objectName);
+    if (QQuickItem* found = root->findChild<QQuickItem*>(objectName))
+        return found;
+    return view->quickWindow() ? itemIn(view->quickWindow()->contentItem(), objectName) : nullptr;
 }
+
+QList<QQuickItem*> visualItems(QQuickItem* root)
+{
+    QList<QQuickItem*> out;
+    if (!root)
+        return out;
+    out << root;
+    for (QQuickItem* child : root->childItems())
+        out << visualItems(child);
+    return out;
+}
+
 
 QRect rectIn(QQuickItem* item)
 {
@@ -40,6 +66,59 @@ void click(QQuickWidget* view, QQuickItem* item, QPointF at)
     if (at.x() < 0)
         at = QPointF(item->width() / 2, item->height() / 2);
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, item->mapToScene(at).toPoint());
+}
+
+namespace {
+// Every visible item under `item`, in the order they are drawn.
+QList<QQuickItem*> shownItems(QQuickItem* item)
+{
+    QList<QQuickItem*> out;
+    if (!item || !item->isVisible())
+        return out;
+    out << item;
+    for (QQuickItem* child : item->childItems())
+        out << shownItems(child);
+    return out;
+}
+} // namespace
+
+QQuickItem* withText(QQuickWidget* view, const QString& text, bool whole)
+{
+    QQuickItem* found = nullptr;
+    for (QQuickItem* i : shownItems(view ? view->rootObject() : nullptr)) {
+        const QString shown = i->property("text").toString();
+        if (whole ? shown == text : shown.contains(text))
+            found = i;
+    }
+    return found;
+}
+
+QQuickItem* ofType(QQuickWidget* view, const char* type)
+{
+    for (QQuickItem* i : shownItems(view ? view->rootObject() : nullptr))
+        if (i->inherits(type))
+            return i;
+    return nullptr;
+}
+
+void serveSignedInAccount(AccountServer& server)
+{
+    server.on("POST", AccountServer::api("getDirectories"),
+              FixtureReply::envelope(true, "",
+                                     directory({contact(11, "山田", "やまだ", "太郎", "staffs", "営業部"),
+                                                contact(12, "佐藤", "さとう", "花子", "contacts", "本社")})));
+    const QJsonObject call{{"id", 70},        {"answered", true},          {"dialout", false},
+                           {"main", "佐藤 花子"}, {"secondary", "本社"},        {"startAt", "2024-05-02 10:00:00"},
+                           {"lastAction", "応答"}, {"isAbleToCreateContact", false}};
+    server.on("GET", AccountServer::api("callHistory"),
+              FixtureReply::envelope(true, "", QJsonObject{{"items", QJsonArray{call}}, {"next_page_url", ""}}));
+    server.on("GET", AccountServer::api("checkVersion"),
+              FixtureReply::envelope(true, "", QJsonObject{{"versionInfo", "OK"}}));
+    server.onAnyOther([](const FixtureRequest& r) {
+        if (r.method == "GET" && r.path.startsWith("/api/mobile/"))
+            return FixtureReply::raw(200, "<html><body>詳細</body></html>", "text/html; charset=utf-8");
+        return FixtureReply::envelope(true, "", QJsonObject());
+    });
 }
 
 bool sameColour(const QColor& a, const QColor& b, int tolerance)

@@ -5,8 +5,10 @@
 // server's directory replies, and a process without a telephony engine.
 // A fresh settings store is TestEnv::freshStore().
 
+#include "app/stringlistmodel.h"
 #include "sip/sipphone.h"
 #include "support/testenv.h"
+#include "views/directory/addresslistmodel.h"
 
 #include <QColor>
 #include <QImage>
@@ -17,6 +19,7 @@
 #include <QQuickWidget>
 #include <QString>
 
+class AccountServer;
 class MainWindow;
 
 namespace ScreenTest {
@@ -29,12 +32,27 @@ inline QVariant prop(QQuickWidget* screen, const char* name)
 // The class name of the screen the main window shows ("" when none).
 QString currentScreenClass(MainWindow& window);
 
+// The item named `objectName`: a QObject child of the screen, or else any
+// item drawn in its window (list rows, pop-ups).
 QQuickItem* item(QQuickWidget* view, const QString& objectName);
+// The first item named `objectName` drawn inside `from`, depth first.
+QQuickItem* itemIn(QQuickItem* from, const QString& objectName);
+// `root` and every item below it in the visual tree (list delegates too,
+// which are no QObject children of the screen).
+QList<QQuickItem*> visualItems(QQuickItem* root);
+// Kept for the tests that name it: item() finds list rows too.
+inline QQuickItem* shownItem(QQuickWidget* view, const QString& objectName) { return item(view, objectName); }
 // A left click at `at` inside the item (its centre by default), as the
 // window system would deliver it.
 void click(QQuickWidget* view, QQuickItem* item, QPointF at = QPointF(-1, -1));
 // Where an item lies in the view's pixels.
 QRect rectIn(QQuickItem* item);
+
+// The topmost visible item of the page whose text is `text` (holds it, when
+// not `whole`); list rows count, they are items of the list.
+QQuickItem* withText(QQuickWidget* view, const QString& text, bool whole = true);
+// The first visible item of the page of the given type ("QQuickTextField").
+QQuickItem* ofType(QQuickWidget* view, const char* type);
 
 // Whether two colours match within `tolerance` on every channel.
 bool sameColour(const QColor& a, const QColor& b, int tolerance = 3);
@@ -50,6 +68,14 @@ QList<QQuickItem*> japaneseTexts(QQuickItem* root);
 // The characters of the item's shown text that its font, fallbacks included,
 // has no glyph for: each would render as a box.
 QString missingGlyphs(QQuickItem* textItem);
+
+// The rows of a test run in both appearances: the column "dark", false then true.
+inline void addAppearanceRows()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
 
 // Saves `image` as <VAVEZIZ_SCREENSHOT_DIR>/<name>.png when that is set, for a
 // person to look at.
@@ -85,5 +111,38 @@ inline QJsonObject directory(const QJsonArray& entries)
 {
     return {{"total", int(entries.size())}, {"directory", entries}};
 }
+
+// A directory list's rows by id, in list order.
+inline QList<int> ids(const AddressListModel* m)
+{
+    QList<int> out;
+    for (const AddressListItem& r : m->rows())
+        out << r.Id;
+    return out;
+}
+
+// The name row `id` shows ("" when it is not listed).
+inline QString nameOf(const AddressListModel* m, int id)
+{
+    for (int i = 0; i < m->rowCount(); ++i)
+        if (m->rows().at(i).Id == id)
+            return m->name(i);
+    return QString();
+}
+
+// The rows of a department drop-down, as shown.
+inline QStringList departRows(StringListModel* m)
+{
+    QStringList out;
+    for (int i = 0; i < m->rowCount(); ++i)
+        out << m->data(i);
+    return out;
+}
+
+// The account server's replies to a signed-in main frame: a directory of two
+// (山田 太郎, staff, id 11; 佐藤 花子, contact, id 12), a call history of one
+// call (佐藤 花子, id 70), the version verdict "OK", and a page for every
+// other GET of the service's paths (the detail pages).
+void serveSignedInAccount(AccountServer& server);
 
 } // namespace ScreenTest

@@ -4,7 +4,6 @@
 #include "support/accountfixture.h"
 #include "views/directory/addresslistmodel.h"
 #include "views/directory/addressview.h"
-#include "views/directory/transfereaddressview.h"
 
 #include <QTcpServer>
 
@@ -31,28 +30,33 @@ QJsonArray company()
 }
 const QList<int> kAllIds{3, 9, 2, 5, 42, 7, 8, 4, 1, 6};
 
-QList<int> ids(const AddressListModel* m)
+// The list's row of the entry (id, isStaff), once the list has made it.
+QQuickItem* rowOf(QQuickWidget* view, int id, bool isStaff)
 {
-    QList<int> out;
-    for (const AddressListItem& r : m->rows())
-        out << r.Id;
-    return out;
+    for (QQuickItem* i : visualItems(view->rootObject())) {
+        if (i->property("entryId").isValid() && i->property("entryId").toInt() == id &&
+            i->property("isStaff").toBool() == isStaff)
+            return i;
+    }
+    return nullptr;
 }
 
-QString nameOf(const AddressListModel* m, int id)
+// The first section header the list shows.
+QQuickItem* firstHeader(QQuickWidget* view)
 {
-    for (int i = 0; i < m->rowCount(); ++i)
-        if (m->rows().at(i).Id == id)
-            return m->name(i);
-    return QString();
+    for (QQuickItem* i : visualItems(view->rootObject()))
+        if (i->property("section").isValid() && i->isVisible() && i->height() == 36)
+            return i;
+    return nullptr;
 }
 
-QStringList departRows(StringListModel* m)
+// `count` staff members, each of a department of their own.
+QJsonArray departments(int count)
 {
-    QStringList out;
-    for (int i = 0; i < m->rowCount(); ++i)
-        out << m->data(i);
-    return out;
+    QJsonArray entries;
+    for (int i = 0; i < count; ++i)
+        entries << contact(i + 1, QStringLiteral("社員%1").arg(i), "アイ", "", "staffs", QStringLiteral("部署%1").arg(i));
+    return entries;
 }
 
 // Every visual descendant of `item` that shows text in a format.
@@ -315,37 +319,264 @@ private Q_SLOTS:
         QVERIFY(!TestEnv::waitFor([&images] { return images.hasPendingConnections(); }, 500));
     }
 
-    // The transfer picker lists the directory in the directory screen's
-    // order; a chosen row gives its plain name, first number and department.
-    void transferPickerListsTheDirectory()
+    // A refresh that fails keeps the directory shown: the rows stay, with no
+    // error text over them, as for any failure after entries arrived.
+    void failedRefreshKeepsTheRows()
     {
         Screen s;
-        QJsonArray entries = company();
-        entries << contact(12, "内<i>田</i>", "ウチダ", "", "staffs", "総務");
-        s.serve(entries);
-        QVERIFY(s.open());
-        TransfereAddressView picker(nullptr, &s.fx.store());
-        picker.show();
-        picker.viewWillAppear();
-        QCOMPARE(picker.contacts()->rowCount(), 11);
-        QCOMPARE(ids(picker.contacts()), ids(s.view->contacts()));
-        QCOMPARE(prop(&picker, "err_string").toString(), QString());
+        s.serve(company());
+        QVERIFY(s.open(42, false));
+        s.fx.server().on("POST", AccountServer::api("getDirectories"), FixtureReply::envelope(false, "boom"));
+        s.view->slot_reload_click();
+        QVERIFY(s.settled());
+        QCOMPARE(s.fx.store().fetchAddressContact_status, 3);
+        QCOMPARE(ids(s.view->contacts()), kAllIds);
+        QCOMPARE(prop(s.view.get(), "err_string").toString(), QString());
+        QCOMPARE(prop(s.view.get(), "comboBoxIdx").toInt(), 0);
+        QVERIFY(item(s.view.get(), "listView")->isVisible());
+    }
 
-        QList<QQuickItem*> texts;
-        QQuickItem* row = nullptr;
+    // An error shown by this screen goes once a complete directory arrives,
+    // whichever screen fetched it.
+    void goodListEndsAnError()
+    {
+        Screen s;
+        s.fx.server().on("POST", AccountServer::api("getDirectories"), FixtureReply::envelope(false, "boom"));
+        QVERIFY(s.open());
+        QCOMPARE(prop(s.view.get(), "err_string").toString(), kLoadError);
+        s.serve(company());
+        s.fx.store().fetchAddressContact_status = 0; // as the transfer picker does
+        s.fx.store().getAddressContactList(1);
+        QVERIFY(s.settled());
+        QCOMPARE(prop(s.view.get(), "err_string").toString(), QString());
+        QCOMPARE(ids(s.view->contacts()), kAllIds);
+    }
+
+    // The screen in both appearances, with a member of staff and a contact
+    // that share an id: only the chosen one shows selected.
+    void screenshot_data()
+    {
+        addAppearanceRows();
+    }
+
+    void screenshot()
+    {
+        QFETCH(bool, dark);
+        qputenv("VAVEZIZ_APPEARANCE", dark ? "dark" : "light");
+        const QString set = dark ? "dark" : "light";
+        const auto c = [dark](const char* d, const char* l) { return QColor(dark ? d : l); };
+        // Built in the other appearance: the fetch brings the screen's.
+        qputenv("VAVEZIZ_APPEARANCE", dark ? "light" : "dark");
+        Screen s;
+        s.serve({contact(1, "山田", "ヤマダ", "太郎", "staffs", "営業部"), contact(2, "smith", "スミス", "john", "contacts", "取引先A"),
+                 contact(42, "阿部", "アベ", "", "contacts", "取引先A"), contact(42, "青木", "アオキ", "", "staffs", "総務")});
+        QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
+        QCOMPARE(prop(s.view.get(), "darkMode").toBool(), !dark);
+        qputenv("VAVEZIZ_APPEARANCE", dark ? "dark" : "light");
+        QVERIFY(s.open(42, false));
+        QCOMPARE(prop(s.view.get(), "darkMode").toBool(), dark);
+        QCOMPARE(prop(s.view.get(), "curIsStaff").toBool(), false);
+        QQuickItem* chosen = nullptr;
+        QQuickItem* other = nullptr;
         QVERIFY(TestEnv::waitFor([&] {
-            texts.clear();
-            collectTexts(picker.rootObject(), texts);
-            for (QQuickItem* t : std::as_const(texts))
-                if (t->property("text").toString() == QStringLiteral("内<i>田</i>  0311112222"))
-                    row = t->parentItem();
-            return row != nullptr;
+            chosen = rowOf(s.view.get(), 42, false);
+            other = rowOf(s.view.get(), 42, true);
+            return chosen && other && firstHeader(s.view.get());
         }, 5000));
-        QVERIFY(QMetaObject::invokeMethod(row, "clicked"));
-        QCOMPARE(prop(&picker, "curID").toInt(), 12);
-        QCOMPARE(prop(&picker, "curName").toString(), QStringLiteral("内<i>田</i>"));
-        QCOMPARE(prop(&picker, "curPhoneNumber").toString(), QStringLiteral("0311112222"));
-        QCOMPARE(prop(&picker, "curOrganization").toString(), QStringLiteral("総務"));
+        QImage shot = s.view->grabFramebuffer();
+        keep(shot, "directory-" + set);
+
+        expectAt(shot, {2, 45}, c("#283046", "#FFFFFF"), "search area");
+        const QRect box = rectIn(item(s.view.get(), "searchBox"));
+        QCOMPARE(box, QRect(8, 10, 254, 30));
+        expectAt(shot, {box.right() - 20, box.center().y()}, c("#3F4860", "#ebebeb"), "search box");
+        expectAt(shot, {box.center().x(), box.top()}, c("#3B4253", "#e1e1e1"), "search box border");
+        QCOMPARE(rectIn(item(s.view.get(), "searchIcon")), QRect(20, 18, 14, 14));
+        QVERIFY(inkedPixels(shot, rectIn(item(s.view.get(), "searchIcon")), c("#676D7D", "#999999"), 40) > 10);
+        QCOMPARE(rectIn(item(s.view.get(), "searchText")).left(), 38);
+        QVERIFY(inkedPixels(shot, rectIn(item(s.view.get(), "searchPlaceholder")), c("#676D7D", "#999999"), 40) > 10);
+
+        const QRect combo = rectIn(item(s.view.get(), "departCombo"));
+        expectAt(shot, {combo.center().x() + 30, combo.center().y()}, c("#3F4860", "#ebebeb"), "combo");
+        QVERIFY(inkedPixels(shot, rectIn(item(s.view.get(), "comboText")), c("#B4B7BD", "#333333"), 40) > 10);
+        const QRect arrow = rectIn(item(s.view.get(), "comboArrow"));
+        QCOMPARE(arrow.right(), combo.right() - 12);
+        QCOMPARE(arrow.width(), 12);
+        QVERIFY(inkedPixels(shot, arrow, c("#B4B7BD", "#333333"), 60) > 5);
+
+        expectAt(shot, {135, 90}, c("#3B4253", "#e1e1e1"), "list top line");
+        const QRect header = rectIn(firstHeader(s.view.get()));
+        expectAt(shot, {header.right() - 5, header.center().y()}, c("#151D32", "#fbfbfb"), "section header");
+        expectAt(shot, {header.right() - 5, header.bottom()}, c("#3B4253", "#e1e1e1"), "header line");
+        const QRect mine = rectIn(chosen);
+        const QRect theirs = rectIn(other);
+        expectAt(shot, {mine.right() - 5, mine.top() + 5}, c("#343D55", "#ebebeb"), "selected row");
+        expectAt(shot, {mine.right() - 5, mine.bottom()}, c("#3B4253", "#e1e1e1"), "row line");
+        expectAt(shot, {theirs.right() - 5, theirs.top() + 5}, c("#283046", "#FFFFFF"), "row of the same id");
+        QVERIFY(inkedPixels(shot, QRect(mine.left() + 12, mine.top() + 9, 100, 16), c("#B4B7BD", "#333333"), 40) > 10);
+        QVERIFY(inkedPixels(shot, QRect(mine.left() + 12, mine.top() + 28, 100, 16), c("#676D7D", "#999999"), 40) > 10);
+
+        const QRect func = rectIn(item(s.view.get(), "funcButton"));
+        QCOMPARE(func, QRect(270 - 20 - 60, 480 - 50 - 60, 60, 60));
+        expectAt(shot, func.center() - QPoint(0, 12), c("#7367F0", "#7266da"), "function button");
+
+        // Every image comes from the appearance's set and is there.
+        int images = 0;
+        for (QQuickItem* i : s.view->rootObject()->findChildren<QQuickItem*>()) {
+            const QString source = i->property("source").toString();
+            if (source.isEmpty())
+                continue;
+            ++images;
+            QVERIFY2(source.contains("_" + set + "/"), qPrintable(source));
+            QVERIFY2(i->property("status").toInt() == 1, qPrintable(source)); // Image.Ready
+        }
+        QCOMPARE(images, 5);
+
+        s.view->rootObject()->setProperty("showprogressBar", true);
+        QQuickItem* busy = item(s.view.get(), "busyIndicator");
+        QVERIFY(busy->isVisible() && busy->property("running").toBool());
+        QCOMPARE(rectIn(busy).center(), QPoint(135, 220) - QPoint(1, 1));
+        const QColor ink = busy->property("palette").value<QObject*>()->property("text").value<QColor>();
+        QCOMPARE(ink, c("#B4B7BD", "#909090"));
+        qunsetenv("VAVEZIZ_APPEARANCE");
+    }
+
+    // The function button unfolds add and reload; a click on the combo folds
+    // them and opens the styled drop-down over the combo.
+    void menuAndDropDown()
+    {
+        qputenv("VAVEZIZ_APPEARANCE", "dark");
+        Screen s;
+        s.serve(company());
+        QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
+        QVERIFY(s.open());
+        QQuickWidget* v = s.view.get();
+        QQuickItem* add = item(v, "addButton");
+        QVERIFY(!add->isVisible());
+        click(v, item(v, "funcButton"));
+        QVERIFY(add->isVisible() && item(v, "reloadButton")->isVisible());
+        QCOMPARE(rectIn(add), rectIn(item(v, "funcButton")).translated(0, -60));
+        QCOMPARE(rectIn(item(v, "reloadButton")), rectIn(item(v, "funcButton")).translated(-60, 0));
+        bool pressedImage = false;
+        for (QQuickItem* i : item(v, "funcButton")->childItems())
+            pressedImage = pressedImage || i->property("source").toString().endsWith("/func_dark_press.png");
+        QVERIFY(pressedImage);
+
+        const qsizetype before = AccountFixture::debugLines().size();
+        click(v, item(v, "departCombo"));
+        QVERIFY(!add->isVisible());
+        QVERIFY(AccountFixture::debugLines().mid(before).join('\n').contains("ComboBox clicked"));
+        QObject* popup = item(v, "departCombo")->property("popup").value<QObject*>();
+        QVERIFY(TestEnv::waitFor([popup] { return popup->property("opened").toBool(); }, 5000));
+        QQuickItem* list = item(v, "departList");
+        QVERIFY(list);
+        QCOMPARE(popup->property("y").toReal(), 0.0);
+        QCOMPARE(popup->property("height").toReal(), 6 * 28 + 24.0);
+        QQuickItem* current = nullptr;
+        QVERIFY(TestEnv::waitFor([&] {
+            current = list->property("currentItem").value<QQuickItem*>();
+            return current && current->height() == 28;
+        }, 5000));
+        QImage shot = v->grabFramebuffer();
+        keep(shot, "directory-dropdown-dark");
+        const QRect first = rectIn(list).adjusted(0, 0, 0, 28 - list->height());
+        QVERIFY(inkedPixels(shot, first, QColor("#7367F0"), 40) > 10); // the current row, 全て
+        QVERIFY(inkedPixels(shot, first.translated(0, 28), QColor("#B4B7BD"), 40) > 10);
+        expectAt(shot, {first.right() - 4, first.center().y()}, QColor("#3F4860"), "drop-down row");
+
+        // A row of the drop-down filters the list and closes it.
+        ScreenTest::click(v, list, QPointF(20, 28 + 14));
+        QVERIFY(TestEnv::waitFor([popup] { return !popup->property("visible").toBool(); }, 5000));
+        QCOMPARE(prop(v, "comboBoxIdx").toInt(), 1);
+        QCOMPARE(ids(s.view->contacts()), (QList<int>{3, 9, 2, 42, 8, 6}));
+        qunsetenv("VAVEZIZ_APPEARANCE");
+    }
+
+    // The drop-down's list is as high as its rows up to 240, then scrolls.
+    void dropDownHeight_data()
+    {
+        QTest::addColumn<int>("departs");
+        QTest::addColumn<qreal>("height");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("eight rows") << 5 << 8 * 28 + 24.0 << false;
+        QTest::newRow("nine rows") << 6 << 264.0 << true;
+        QTest::newRow("twelve rows") << 9 << 264.0 << true;
+    }
+
+    void dropDownHeight()
+    {
+        QFETCH(int, departs);
+        QFETCH(qreal, height);
+        QFETCH(bool, scrolls);
+        Screen s;
+        s.serve(departments(departs));
+        QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
+        QVERIFY(s.open());
+        QCOMPARE(s.view->departs()->rowCount(), 3 + departs);
+        click(s.view.get(), item(s.view.get(), "departCombo"));
+        QObject* popup = item(s.view.get(), "departCombo")->property("popup").value<QObject*>();
+        QVERIFY(TestEnv::waitFor([popup] { return popup->property("opened").toBool(); }, 5000));
+        QQuickItem* list = item(s.view.get(), "departList");
+        QTRY_COMPARE_WITH_TIMEOUT(popup->property("height").toReal(), height, 5000);
+        QCOMPARE(list->property("contentHeight").toReal() > list->height(), scrolls);
+    }
+
+    // A row darkens and shrinks while pressed, and comes back when the
+    // pointer moves; a click selects the entry and says so on the console.
+    void rowPressAndClick()
+    {
+        Screen s;
+        s.serve(company());
+        QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
+        QVERIFY(s.open());
+        QQuickWidget* v = s.view.get();
+        QQuickItem* row = nullptr;
+        QVERIFY(TestEnv::waitFor([&] { return (row = rowOf(v, 2, false)) != nullptr; }, 5000));
+        const QPoint at = row->mapToScene(QPointF(100, 20)).toPoint();
+        QTest::mousePress(v, Qt::LeftButton, {}, at);
+        QCOMPARE(row->opacity(), 0.7);
+        QCOMPARE(row->scale(), 0.9);
+        QTest::mouseMove(v, at + QPoint(3, 0));
+        QCOMPARE(row->opacity(), 1.0);
+        QCOMPARE(row->scale(), 1.0);
+        QTest::mouseRelease(v, Qt::LeftButton, {}, at + QPoint(3, 0));
+
+        const qsizetype before = AccountFixture::debugLines().size();
+        click(v, row, QPointF(100, 20));
+        QCOMPARE(prop(v, "curID").toInt(), 2);
+        QCOMPARE(prop(v, "curIsStaff").toBool(), false);
+        QCOMPARE(row->opacity(), 1.0);
+        QVERIFY(AccountFixture::debugLines().mid(before).join('\n').contains("Item clicked: smithjohn id : 2"));
+    }
+
+    // While the list moves the function button steps aside (and the menu
+    // folds); it comes back when the list stops.
+    void functionButtonHidesWhileTheListMoves()
+    {
+        Screen s;
+        QJsonArray many = company();
+        for (int i = 0; i < 20; ++i)
+            many << contact(100 + i, QStringLiteral("社員%1").arg(i), "タナカ", "", "staffs", "");
+        s.serve(many);
+        QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
+        QVERIFY(s.open());
+        QQuickWidget* v = s.view.get();
+        QQuickItem* func = item(v, "funcButton");
+        click(v, func);
+        QVERIFY(item(v, "addButton")->isVisible());
+        QPoint at(60, 400);
+        QTest::mousePress(v, Qt::LeftButton, {}, at);
+        bool hidden = false;
+        for (int step = 0; step < 15; ++step) {
+            at -= QPoint(0, 15);
+            QTest::mouseMove(v, at, 10);
+            hidden = hidden || !func->isVisible();
+        }
+        QVERIFY(hidden);
+        QVERIFY(!item(v, "addButton")->isVisible());
+        QTest::mouseRelease(v, Qt::LeftButton, {}, at);
+        QVERIFY(TestEnv::waitFor([func] { return func->isVisible(); }, 5000));
+        QVERIFY(!item(v, "addButton")->isVisible());
     }
 
     // Sign-out empties the rows; the filter rows stay.

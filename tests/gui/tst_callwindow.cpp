@@ -6,14 +6,21 @@
 #include "sip/registrar.h"
 #include "sip/sipbed.h"
 #include "sip/sipphone.h"
+#include "screentest.h"
 #include "support/boxanswerer.h"
 #include "support/testenv.h"
 #include "views/call/dialerview.h"
 #include "views/call/oncalldialerview.h"
 #include "views/call/oncallview.h"
+#include "views/call/onreceptioncallview.h"
+#include "views/call/ontransferview.h"
 #include "views/call/popupwindow.h"
 
 #include <QAbstractButton>
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
 #include <QMessageBox>
 #include <QQuickItem>
 #include <QRegularExpression>
@@ -51,11 +58,10 @@ QString rootText(QWidget* page, const char* name)
     return screen && screen->rootObject() ? screen->rootObject()->property(name).toString() : QString();
 }
 
-QString itemText(QWidget* page, const char* objectName)
+bool rootFlag(QWidget* page, const char* name)
 {
     auto* screen = qobject_cast<QQuickWidget*>(page);
-    QObject* item = screen && screen->rootObject() ? screen->rootObject()->findChild<QObject*>(objectName) : nullptr;
-    return item ? item->property("text").toString() : QString();
+    return screen && screen->rootObject() && screen->rootObject()->property(name).toBool();
 }
 
 } // namespace
@@ -71,11 +77,14 @@ class TestCallWindow : public QObject
     std::unique_ptr<Logger> m_logger;
     std::unique_ptr<Registrar> m_registrar;
     std::unique_ptr<PeerCore> m_bob;
+    std::unique_ptr<PeerCore> m_carol; // made by the transfer tests
     std::unique_ptr<MainWindow> m_main;
     SipPhone* m_phone = nullptr;
 
     bool waitFor(const std::function<bool()>& pred, int ms = 10000)
     {
+        if (m_carol)
+            return SipBed::waitFor(pred, ms, {m_bob.get(), m_carol.get()});
         return SipBed::waitFor(pred, ms, {m_bob.get()});
     }
 
@@ -109,7 +118,7 @@ private Q_SLOTS:
     {
         QVERIFY(Platform::ensureDataDirs());
         m_logger = std::make_unique<Logger>();
-        m_registrar = std::make_unique<Registrar>(QMap<QString, QString>{{"alice", "secret"}, {"bob", "bob-pw"}});
+        m_registrar = std::make_unique<Registrar>(QMap<QString, QString>{{"alice", "secret"}, {"bob", "bob-pw"}, {"carol", "carol-pw"}});
         QVERIFY2(m_registrar->start(), qPrintable(m_registrar->output()));
     }
 
@@ -132,6 +141,7 @@ private Q_SLOTS:
         m_main.reset();
         m_phone = nullptr;
         m_bob.reset();
+        m_carol.reset();
     }
 
     void cleanupTestCase()
@@ -163,15 +173,7 @@ private Q_SLOTS:
         page->slot_answerbutton_click();
         QVERIFY(!(popup()->windowFlags() & Qt::WindowStaysOnTopHint));
         QVERIFY(popup()->isVisible());
-        QVERIFY(waitFor([&] { return rootText(page, "callStatus") == QStringLiteral("通話中"); }));
-        QVERIFY(waitFor([&] { return m_bob->callIn(LinphoneCallStreamsRunning) != nullptr; }));
-        // The hold button shows the engine's hold state, after the hold and
-        // again when a transfer page hands the call back.
-        page->slot_pausebutton_click();
-        QVERIFY(waitFor([&] { return itemText(page, "pauseButton") == QStringLiteral("保留解除"); }));
-        page->rootObject()->setProperty("pauseSelected", false);
-        emit popup()->signal_callStateUpdate("refresh");
-        QCOMPARE(itemText(page, "pauseButton"), QStringLiteral("保留解除"));
+        QVERIFY(waitFor([&] { return rootText(page, "callStatus").startsWith(QStringLiteral("通話中 ")); }));
 
         popup()->resize(320, 520);
         m_bob->terminateAll();
@@ -179,6 +181,304 @@ private Q_SLOTS:
         QSettings ini(iniPath(), QSettings::IniFormat);
         QCOMPARE(ini.value("PopupWindow/W").toInt(), 320);
         QCOMPARE(ini.value("PopupWindow/H").toInt(), 520);
+    }
+
+    // The status line and the controls through a call's life: ringing
+    // (blinking, controls greyed, reject and answer), talking with the
+    // running time, held by us (保留中 with the time), held by the far side
+    // (the time goes on as 通話中), mute, and the end (time stopped, page
+    // empty, window hidden and no longer on top).
+    void statusLineAndTimer()
+    {
+        QVERIFY(m_bob->invite("sip:alice@127.0.0.1"));
+        QVERIFY(waitFor([&] { return currentPage<OnCallView>() && rootText(currentPage<OnCallView>(), "callStatus") == QStringLiteral("着信中"); }));
+        auto* page = currentPage<OnCallView>();
+        QVERIFY(rootFlag(page, "isBlinking"));
+        QVERIFY(rootFlag(page, "onReceive"));
+        QVERIFY(!rootFlag(page, "enableButton"));
+        // Greyed, not hidden, while it rings.
+        QQuickItem* mic = ScreenTest::item(page, "micButton");
+        QVERIFY(mic && mic->isVisible() && !mic->isEnabled());
+
+        page->slot_answerbutton_click();
+        QVERIFY(!rootFlag(page, "isBlinking"));
+        const QRegularExpression talking("^通話中 \\d\\d:\\d\\d:\\d\\d$");
+        QVERIFY(waitFor([&] { return talking.match(rootText(page, "callStatus")).hasMatch(); }));
+        QVERIFY(waitFor([&] { return rootFlag(page, "enableButton"); }));
+        QVERIFY(!rootFlag(page, "onReceive"));
+        // The time runs: one second is shown from the first tick on.
+        QVERIFY(waitFor([&] { return rootText(page, "callStatus") >= QStringLiteral("通話中 00:00:02"); }, 5000));
+
+        // Held by us: 保留中 with the running time, and the hold image.
+        page->slot_pausebutton_click();
+        QVERIFY(rootFlag(page, "pauseSelected"));
+        QVERIFY(waitFor([&] { return rootText(page, "callStatus").startsWith(QStringLiteral("保留中 ")); }));
+        page->slot_pausebutton_click();
+        QVERIFY(waitFor([&] { return talking.match(rootText(page, "callStatus")).hasMatch(); }));
+        QVERIFY(waitFor([&] { return !rootFlag(page, "pauseSelected") && m_phone->iscurrentCallPaused() == 0; }));
+
+        // Held by bob: the line goes on counting as 通話中.
+        LinphoneCall* bobCall = m_bob->callIn(LinphoneCallStreamsRunning);
+        QVERIFY(bobCall);
+        linphone_call_pause(bobCall);
+        QVERIFY(waitFor([&] { return m_phone->current_call_party().state == LinphoneCallPausedByRemote; }));
+        SipBed::waitFor([] { return false; }, 400, {m_bob.get()});
+        QVERIFY2(talking.match(rootText(page, "callStatus")).hasMatch(), qPrintable(rootText(page, "callStatus")));
+        linphone_call_resume(bobCall);
+        QVERIFY(waitFor([&] { return m_phone->is_current_call_streams_running(); }));
+
+        // Mute as the screen shows it, with the engine's switch.
+        page->slot_micbutton_click();
+        QVERIFY(rootFlag(page, "micSelected"));
+        QVERIFY(m_phone->isMicMute());
+        page->slot_micbutton_click();
+        QVERIFY(!rootFlag(page, "micSelected"));
+        QVERIFY(!m_phone->isMicMute());
+
+        // The keypad and back keep the call and its running time.
+        page->slot_padbutton_click();
+        QVERIFY(currentPage<OnCallDialerView>());
+        currentPage<OnCallDialerView>()->slot_nondisplaybutton_click();
+        QVERIFY(currentPage<OnCallView>());
+        QVERIFY(talking.match(rootText(page, "callStatus")).hasMatch());
+
+        m_bob->terminateAll();
+        QVERIFY(waitFor([&] { return !popup()->isVisible(); }));
+        QCOMPARE(rootText(page, "callStatus"), QString());
+        QVERIFY(!rootFlag(page, "enableButton"));
+        const QString stopped = page->callTimeText();
+        SipBed::waitFor([] { return false; }, 1200, {m_bob.get()});
+        QCOMPARE(page->callTimeText(), stopped);
+        QCOMPARE(rootText(page, "callStatus"), QString());
+    }
+
+    // A call that rings out unanswered does not leave the window on top for
+    // the next time it opens.
+    void unansweredCallLeavesNoStayOnTop()
+    {
+        QVERIFY(m_bob->invite("sip:alice@127.0.0.1"));
+        QVERIFY(waitFor([&] { return currentPage<OnCallView>() && popup()->isVisible(); }));
+        QVERIFY(popup()->windowFlags() & Qt::WindowStaysOnTopHint);
+        m_bob->terminateAll();
+        QVERIFY(waitFor([&] { return !popup()->isVisible(); }));
+        m_main->change_to_dialerView();
+        QVERIFY(popup()->isVisible());
+        QVERIFY(!(popup()->windowFlags() & Qt::WindowStaysOnTopHint));
+    }
+
+    // Bob's answered call, held by the transfer button, and a consultation
+    // call to carol (placed as the picker places it) that carol answers.
+    void consultCarol(QString& heldKey)
+    {
+        m_carol = SipBed::registeredPeer("carol", "carol-pw");
+        QVERIFY(waitFor([&] { return m_carol->registrationState() == LinphoneRegistrationOk; }));
+        m_carol->setAutoAnswer(true);
+        QVERIFY(m_bob->invite("sip:alice@127.0.0.1"));
+        QVERIFY(waitFor([&] { return currentPage<OnCallView>() && m_phone->is_incoming_ringing(); }));
+        auto* page = currentPage<OnCallView>();
+        page->slot_answerbutton_click();
+        QVERIFY(waitFor([&] { return rootFlag(page, "enableButton"); }));
+        heldKey = m_phone->current_call_key();
+        page->slot_transferbutton_click();
+        QVERIFY(m_phone->transferMode);
+        QVERIFY(waitFor([&] { return m_phone->iscurrentCallPaused() == 1; }));
+        LinphoneAddress* carol = m_phone->normalizeSipOrPhoneAddress("carol");
+        QVERIFY(carol);
+        linphone_address_set_display_name(carol, "加藤 京子");
+        const bool placed = m_phone->set_attend_transfer_invite_task(carol);
+        linphone_address_unref(carol);
+        QVERIFY(placed);
+        QVERIFY(waitFor([&] { return currentPage<OnTransferView>() != nullptr; }));
+        auto* transfer = currentPage<OnTransferView>();
+        QCOMPARE(rootText(transfer, "mainLabel"), QStringLiteral("加藤 京子"));
+        QCOMPARE(rootText(transfer, "sub1Label"), QStringLiteral("carol"));
+        QVERIFY(waitFor([&] { return rootText(transfer, "callStatus").startsWith(QStringLiteral("転送先通話中 ")); }));
+        QVERIFY(waitFor([&] { return rootText(transfer, "callStatus") >= QStringLiteral("転送先通話中 00:00:01"); }));
+    }
+
+    bool bobTalksWithCarol()
+    {
+        return waitFor([&] {
+            return m_phone->check_curcall_is_end() && m_bob->callIn(LinphoneCallStreamsRunning) &&
+                   m_carol->callIn(LinphoneCallStreamsRunning);
+        });
+    }
+
+    // Every call is over at both peers, and the window stays closed: nobody
+    // is left on hold behind it.
+    bool allCallsEnded()
+    {
+        const bool ended = waitFor([&] {
+            return m_phone->check_curcall_is_end() && !m_bob->callIn(LinphoneCallStreamsRunning) &&
+                   !m_bob->callIn(LinphoneCallPausedByRemote) && !m_carol->callIn(LinphoneCallStreamsRunning);
+        });
+        return ended && !waitFor([&] { return popup()->isVisible(); }, 600);
+    }
+
+    // Completing the transfer connects bob with carol and closes the window
+    // without going back to (or resuming) the held call.
+    void attendedTransferCompleted()
+    {
+        QString held;
+        consultCarol(held);
+        if (QTest::currentTestFailed())
+            return;
+        BoxAnswerer boxes;
+        currentPage<OnTransferView>()->slot_transfer_click();
+        QVERIFY(bobTalksWithCarol());
+        QVERIFY(waitFor([&] { return !popup()->isVisible() && !boxes.seen.isEmpty(); }));
+        QCOMPARE(boxes.seen.first().text, QStringLiteral("加藤 京子に転送しました   "));
+        QVERIFY(currentPage<OnTransferView>());
+        QVERIFY(!m_phone->transferMode);
+    }
+
+    // The held caller hangs up during the consultation: the box says so and
+    // the page stays until the user cancels, which ends the consultation.
+    void heldCallerHangsUpFirst()
+    {
+        QString held;
+        consultCarol(held);
+        if (QTest::currentTestFailed())
+            return;
+        BoxAnswerer boxes;
+        m_bob->terminateAll();
+        QVERIFY(waitFor([&] { return !boxes.seen.isEmpty(); }));
+        QCOMPARE(boxes.seen.first().title, QStringLiteral("エラー"));
+        QCOMPARE(boxes.seen.first().text, QStringLiteral("通話先が切断されました、これから転送処理できません。"));
+        QVERIFY(currentPage<OnTransferView>() && popup()->isVisible());
+        currentPage<OnTransferView>()->slot_cancel_click();
+        QVERIFY(allCallsEnded());
+    }
+
+    // "キャンセル" pressed after the consultation call ended (before the
+    // page heard of it) takes the user back to the held caller, resumed;
+    // it never hangs the held caller up.
+    void cancelAfterConsultationEnded()
+    {
+        QString held;
+        consultCarol(held);
+        if (QTest::currentTestFailed())
+            return;
+        linphone_call_terminate(m_carol->callIn(LinphoneCallStreamsRunning));
+        // Only the peer and the engine work meanwhile: the page's update
+        // waits in the event queue.
+        QDeadlineTimer deadline(10000);
+        while (!m_phone->transfer_call_key().isEmpty() && !deadline.hasExpired()) {
+            m_carol->iterate();
+            QThread::msleep(10);
+        }
+        QVERIFY(m_phone->transfer_call_key().isEmpty());
+        currentPage<OnTransferView>()->slot_cancel_click();
+        QVERIFY(waitFor([&] { return currentPage<OnCallView>() && m_phone->iscurrentCallPaused() == 0; }));
+        QCOMPARE(m_phone->current_call_key(), held);
+        QVERIFY(waitFor([&] { return m_bob->callIn(LinphoneCallStreamsRunning) != nullptr; }));
+        QVERIFY(popup()->isVisible());
+        QVERIFY(!m_phone->transferMode);
+        QVERIFY(waitFor([&] { return rootText(currentPage<OnCallView>(), "callStatus").startsWith(QStringLiteral("通話中 ")); }));
+    }
+
+    // Closing the window or signing out during the consultation ends both
+    // calls: the held caller is not resumed behind a closed window.
+    void closingMidTransfer_data()
+    {
+        QTest::addColumn<bool>("signOut");
+        QTest::newRow("window closed") << false;
+        QTest::newRow("signed out") << true;
+    }
+
+    void closingMidTransfer()
+    {
+        QFETCH(bool, signOut);
+        QString held;
+        consultCarol(held);
+        if (QTest::currentTestFailed())
+            return;
+        if (signOut)
+            m_main->handleLogout();
+        else
+            popup()->close();
+        QVERIFY(allCallsEnded());
+        QVERIFY(!m_phone->transferMode);
+    }
+
+    // Closing the window with no call posts no hang-up: a call that the
+    // engine took just as the window closed rings on, and the window opens
+    // for it.
+    void closeWithoutCallHangsNothingUp()
+    {
+        m_main->change_to_onCallView(true);
+        QVERIFY(QTest::qWaitForWindowExposed(popup()));
+        waitFor([] { return false; }, 100); // the page was told it shows (no call)
+        QVERIFY(m_bob->invite("sip:alice@127.0.0.1"));
+        // Only the peer and the engine work meanwhile: the window has not
+        // heard of the call when it closes.
+        QDeadlineTimer deadline(10000);
+        while (!m_phone->is_incoming_ringing() && !deadline.hasExpired()) {
+            m_bob->iterate();
+            QThread::msleep(10);
+        }
+        QVERIFY(m_phone->is_incoming_ringing());
+        popup()->close();
+        QVERIFY(waitFor([&] { return popup()->isVisible() && currentPage<OnCallView>(); }));
+        QVERIFY(waitFor([&] { return rootText(currentPage<OnCallView>(), "callStatus") == QStringLiteral("着信中"); }));
+        QVERIFY(!waitFor([&] { return !m_phone->is_incoming_ringing(); }, 500));
+        QCOMPARE(m_bob->lastStatusCode(), 0);
+    }
+
+    // The reception page, driven directly (the engine reports no visitor
+    // calls): the visitor's record, and each answer as the caller sees it.
+    void receptionPage_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("status");
+        QTest::newRow("お繋ぎ") << "answerButton" << 0;
+        QTest::newRow("AIに指示：対応可") << "busyButton" << 484;
+        QTest::newRow("AIに指示：対応不可") << "rejectButton" << 501;
+        QTest::newRow("window closed") << "" << 501;
+    }
+
+    void receptionPage()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, status);
+        const QByteArray caller = QJsonDocument(QJsonObject{{"name", "佐藤 一郎"},
+                                                            {"organization", "ABC商事"},
+                                                            {"requests", "午後の打ち合わせ"},
+                                                            {"number", "0312345678"}})
+                                      .toJson(QJsonDocument::Compact);
+        QVERIFY(m_bob->invite("sip:alice@127.0.0.1", {{"caller", caller}}));
+        // The main window opens the in-call page for it; the reception page
+        // replaces it as the main window would for a visitor's call.
+        QVERIFY(waitFor([&] {
+            return currentPage<OnCallView>() && rootText(currentPage<OnCallView>(), "callStatus") == QStringLiteral("着信中");
+        }));
+        m_main->change_to_onReceptionCallView();
+        auto* page = currentPage<OnReceptionCallView>();
+        QVERIFY(page);
+        QVERIFY(QTest::qWaitForWindowExposed(popup()));
+        QVERIFY(waitFor([&] { return rootText(page, "p_name") == QStringLiteral("佐藤 一郎"); }));
+        QCOMPARE(rootText(page, "p_company"), QStringLiteral("ABC商事"));
+        QCOMPARE(rootText(page, "p_event"), QStringLiteral("午後の打ち合わせ"));
+        QCOMPARE(ScreenTest::item(page, "user_name")->property("text").toString(), QStringLiteral("名前：佐藤 一郎"));
+        QCOMPARE(ScreenTest::item(page, "campany_name")->property("text").toString(),
+                 QStringLiteral("会社名：ABC商事"));
+        QCOMPARE(ScreenTest::item(page, "event_name")->property("text").toString(),
+                 QStringLiteral("ご用件：午後の打ち合わせ"));
+
+        if (button.isEmpty())
+            popup()->close();
+        else
+            ScreenTest::click(page, ScreenTest::item(page, button));
+        if (status == 0) {
+            QVERIFY(waitFor([&] { return m_bob->callIn(LinphoneCallStreamsRunning) != nullptr; }));
+            QVERIFY(currentPage<OnCallView>());
+            QVERIFY(!(popup()->windowFlags() & Qt::WindowStaysOnTopHint));
+            m_bob->terminateAll();
+        } else {
+            QVERIFY(waitFor([&] { return m_bob->lastStatusCode() != 0; }));
+            QCOMPARE(m_bob->lastStatusCode(), status);
+        }
+        QVERIFY(waitFor([&] { return !popup()->isVisible(); }));
     }
 
     // A call arriving while the window is open on the dial pad raises it

@@ -7,7 +7,13 @@
 #include "views/directory/historydetailview.h"
 #include "views/signin/mywebenginepage.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
 #include <QSignalSpy>
+#include <QTimer>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 using namespace ScreenTest;
@@ -55,6 +61,18 @@ struct Detail
             static_cast<AddressDetailView*>(view.get())->viewWillAppear(id, isStaff);
     }
     QVariant overlay(const char* name) { return prop(view->errorView(), name); }
+    // The text the page shows now.
+    QString pageText()
+    {
+        QString text;
+        bool answered = false;
+        view->webView()->page()->toPlainText([&](const QString& t) {
+            text = t;
+            answered = true;
+        });
+        TestEnv::waitFor([&] { return answered; }, 10000);
+        return text;
+    }
     // The page shows, or the overlay says why not.
     bool finished()
     {
@@ -238,6 +256,100 @@ private Q_SLOTS:
         QCOMPARE(d.fx.server().requests("/api/mobile/staff/8").size(), 2);
         QCOMPARE(d.fx.server().requests(kLogin).size(), 1);
         QVERIFY(TestEnv::readLog().contains("[AddressDetailView] the cookie is expired"));
+    }
+
+    // A second entry chosen while the first still loads: the second page
+    // shows, and whatever becomes of the first never reaches the screen.
+    void quickSecondSelection_data()
+    {
+        QTest::addColumn<FixtureReply>("first");
+        QTest::addColumn<FixtureReply>("second");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("slow failure, then a page")
+            << FixtureReply::raw(500, "oops").withDelay(1500) << html("<html><body><p>二番目</p></body></html>")
+            << "二番目" << "";
+        QTest::newRow("slow page, then a page")
+            << html("<html><body><p>一番目</p></body></html>").withDelay(1500)
+            << html("<html><body><p>二番目</p></body></html>") << "二番目" << "";
+        QTest::newRow("slow page, then a failure")
+            << html("<html><body><p>一番目</p></body></html>").withDelay(1500) << FixtureReply::raw(500, "oops") << ""
+            << kLoadError;
+    }
+
+    void quickSecondSelection()
+    {
+        QFETCH(FixtureReply, first);
+        QFETCH(FixtureReply, second);
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        Detail d(false);
+        d.fx.server().on("GET", "/api/mobile/staff/9", html());
+        d.fx.server().on("GET", "/api/mobile/staff/1", first);
+        d.fx.server().on("GET", "/api/mobile/staff/2", second);
+        // A page shown before: a failure is told from it by its text.
+        d.open(9);
+        QVERIFY(d.finished());
+        QVERIFY(!d.view->errorView()->isVisible());
+        d.open(1);
+        QVERIFY(d.fx.server().waitForRequests("/api/mobile/staff/1", 1, 15000));
+        d.open(2);
+        QVERIFY(d.finished());
+        // Past the moment the first answer comes.
+        QVERIFY(!TestEnv::waitFor([&] { return d.overlay("err_string").toString() != error; }, 2500));
+        QCOMPARE(d.overlay("err_string").toString(), error);
+        QCOMPARE(d.view->errorView()->isVisible(), !error.isEmpty());
+        QVERIFY(!d.overlay("showprogressBar").toBool());
+        if (!text.isEmpty())
+            QCOMPARE(d.pageText().trimmed(), text);
+    }
+
+    // The page's context menu holds "Copy" alone, and it copies the text
+    // selected in the page.
+    void contextMenuCopiesTheSelection()
+    {
+        Detail d(true);
+        d.fx.server().on("GET", "/api/mobile/callHistory/4",
+                         html("<html><body style='margin:0'><p id='who' style='font-size:40px'>山田 太郎</p>"
+                              "<p>営業部</p></body></html>"));
+        d.open(4);
+        QVERIFY(d.finished());
+        QVERIFY(!d.view->errorView()->isVisible());
+        QGuiApplication::clipboard()->clear();
+        bool selected = false;
+        d.view->webView()->page()->runJavaScript(
+            "window.getSelection().selectAllChildren(document.getElementById('who')); true",
+            [&](const QVariant&) { selected = true; });
+        QVERIFY(TestEnv::waitFor([&] { return selected; }, 10000));
+
+        // The menu runs modally: it is read and used from a timer.
+        QStringList entries;
+        QTimer poll;
+        poll.setInterval(50);
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            poll.stop();
+            for (QAction* a : menu->actions())
+                entries << a->text();
+            QAction* copy = menu->actions().value(0);
+            if (copy)
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
+            else
+                menu->close();
+        });
+        poll.start();
+        QWidget* surface = d.view->webView()->focusProxy();
+        QVERIFY(surface);
+        const QPoint onText(30, 30);
+        QTest::mouseMove(surface, onText);
+        QTest::mousePress(surface, Qt::RightButton, {}, onText);
+        QTest::mouseRelease(surface, Qt::RightButton, {}, onText);
+        QVERIFY(TestEnv::waitFor([&] { return !entries.isEmpty(); }, 10000));
+        QCOMPARE(entries, QStringList{"Copy"});
+        QVERIFY(TestEnv::waitFor([] { return QGuiApplication::clipboard()->text() == QStringLiteral("山田 太郎"); },
+                                 10000));
     }
 
     // Console messages of a page go to the debug output; one that says

@@ -293,7 +293,8 @@ private Q_SLOTS:
         const Settings accounts = store()->get_accounts();
         QCOMPARE(accounts.value("ai_account_login"), login);
         QCOMPARE(accounts.value("ai_signin_type"), signinType);
-        QCOMPARE(store()->fetchAddressContact_status, screen == "MainFrame" ? 0 : 2);
+        // Signed in, the main frame's directory fetches anew.
+        QCOMPARE(store()->fetchAddressContact_status, screen == "MainFrame" ? 1 : 2);
         QCOMPARE(rootValue("showAlert").toBool(), false);
         if (then != "overlayCancel") // the overlay's cancel leaves a password sign-in's indicator
             QCOMPARE(rootValue("showprogressBar").toBool(), false);

@@ -1,3 +1,5 @@
+#include "app/controlview.h"
+#include "app/mainframe.h"
 #include "app/screencontroller.h"
 #include "app/standinview.h"
 #include "screentest.h"
@@ -49,6 +51,8 @@ const QList<QPair<QString, Factory>>& screens()
         {"settingView.qml", [] { return new SettingView; }},
         {"aboutView.qml", [] { return new AboutView; }},
         {"audiosettingView.qml", [] { return new AudioSettingView; }},
+        {"controlview.qml", [] { return new ControlView; }},
+        {"mainFrame.qml", [] { return new MainFrame; }},
     };
     return table;
 }

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 
@@ -40,6 +41,16 @@ QStringList rows(StringListModel* m)
     for (int i = 0; i < m->rowCount(); ++i)
         out << m->data(i);
     return out;
+}
+
+// A screen built in the dark or the light appearance, and shown.
+template <class Screen> std::unique_ptr<Screen> showIn(bool dark)
+{
+    qputenv("VAVEZIZ_APPEARANCE", dark ? "dark" : "light");
+    auto screen = std::make_unique<Screen>();
+    qunsetenv("VAVEZIZ_APPEARANCE");
+    screen->show();
+    return screen;
 }
 
 // Sound devices as a machine would list them.
@@ -101,15 +112,16 @@ private Q_SLOTS:
         QCOMPARE(prop(&view, "loginName").toString(), name);
     }
 
-    // The debug mode is stored when it changes, and leaving it empties the
-    // log folder through the engine; the same choice again changes nothing.
+    // The debug mode is stored when it changes, and leaving it removes the
+    // detailed logs through the engine, never the client's own log; a choice
+    // that leaves the mode as it was removes nothing.
     void debugModeStoredAndApplied_data()
     {
         QTest::addColumn<Settings>("others");
         QTest::addColumn<bool>("clicked");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("logsEmptied");
-        QTest::newRow("first choice, off") << Settings{} << false << "0" << true;
+        QTest::newRow("first choice, off") << Settings{} << false << "0" << false;
         QTest::newRow("off again") << Settings{{"debugModel", "0"}} << false << "0" << false;
         QTest::newRow("on") << Settings{{"debugModel", "0"}} << true << "1" << false;
         QTest::newRow("off after on") << Settings{{"debugModel", "1"}} << false << "0" << true;
@@ -128,9 +140,12 @@ private Q_SLOTS:
         QFile f(marker);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
+        MainWindow::log("before the debug choice");
+        QVERIFY(QFile::exists(Logger::logFilePath()));
         view.slot_debugbutton_click(clicked);
         QCOMPARE(w.getSettingData()->get_others().value("debugModel"), stored);
         QCOMPARE(!QFile::exists(marker), logsEmptied);
+        QVERIFY(QFile::exists(Logger::logFilePath()));
         view.viewWillAppear();
         QCOMPARE(prop(&view, "debugMode").toBool(), clicked);
         QFile::remove(marker);
@@ -244,6 +259,133 @@ private Q_SLOTS:
         emit w.signal_audio_devices_changed();
         QCOMPARE(rows(view.playbackModel()), (QStringList{"システム設定を使用する", "Speaker A", "HDMI Out (default)"}));
         QCOMPARE(prop(&view, "curPlaybackIdx").toInt(), 2); // the chosen one is gone: the default's row
+    }
+    // The settings list as drawn, in both appearances: three fixed sections,
+    // their separators, the row images, the highlight of the chosen row and
+    // the debug switch.
+    void settingsPageDrawn_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("page");
+        QTest::addColumn<QColor>("row");
+        QTest::addColumn<QColor>("selected");
+        QTest::addColumn<QColor>("line");
+        QTest::addColumn<QColor>("signOut");
+        QTest::addColumn<QColor>("arrow");
+        QTest::addColumn<QColor>("trackOff");
+        QTest::addColumn<QColor>("knob");
+        QTest::newRow("light") << false << QColor("#fbfbfb") << QColor("#FFFFFF") << QColor("#ebebeb")
+                               << QColor("#e1e1e1") << QColor("#655cd0") << QColor("#909090") << QColor("#ffffff")
+                               << QColor("#ffffff");
+        QTest::newRow("dark") << true << QColor("#151D32") << QColor("#283046") << QColor("#343D55")
+                              << QColor("#3B4253") << QColor("#7367F0") << QColor("#B4B7BD") << QColor("#676d7d")
+                              << QColor("#d0d2d6");
+    }
+
+    void settingsPageDrawn()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, page);
+        QFETCH(QColor, row);
+        QFETCH(QColor, selected);
+        QFETCH(QColor, line);
+        QFETCH(QColor, signOut);
+        QFETCH(QColor, arrow);
+        QFETCH(QColor, trackOff);
+        QFETCH(QColor, knob);
+        resetStore(kSignedIn);
+        MainWindow w(m_logger.get());
+        const auto shown = showIn<SettingView>(dark);
+        SettingView& view = *shown;
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // The main frame behind re-broadcasts the appearance on each of its
+        // pane changes (the rows below make some): the whole test runs in it.
+        qputenv("VAVEZIZ_APPEARANCE", dark ? "dark" : "light");
+        const auto lookBack = qScopeGuard([] { qunsetenv("VAVEZIZ_APPEARANCE"); });
+        view.viewWillAppear();
+        QCOMPARE(view.size(), QSize(270, 480));
+        const auto at = [&](const char* name) { return rectIn(item(&view, name)); };
+        QCOMPARE(at("accountSec"), QRect(0, 2, 270, 140));
+        QCOMPARE(at("aboutSec"), QRect(0, 148, 270, 140));
+        QCOMPARE(at("mediaSec"), QRect(0, 296, 270, 140));
+        QCOMPARE(at("account_separator"), QRect(0, 44, 270, 1));
+        QCOMPARE(at("account_separator2"), QRect(8, 85, 262, 1));
+        QCOMPARE(at("account_separator3"), QRect(0, 126, 270, 1));
+        QCOMPARE(at("about_separator"), QRect(0, 180, 270, 1));
+        QCOMPARE(at("about_separator3"), QRect(0, 262, 270, 1));
+        QCOMPARE(at("media_content2"), QRect(0, 370, 270, 40));
+        QCOMPARE(at("media_separator3"), QRect(0, 450, 270, 1));
+        QCOMPARE(at("control"), QRect(222, 380, 40, 20));
+
+        QImage shot = view.grabFramebuffer();
+        keep(shot, QString("settings-") + (dark ? "dark" : "light"));
+        expectAt(shot, {260, 4}, page, "page");
+        expectAt(shot, {260, 144}, page, "gap between sections");
+        expectAt(shot, {100, 44}, line, "header separator");
+        expectAt(shot, {100, 126}, line, "section end");
+        expectAt(shot, {4, 85}, page, "row separator starts at 8");
+        expectAt(shot, {100, 85}, line, "row separator");
+        expectAt(shot, {135, 47}, row, "account row");
+        QVERIFY(inkedPixels(shot, at("logout_button"), signOut, 40) > 30);
+        QCOMPARE(item(&view, "logout_button")->height(), 26.0);
+        QQuickItem* aboutRow = item(&view, "about_content");
+        QQuickItem* aboutArrow = itemIn(aboutRow, "arrow");
+        QVERIFY(qAbs(aboutArrow->height() - 80.0 / 3) < 0.01); // two thirds of the row
+        QVERIFY(inkedPixels(shot, rectIn(aboutArrow), arrow, 40) > 15);
+        expectAt(shot, {150, rectIn(aboutRow).top() + 3}, row, "detail row");
+
+        // A detail row keeps the highlight; the debug switch takes it off.
+        click(&view, aboutRow, {150, 20});
+        QCOMPARE(prop(&view, "secIndex").toInt(), 1);
+        shot = view.grabFramebuffer();
+        expectAt(shot, {150, rectIn(aboutRow).top() + 3}, selected, "chosen row");
+
+        const QRect track = at("control");
+        expectAt(shot, {track.right() - 6, track.center().y()}, trackOff, "switch off");
+        expectAt(shot, {track.left() + 10, track.center().y()}, knob, "knob off");
+        click(&view, item(&view, "control"));
+        QCOMPARE(prop(&view, "secIndex").toInt(), 4);
+        QCOMPARE(w.getSettingData()->get_others().value("debugModel"), QStringLiteral("1"));
+        shot = view.grabFramebuffer();
+        keep(shot, QString("settings-debug-") + (dark ? "dark" : "light"));
+        expectAt(shot, {track.left() + 6, track.center().y()}, QColor("#18bf5a"), "switch on");
+        expectAt(shot, {track.right() - 10, track.center().y()}, knob, "knob on");
+        expectAt(shot, {150, rectIn(aboutRow).top() + 3}, row, "highlight gone");
+        QCOMPARE(item(&view, "labelMode")->property("text").toString(), QStringLiteral("詳細"));
+
+        for (QQuickItem* i : view.rootObject()->findChildren<QQuickItem*>()) {
+            const QString source = i->property("source").toString();
+            if (source.isEmpty() || !i->inherits("QQuickImage"))
+                continue;
+            QVERIFY2(source.contains(dark ? "setting_dark/" : "setting_light/"), qPrintable(source));
+            QCOMPARE(i->property("status").toInt(), 1); // Image.Ready
+        }
+    }
+
+    // The about page shows the product logo of its appearance.
+    void aboutLogoDrawn_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("logo");
+        QTest::newRow("light") << false << QColor("#655CD0");
+        QTest::newRow("dark") << true << QColor("#7367F0");
+    }
+
+    void aboutLogoDrawn()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, logo);
+        resetStore(kSignedIn);
+        MainWindow w(m_logger.get());
+        const auto shown = showIn<AboutView>(dark);
+        AboutView& view = *shown;
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QQuickItem* image = item(&view, "image");
+        QCOMPARE(rectIn(image), QRect(8, 60, 254, 50));
+        QCOMPARE(image->property("status").toInt(), 1);
+        const QImage shot = view.grabFramebuffer();
+        keep(shot, QString("about-") + (dark ? "dark" : "light"));
+        QVERIFY(inkedPixels(shot, rectIn(image), logo, 30) > 200);
     }
 };
 

@@ -54,7 +54,15 @@ bool Registrar::start(int timeoutMs)
                                  m_dir.filePath("kamailio.pid")});
     if (!m_process.waitForStarted(timeoutMs))
         return false;
-    return answers(timeoutMs);
+    return answers(timeoutMs) && (m_registerDelayMs == 0 || setRegisterDelay(m_registerDelayMs));
+}
+
+bool Registrar::setRegisterDelay(int ms)
+{
+    m_registerDelayMs = ms;
+    bool ok = false;
+    kamcmd({"htable.seti", "conf", "regdelay", QString::number(ms * 1000)}, &ok);
+    return ok;
 }
 
 bool Registrar::stop(int timeoutMs)
@@ -120,19 +128,35 @@ bool Registrar::answers(int timeoutMs) const
     return false;
 }
 
-QStringList Registrar::contacts(const QString& user) const
+int Registrar::authenticatedRegisters() const
+{
+    bool ok = false;
+    const QString out = kamcmd({"htable.get", "conf", "authregs"}, &ok);
+    static const QRegularExpression value(R"(value:\s*(\d+))");
+    const QRegularExpressionMatch m = value.match(out);
+    return ok ? (m.hasMatch() ? m.captured(1).toInt() : 0) : -1;
+}
+
+QString Registrar::kamcmd(const QStringList& args, bool* ok) const
 {
     QProcess kamcmd;
     kamcmd.setProcessChannelMode(QProcess::MergedChannels);
-    kamcmd.start("kamcmd", {"-s", "unix:" + m_dir.filePath("ctl.sock"), "ul.lookup", "location", user});
-    if (!kamcmd.waitForFinished(5000)) {
+    kamcmd.start("kamcmd", QStringList{"-s", "unix:" + m_dir.filePath("ctl.sock")} + args);
+    const bool finished = kamcmd.waitForFinished(5000);
+    if (!finished) {
         kamcmd.kill();
         kamcmd.waitForFinished();
-        return {};
     }
+    if (ok)
+        *ok = finished && kamcmd.exitStatus() == QProcess::NormalExit && kamcmd.exitCode() == 0;
+    return finished ? QString::fromUtf8(kamcmd.readAll()) : QString();
+}
+
+QStringList Registrar::contacts(const QString& user) const
+{
     QStringList out;
     static const QRegularExpression address(R"(^\s*Address:\s*(\S+)\s*$)", QRegularExpression::MultilineOption);
-    auto it = address.globalMatch(QString::fromUtf8(kamcmd.readAll()));
+    auto it = address.globalMatch(kamcmd({"ul.lookup", "location", user}));
     while (it.hasNext())
         out << it.next().captured(1);
     return out;

@@ -31,6 +31,14 @@ public:
     bool isRunning() const;
     int port() const { return m_port; }
 
+    // Answers every REGISTER that carries credentials only after `ms` (0: at
+    // once), so a client's REGISTER stays in flight that long; kept across a
+    // restart.
+    bool setRegisterDelay(int ms);
+    // How many REGISTERs with credentials arrived since kamailio started
+    // (retransmissions count too); -1 when kamailio does not answer.
+    int authenticatedRegisters() const;
+
     // Contact URIs registered for the user now (each look runs kamcmd).
     QStringList contacts(const QString& user) const;
     // Whether each user has its count of contacts, for a predicate a wait
@@ -42,10 +50,14 @@ public:
 private:
     bool answers(int timeoutMs) const;
     bool portFree() const;
+    // Runs kamcmd with `args` on this kamailio: its output, and in `ok`
+    // whether the command succeeded.
+    QString kamcmd(const QStringList& args, bool* ok = nullptr) const;
 
     QTemporaryDir m_dir;
     QString m_config;
     QProcess m_process;
     QElapsedTimer m_lastLook;
+    int m_registerDelayMs = 0;
     int m_port = Port;
 };

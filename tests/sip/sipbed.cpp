@@ -1,11 +1,14 @@
 #include "sip/sipbed.h"
 
+#include "app/platform.h"
 #include "settings/settingdata.h"
 #include "sip/peercore.h"
 #include "sip/sipphone.h"
 #include "support/testenv.h"
 
 #include <QCoreApplication>
+
+#include <cstdio>
 
 namespace SipBed {
 bool waitFor(const std::function<bool()>& pred, int ms, std::initializer_list<PeerCore*> peers)
@@ -27,6 +30,15 @@ std::unique_ptr<PeerCore> registeredPeer(const QString& user, const QString& pas
     auto peer = std::make_unique<PeerCore>(user, password, TestEnv::root() + "/peer-" + user);
     peer->registerAt(QString::fromLatin1(Registrar::Host) + ":" + QString::number(Registrar::Port));
     return peer;
+}
+
+bool startBenchBed(Registrar& registrar)
+{
+    Platform::ensureDataDirs();
+    if (registrar.start())
+        return true;
+    std::fprintf(stderr, "kamailio did not start (run inside tests/tools/in-netns.sh)\n");
+    return false;
 }
 } // namespace SipBed
 

@@ -27,6 +27,10 @@ bool waitFor(const std::function<bool()>& pred, int ms, std::initializer_list<Pe
 // A peer with a data folder of its own under the test's root, registering
 // at the test's registrar (it registers while the test iterates it).
 std::unique_ptr<PeerCore> registeredPeer(const QString& user, const QString& password);
+// For a benchmark's main once its application object exists: the client's
+// data folders made and the registrar started; false, with a message, when
+// kamailio does not start (as outside the network namespace).
+bool startBenchBed(Registrar& registrar);
 }
 
 class EngineHarness : public QObject
@@ -72,6 +76,8 @@ public:
     int waitForUpdate(const QMap<QString, QString>& match, int ms, int from = 0,
                       std::initializer_list<PeerCore*> peers = {});
     int findUpdate(const QMap<QString, QString>& match, int from = 0) const;
+    // Drops the updates received so far (a long run keeps only what it needs).
+    void forgetUpdates() { m_updates.clear(); }
 
     static constexpr const char* AccountName = "山田 太郎";
 

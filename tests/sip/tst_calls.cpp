@@ -1,6 +1,7 @@
 #include "app/logger.h"
 #include "app/mainwindow.h"
 #include "app/platform.h"
+#include "app/screenmessage.h"
 #include "settings/settingdata.h"
 #include "sip/peercore.h"
 #include "sip/registrar.h"
@@ -8,11 +9,14 @@
 #include "sip/sipp.h"
 #include "sip/sipphone.h"
 #include "support/testenv.h"
+#include "views/call/oncallview.h"
 #include "views/call/popupwindow.h"
 
 #include <QFileInfo>
 #include <QMediaPlayer>
+#include <QQuickItem>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 // Calls through kamailio with peer cores (and sipp where the bytes matter):
 // the engine's call slots, records, call updates and sounds, the service's
@@ -545,6 +549,72 @@ private Q_SLOTS:
         }));
     }
 
+    // Mute is the core's switch: the engine reports it as set, a second
+    // toggle restores it, and it outlives the call into the next one.
+    // (With file audio the library sends the file whatever the switch says,
+    // so the far side cannot tell here; a sound card's capture is muted.)
+    void microphoneMute()
+    {
+        QVERIFY(bobCalls());
+        QVERIFY(answerAndTalk());
+        QVERIFY(!m_phone->isMicMute());
+        m_phone->toggleMicrophone();
+        QVERIFY(m_phone->isMicMute());
+        m_bob->terminateAll();
+        QVERIFY(waitFor([&] { return m_phone->check_curcall_is_end(); }));
+        QVERIFY(bobCalls());
+        QVERIFY(answerAndTalk());
+        QVERIFY(m_phone->isMicMute());
+        m_phone->toggleMicrophone();
+        QVERIFY(!m_phone->isMicMute());
+    }
+
+    // A transfer request ends with its call: after a blind transfer, a
+    // later consultation call whose held caller hangs up is reported as
+    // such, with no hang-up sound, and the consultation call that is left
+    // ends as the last call.
+    void transferRequestEndsWithItsCall()
+    {
+        QVERIFY(bobCalls());
+        QVERIFY(answerAndTalk());
+        m_carol->setAutoAnswer(true);
+        LinphoneAddress* carol = m_phone->normalizeSipOrPhoneAddress("carol");
+        m_phone->set_blind_transfer_invite_task(carol);
+        linphone_address_unref(carol);
+        QVERIFY(waitForUpdate({{"special_message", "transfer end"}}) >= 0);
+        QVERIFY(waitFor([&] { return m_phone->check_curcall_is_end() && m_carol->callIn(LinphoneCallStreamsRunning); }));
+        m_bob->terminateAll();
+        m_carol->terminateAll();
+        QVERIFY(waitFor([&] {
+            return !m_bob->callIn(LinphoneCallStreamsRunning) && !m_carol->callIn(LinphoneCallStreamsRunning);
+        }));
+
+        QVERIFY(bobCalls());
+        QVERIFY(answerAndTalk());
+        const QString held = m_phone->current_call_key();
+        QVERIFY(holdCurrentCall());
+        QVERIFY(consultCarol());
+        const QString consultation = m_phone->transfer_call_key();
+        QVERIFY(waitForUpdate({{"call", consultation}, {"phonestatus", "転送先通話中"}}) >= 0);
+        // The transfer page in the call window tells the user in a box.
+        QStringList boxes;
+        ScreenMessage::setPresenter([&](QMessageBox::Icon, const QString&, const QString& text) { boxes << text; });
+        const auto restore = qScopeGuard([] { ScreenMessage::setPresenter({}); });
+        const int before = m_engine->updates().size();
+        m_bob->terminateAll();
+        const int heldEnd = waitForUpdate({{"call", held}, {"state", "14"}}, before);
+        QVERIFY(heldEnd >= 0);
+        QCOMPARE(m_engine->updates()[heldEnd].value("special_message"), QStringLiteral("intransfer_current_call_released"));
+        QCOMPARE(m_soundAtUpdate[heldEnd], QStringLiteral("hold.wav -1"));
+        QVERIFY(waitFor([&] { return !boxes.isEmpty(); }));
+        QCOMPARE(boxes, QStringList{QStringLiteral("通話先が切断されました、これから転送処理できません。")});
+
+        m_phone->set_hangup_task(3);
+        const Map last{{"call", consultation}, {"state", "14"}, {"special_message", "current_call_released"}};
+        QVERIFY(waitForUpdate(last, heldEnd) >= 0);
+        QVERIFY(m_phone->check_curcall_is_end());
+    }
+
     // A caller that refuses the REFER (603) stays connected: the engine sends
     // no BYE, reports the transfer failed, and the call goes on until the
     // caller hangs up.
@@ -573,6 +643,35 @@ private Q_SLOTS:
         QVERIFY(waitForUpdate(released, failed) >= 0);
         QCOMPARE(m_engine->findUpdate({{"special_message", "transfer end"}}), -1);
         QVERIFY(m_carol->calls().isEmpty());
+    }
+
+    // While the caller has not said how a transfer went, the in-call page
+    // waits: its controls are greyed and its hang-up does nothing; the
+    // failure brings the controls back and the call goes on.
+    void inCallPageWaitsForTransferOutcome()
+    {
+        Sipp sipp;
+        QVERIFY(startSipp(sipp, "refer_outcome_late.xml", {}));
+        QVERIFY(waitFor([&] { return m_phone->is_incoming_ringing(); }));
+        m_window->changeToOnCallView();
+        auto* page = qobject_cast<OnCallView*>(m_window->currentPage());
+        QVERIFY(page && page->rootObject());
+        m_phone->set_answer_task();
+        QVERIFY(waitFor([&] { return page->rootObject()->property("enableButton").toBool(); }));
+
+        LinphoneAddress* carol = m_phone->normalizeSipOrPhoneAddress("carol");
+        m_phone->set_blind_transfer_invite_task(carol);
+        linphone_address_unref(carol);
+        QVERIFY(waitFor([&] { return m_phone->is_current_call_transfer_pending(); }));
+        emit m_window->signal_callStateUpdate("refresh");
+        QVERIFY(!page->rootObject()->property("enableButton").toBool());
+        page->slot_hangupbutton_click(); // a BYE now would fail the caller's script
+        const int failed = waitForUpdate({{"special_message", "transfer failed"}});
+        QVERIFY(failed >= 0);
+        QVERIFY(waitFor([&] { return page->rootObject()->property("enableButton").toBool(); }));
+        QVERIFY(m_phone->is_current_call_streams_running());
+        QVERIFY(waitFor([&] { return !sipp.isRunning(); }, 20000));
+        QVERIFY2(sipp.exitCode() == 0, qPrintable(sipp.output()));
     }
 
     // "caller" headers that are not a JSON object give empty fields (a parse

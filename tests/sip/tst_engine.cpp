@@ -1,6 +1,7 @@
 #include "app/logger.h"
 #include "app/platform.h"
 #include "settings/settingdata.h"
+#include "sip/peercore.h"
 #include "sip/registrar.h"
 #include "sip/sipbed.h"
 #include "sip/sipphone.h"
@@ -27,6 +28,17 @@ class TestEngine : public QObject
         f.write(data);
     }
 
+    // Calls of the peer that have not ended.
+    static int liveCalls(const PeerCore& peer)
+    {
+        int live = 0;
+        for (LinphoneCall* call : peer.calls()) {
+            const LinphoneCallState s = linphone_call_get_state(call);
+            live += s != LinphoneCallEnd && s != LinphoneCallError && s != LinphoneCallReleased;
+        }
+        return live;
+    }
+
     void setOthers(const QString& debugModel)
     {
         QMap<QString, QString> others;
@@ -38,7 +50,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(TestEnv::useLogger());
-        m_registrar = std::make_unique<Registrar>(QMap<QString, QString>{{"alice", "secret"}, {"bob", "bob-pw"}});
+        m_registrar = std::make_unique<Registrar>(QMap<QString, QString>{{"alice", "secret"}, {"bob", "bob-pw"}, {"carol", "carol-pw"}});
         QVERIFY2(m_registrar->start(), qPrintable(m_registrar->output()));
     }
 
@@ -47,6 +59,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_engine.reset();
+        QVERIFY(m_registrar->setRegisterDelay(0));
     }
 
     // A core that does not start is reported, at start and at every later
@@ -88,8 +101,8 @@ private Q_SLOTS:
     }
 
     // Debug mode writes the library's log to core.log; leaving it from the
-    // settings screen deletes the log files, while the engine's own start with
-    // debug mode off deletes nothing.
+    // settings screen deletes that log but never the client's own, while the
+    // engine's own start with debug mode off deletes nothing.
     void coreLogFollowsDebugMode()
     {
         const QString logs = Platform::logsDir();
@@ -110,16 +123,20 @@ private Q_SLOTS:
         setOthers("0");
         phone->set_core_log(false);
         QVERIFY(!QFile::exists(logs + "/core.log"));
-        QVERIFY(!QFile::exists(logs + "/logger3"));
-        QVERIFY(!QFile::exists(Logger::logFilePath()));
+        QVERIFY(QFile::exists(logs + "/logger3")); // the client's own log stays
+        QVERIFY(QFile::exists(Logger::logFilePath()));
         QVERIFY(QFile::exists(logs + "/kept/inner.txt"));
     }
 
-    // Every GUI-thread entry point, over and over while the loop runs and the
-    // account switches back and forth; afterwards the engine settles on the
-    // last account, registered once. Run under AddressSanitizer as well.
+    // Every GUI-thread entry point, over and over while the loop runs, a
+    // caller keeps calling (so the call tasks meet real calls) and the
+    // account switches back and forth while REGISTERs are in flight (a slow
+    // registrar keeps them there). Afterwards the engine settles on the last
+    // account, registered once, the other one gone from the registrar, and no
+    // call left. Run under AddressSanitizer as well.
     void guiEntryPointsWhileLoopRuns()
     {
+        QVERIFY(m_registrar->setRegisterDelay(30));
         m_engine = std::make_unique<EngineHarness>();
         QMap<QString, QString> devices;
         devices["playback"] = "no such speaker";
@@ -127,22 +144,40 @@ private Q_SLOTS:
         m_engine->settings().save_devices(devices);
         m_engine->signIn("alice", "secret");
         SipPhone* phone = m_engine->start();
-        QVERIFY(m_engine->waitForState(LinphoneRegistrationOk, 10000));
+        std::unique_ptr<PeerCore> carol = SipBed::registeredPeer("carol", "carol-pw");
+        QVERIFY(m_engine->waitForState(LinphoneRegistrationOk, 10000, 0, {carol.get()}));
+        QVERIFY(SipBed::waitFor([&] { return carol->registrationState() == LinphoneRegistrationOk; }, 10000,
+                                {carol.get()}));
 
         LinphoneAddress* target = linphone_factory_create_address(linphone_factory_get(), "sip:carol@127.0.0.1");
         QDeadlineTimer storm(3000);
+        int calls = 0;
         for (int round = 0; !storm.hasExpired(); ++round) {
+            carol->iterate();
+            if (liveCalls(*carol) == 0 && carol->invite(calls % 2 ? "sip:bob@127.0.0.1" : "sip:alice@127.0.0.1"))
+                ++calls;
             phone->set_answer_task();
-            phone->set_pause_task();
-            phone->set_hangup_task(3);
-            phone->set_attend_transfer_task();
-            LinphoneAddress* copy = linphone_address_clone(target);
-            phone->set_blind_transfer_invite_task(copy);
-            linphone_address_unref(copy); // the caller lets go at once
+            // Hold only once the caller's side is up: liblinphone 5.1 crashes
+            // on a re-INVITE that reaches a call whose media is not running.
+            if (carol->callIn(LinphoneCallStreamsRunning) || carol->callIn(LinphoneCallPausedByRemote))
+                phone->set_pause_task();
+            if (round % 3 == 0)
+                phone->set_hangup_task(3);
+            // The transfers only while no call is up: a REFER makes the caller
+            // hold the call, and liblinphone 5.1 crashes on a hold that
+            // crosses the hang-up of the same call.
+            if (liveCalls(*carol) == 0) {
+                phone->set_attend_transfer_task();
+                LinphoneAddress* copy = linphone_address_clone(target);
+                phone->set_blind_transfer_invite_task(copy);
+                linphone_address_unref(copy); // the caller lets go at once
+            }
             phone->refresh_registers();
             phone->get_default_account();
             phone->get_registration_state();
             phone->get_user_id();
+            phone->check_curcall_is_end();
+            phone->current_call_party();
             if (round % 20 == 0) {
                 const bool bob = (round / 20) % 2 == 0;
                 m_engine->signIn(bob ? "bob" : "alice", bob ? "bob-pw" : "secret");
@@ -154,6 +189,11 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
         }
         linphone_address_unref(target);
+        QVERIFY2(calls > 1, qPrintable(QString::number(calls)));
+        carol->terminateAll();
+        phone->set_hangup_task(3);
+        QVERIFY(SipBed::waitFor([&] { return liveCalls(*carol) == 0 && phone->check_curcall_is_end(); }, 15000,
+                                {carol.get()}));
 
         const QString last = m_engine->settings().get_accounts().value("ai_sip_account_name");
         const QString other = last == "bob" ? "alice" : "bob";
@@ -163,7 +203,7 @@ private Q_SLOTS:
                        m_engine->states().last() == LinphoneRegistrationOk &&
                        m_registrar->hasContacts({{last, 1}, {other, 0}});
             },
-            15000));
+            15000, {carol.get()}));
     }
 
     // Releasing the engine while it is busy registering and taking tasks.

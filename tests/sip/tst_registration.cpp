@@ -231,7 +231,7 @@ private Q_SLOTS:
     }
 
     // kamailio forgets every registration when it restarts; the engine's
-    // next refresh registers it again.
+    // next refresh registers it again, and calls reach it again.
     void registrarRestart()
     {
         m_engine->signIn("alice", "secret");
@@ -241,6 +241,14 @@ private Q_SLOTS:
         QVERIFY(m_registrar->start());
         QVERIFY(m_registrar->contacts("alice").isEmpty());
         QVERIFY(SipBed::waitFor([&] { return m_registrar->hasContacts({{"alice", 1}}); }, 20000));
+        // Calls reach the client again.
+        std::unique_ptr<PeerCore> carol = SipBed::registeredPeer("carol", m_users["carol"]);
+        QVERIFY(SipBed::waitFor([&] { return carol->registrationState() == LinphoneRegistrationOk; }, 10000,
+                                {carol.get()}));
+        QVERIFY(carol->invite("sip:alice@127.0.0.1"));
+        QVERIFY(SipBed::waitFor([&] { return m_engine->incomingSignals() == 1; }, 10000, {carol.get()}));
+        carol->terminateAll();
+        QVERIFY(SipBed::waitFor([&] { return m_engine->phone()->check_curcall_is_end(); }, 10000, {carol.get()}));
     }
 
     // A registrar that stays away long enough makes the refresh fail (the

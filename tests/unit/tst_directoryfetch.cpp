@@ -207,6 +207,63 @@ private Q_SLOTS:
         QVERIFY(!TestEnv::waitFor([&] { return pagesAsked(f.server()).contains(failingPage + 1); }, 300));
     }
 
+    // A refresh replaces the directory only once the whole of it arrived: the
+    // directory stays readable meanwhile, and a failed refresh leaves it as
+    // it was. The directory of an earlier sign-in is never kept.
+    void failedRefreshKeepsTheDirectory_data()
+    {
+        QTest::addColumn<int>("failingPage");
+        QTest::addColumn<bool>("signedInAgain");
+        QTest::addColumn<int>("held"); // entries held after the failure
+        QTest::newRow("fails on page 1") << 1 << false << 45;
+        QTest::newRow("fails on page 3") << 3 << false << 45;
+        QTest::newRow("after a new sign-in, fails on page 2") << 2 << true << 20;
+    }
+
+    void failedRefreshKeepsTheDirectory()
+    {
+        QFETCH(int, failingPage);
+        QFETCH(bool, signedInAgain);
+        QFETCH(int, held);
+        AccountFixture f(AccountFixture::signedIn());
+        SettingData* s = start(f);
+        const AccountServer::Handler whole = directory(45, 45);
+        bool failing = false;
+        f.server().on("POST", kPath, [&](const FixtureRequest& r) {
+            const bool fail = failing && r.json().value("page").toString().toInt() == failingPage;
+            return fail ? FixtureReply::envelope(false, "Internal Error") : whole(r).withDelay(100);
+        });
+        s->getAddressContactList(1);
+        QVERIFY(waitForEnd());
+        QCOMPARE(s->m_addressList.size(), 45);
+
+        if (signedInAgain) {
+            f.signOut();
+            QMap<QString, QString> accounts = s->get_accounts();
+            accounts.insert(AccountFixture::signedIn());
+            s->save_accounts(accounts);
+        }
+        failing = true;
+        m_ends.clear();
+        s->fetchAddressContact_status = 0;
+        s->getAddressContactList(1);
+        QCOMPARE(s->m_addressList.size(), signedInAgain ? 0 : 45); // readable while it refreshes
+        QVERIFY(waitForEnd());
+        QCOMPARE(m_ends, QList<int>{3});
+        QCOMPARE(s->m_addressList.size(), held);
+        for (int i = 0; i < held; ++i)
+            QCOMPARE(s->m_addressList.at(i).id, i + 1);
+
+        // The next refresh that succeeds replaces it whole.
+        failing = false;
+        m_ends.clear();
+        s->fetchAddressContact_status = 0;
+        s->getAddressContactList(1);
+        QVERIFY(waitForEnd());
+        QCOMPARE(m_ends, QList<int>{2});
+        QCOMPARE(s->m_addressList.size(), 45);
+    }
+
     // Calls answered at once, without asking the server.
     void earlyAnswers_data()
     {

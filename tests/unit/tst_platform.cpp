@@ -49,14 +49,24 @@ private Q_SLOTS:
 
     void loginItem()
     {
-        const QString entry = TestEnv::root() + "/config/autostart/vaveziz.desktop";
-        setAppToStartAutomatically(true);
+        const QString folder = TestEnv::root() + "/config/autostart";
+        const QString entry = folder + "/vaveziz.desktop";
+        QVERIFY(setAppToStartAutomatically(true));
         QVERIFY(readFile(entry).contains("Exec=\"" + QCoreApplication::applicationFilePath() + "\" %u"));
         // Repeated calls leave one entry; switching off removes it.
-        setAppToStartAutomatically(true);
-        QCOMPARE(QDir(TestEnv::root() + "/config/autostart").entryList(QDir::Files).size(), 1);
-        setAppToStartAutomatically(false);
+        QVERIFY(setAppToStartAutomatically(true));
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1);
+        QVERIFY(setAppToStartAutomatically(false));
         QVERIFY(!QFile::exists(entry));
+
+        // A file where the folder belongs: no entry can be written, and the
+        // caller is told so.
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY(!setAppToStartAutomatically(true));
+        QVERIFY(QFile::remove(folder));
     }
 
     void linkHandlerEntry()

@@ -1,9 +1,11 @@
 #include "app/platform.h"
 #include "app/singleinstance.h"
+#include "support/clientprocesses.h"
 #include "support/testenv.h"
 
 #include <QLocalSocket>
 #include <QProcess>
+#include <QThread>
 
 #include <cerrno>
 #include <signal.h>
@@ -16,27 +18,10 @@ class TestSingleInstance : public QObject
 {
     Q_OBJECT
 
-    std::vector<std::unique_ptr<QProcess>> m_running;
+    ClientProcesses m_clients;
 
-    QProcess* start(const QStringList& args)
-    {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->setStandardOutputFile(QProcess::nullDevice());
-        p->start(TestEnv::clientExe(), args);
-        if (!p->waitForStarted(10000))
-            return nullptr;
-        m_running.push_back(std::move(p));
-        return m_running.back().get();
-    }
-    // Runs a launch to its end and returns its exit code (-1 if it hangs).
-    int runToEnd(const QStringList& args)
-    {
-        QProcess* p = start(args);
-        if (!p || !p->waitForFinished(40000))
-            return -1;
-        return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
-    }
+    QProcess* start(const QStringList& args) { return m_clients.start(args); }
+    int runToEnd(const QStringList& args) { return m_clients.runToEnd(args); }
     bool logHas(const QString& text, int ms = 15000)
     {
         return TestEnv::waitFor([&] { return TestEnv::readLog().contains(text); }, ms);
@@ -44,20 +29,7 @@ class TestSingleInstance : public QObject
     int logCount(const QString& text) { return TestEnv::readLog().count(text); }
 
 private Q_SLOTS:
-    void cleanup()
-    {
-        for (auto& p : m_running) {
-            if (p->state() != QProcess::NotRunning) {
-                // Ended in order, so no segment is left behind on the machine.
-                p->terminate();
-                if (!p->waitForFinished(10000)) {
-                    p->kill();
-                    p->waitForFinished(5000);
-                }
-            }
-        }
-        m_running.clear();
-    }
+    void cleanup() { m_clients.endAll(); }
 
     void handOverAndTakeOver()
     {
@@ -66,9 +38,11 @@ private Q_SLOTS:
         // The window is up once the server is listening.
         QVERIFY(TestEnv::waitFor([] { return QFile::exists(SingleInstance::serverName()); }, 20000));
 
-        // Two arguments arrive as one link text joined by "&"; the launch exits 1.
+        // Two arguments arrive as one text joined by "&", of which the first
+        // is the link; the launch exits 1. (Signed out, the link is only logged.)
         QCOMPARE(runToEnd({"tel:0312345678", "word"}), 1);
-        QVERIFY(logHas("vavezIZClineProtocol:tel:0312345678&word"));
+        QVERIFY(logHas("[main] client send message:tel:0312345678&word"));
+        QVERIFY(logHas("link ignored: tel:0312345678"));
 
         // No arguments: the running window is raised, nothing is sent.
         const int raised = logCount("[server] solt_socket_new_connection");
@@ -86,7 +60,7 @@ private Q_SLOTS:
 
         // "noCheck" in other letter case is an argument like any other...
         QCOMPARE(runToEnd({"nocheck"}), 1);
-        QVERIFY(logHas("vavezIZClineProtocol:nocheck"));
+        QVERIFY(logHas("not a link, link ignored: nocheck"));
         // ...while the exact word, in any position, starts another instance.
         QProcess* unchecked = start({"x", "noCheck"});
         QVERIFY(logHas("link at start:x"));
@@ -102,7 +76,44 @@ private Q_SLOTS:
         QVERIFY(logHas("[main] link at start:tel:999", 20000));
         QVERIFY(!next->waitForFinished(1500));
         QCOMPARE(runToEnd({"tel:111"}), 1);
-        QVERIFY(logHas("vavezIZClineProtocol:tel:111"));
+        QVERIFY(logHas("link ignored: tel:111"));
+    }
+
+    // Two launches in quick succession: whatever the gap, one client runs,
+    // the other hands its link over and exits 1, and both links arrive: the
+    // runner's own once it is up, the other's handed over.
+    void quickSuccession_data()
+    {
+        QTest::addColumn<int>("gapMs");
+        for (int gap : {0, 20, 100, 400})
+            QTest::addRow("%d ms apart", gap) << gap;
+    }
+
+    void quickSuccession()
+    {
+        QFETCH(int, gapMs);
+        const QString firstLink = QStringLiteral("tel:%1001").arg(gapMs);
+        const QString secondLink = QStringLiteral("tel:%1002").arg(gapMs);
+        QProcess* first = start({firstLink});
+        QVERIFY(first);
+        QThread::msleep(gapMs);
+        QProcess* second = start({secondLink});
+        QVERIFY(second);
+
+        QVERIFY(TestEnv::waitFor([&] {
+            return first->state() == QProcess::NotRunning || second->state() == QProcess::NotRunning;
+        }, 40000));
+        QProcess* ended = first->state() == QProcess::NotRunning ? first : second;
+        QProcess* running = ended == first ? second : first;
+        QCOMPARE(ended->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(ended->exitCode(), 1);
+        QVERIFY(logHas("[main] client send message:" + (ended == first ? firstLink : secondLink)));
+        // Which of the two runs is not fixed: on a busy machine a launch can
+        // take longer than the gap to reach its first line.
+        QVERIFY2(logHas("link ignored: " + firstLink) && logHas("link ignored: " + secondLink),
+                 qPrintable(TestEnv::readLog().right(2000)));
+        QVERIFY(!running->waitForFinished(1000));
+        QCOMPARE(logCount("taking over"), 0);
     }
 
     // A session logout (SIGTERM) ends the client as its own quit does: exit
@@ -122,6 +133,42 @@ private Q_SLOTS:
 
         // The last one out removes the segment and its key file.
         QVERIFY(!QFile::exists(SingleInstance::sharedMemoryNativeKey()));
+    }
+
+    // The login item is made at the first start that can write it, and only
+    // then is that remembered; after that a start leaves it alone.
+    void loginItemOnce()
+    {
+        const QString folder = TestEnv::root() + "/config/autostart";
+        const QString entry = folder + "/vaveziz.desktop";
+        QSettings native("Brinmo", "VavezIZ");
+        native.remove("setStartAutoFlag");
+        native.sync();
+        auto startAndEnd = [&] {
+            QProcess* p = start({});
+            QVERIFY(p);
+            QVERIFY(TestEnv::waitFor([] { return QFile::exists(SingleInstance::serverName()); }, 20000));
+            p->terminate();
+            QVERIFY(p->waitForFinished(20000));
+            native.sync();
+        };
+
+        // A file where the folder belongs: the entry cannot be written.
+        QDir(folder).removeRecursively();
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        startAndEnd();
+        QVERIFY(!native.value("setStartAutoFlag").toBool());
+
+        QVERIFY(QFile::remove(folder));
+        startAndEnd();
+        QVERIFY(native.value("setStartAutoFlag").toBool());
+        QVERIFY(QFile::exists(entry));
+
+        QVERIFY(QFile::remove(entry));
+        startAndEnd();
+        QVERIFY(!QFile::exists(entry));
     }
 
     // A new session starts without the key file, but a dead instance's segment
@@ -152,7 +199,7 @@ private Q_SLOTS:
         QCOMPARE(::stat(keyFile.constData(), &after), 0);
         if (after.st_ino != before.st_ino || after.st_dev != before.st_dev)
             QSKIP("the file system gave the key file a new inode; nothing was recycled");
-        QVERIFY(logHas("running instance does not answer; taking over"));
+        QVERIFY(logHas("segment of an ended instance taken over"));
         QCOMPARE(logCount("Unable to create shared memory segment"), 0);
     }
 };

@@ -7,10 +7,19 @@
 #include "app/utility.h"
 #include "settings/settingdata.h"
 #include "sip/sipphone.h"
+#include "views/call/padkey.h"
+#include "views/signin/screenfont.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDebug>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QVariant>
@@ -35,14 +44,23 @@ DialerView::DialerView(PopupWindow* popup) : ScreenController(nullptr), m_popupW
     m_outPhoneNumbersModel = new StringListModel(this);
     if (rootContext())
         rootContext()->setContextProperty("outPhoneNumbers", m_outPhoneNumbersModel);
+    // The screen's texts ask for "MS Gothic".
+    ScreenFont::install();
     loadScreen("dialerView.qml");
+    create_pop_menu();
     if (m_settingData)
         connect(m_settingData, &SettingData::signal_getOutlinePhoneNumber_result, this,
                 &DialerView::slot_getOutlinePhoneNumber_result);
 }
 
+DialerView::~DialerView()
+{
+    delete m_menu;
+}
+
 void DialerView::viewWillAppear()
 {
+    qDebug() << "[DialerView] viewWillAppear";
     ScreenController::viewWillAppear();
     setRootProperty("dialnumbers", QString());
     setRootProperty("curComboBoxIdx", -1);
@@ -86,6 +104,8 @@ void DialerView::updateOutLineNumberInfo()
         else
             sel = 0;
         setRootProperty("enableComboBox", true);
+        // Written twice, so the screen hears of it even when sel is unchanged.
+        setRootProperty("curComboBoxIdx", -1);
         setRootProperty("curComboBoxIdx", sel);
     } else if (n == 1) {
         m_outlinePhoneNumber = accounts.value(outlineKey(0));
@@ -168,11 +188,65 @@ void DialerView::slot_dialerbutton_click()
         showError(QStringLiteral("発信できませんでした。"));
 }
 
+void DialerView::slot_playPadButtonSound(int Index)
+{
+    PadKey::press(m_popupWindow, Index);
+}
+
+void DialerView::create_pop_menu()
+{
+    if (m_menu)
+        return;
+    m_menu = new QMenu;
+    if (!m_copyAction) {
+        m_copyAction = new QAction(QStringLiteral("コピー"), this);
+        connect(m_copyAction, &QAction::triggered, this, &DialerView::slot_right_menu_copy_clicked);
+    }
+    if (!m_pasteAction) {
+        m_pasteAction = new QAction(QStringLiteral("ペースト"), this);
+        connect(m_pasteAction, &QAction::triggered, this, &DialerView::slot_right_menu_paste_clicked);
+    }
+}
+
+void DialerView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QQuickItem* root = rootObject();
+    const int band = root ? root->property("topbarHeight").toInt() : 0;
+    if (event->pos().y() >= band)
+        return;
+    const QString number = root->property("dialnumbers").toString();
+    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
+    m_menu->clear();
+    if (!number.isEmpty())
+        m_menu->addAction(m_copyAction);
+    if (clip && clip->hasText())
+        m_menu->addAction(m_pasteAction);
+    m_menu->exec(QCursor::pos());
+    // The menu took the keyboard; typing goes on in the pad.
+    if (hasFocus()) {
+        QFocusEvent back(QEvent::FocusIn, Qt::PopupFocusReason);
+        QCoreApplication::sendEvent(this, &back);
+    }
+    event->accept();
+}
+
+void DialerView::slot_right_menu_copy_clicked()
+{
+    QQuickItem* root = rootObject();
+    const QString number = root ? root->property("dialnumbers").toString() : QString();
+    if (!number.isEmpty())
+        QGuiApplication::clipboard()->setText(number);
+}
+
 void DialerView::slot_right_menu_paste_clicked()
 {
     QQuickItem* root = rootObject();
     if (!root)
         return;
-    const QString pasted = Utility::convertTextToPhoneNumber(QGuiApplication::clipboard()->text());
-    setRootProperty("dialnumbers", root->property("dialnumbers").toString() + pasted);
+    const QString current = root->property("dialnumbers").toString();
+    QString added = Utility::convertTextToPhoneNumber(QGuiApplication::clipboard()->text());
+    // A "+" belongs only in front of a whole number.
+    if (!current.isEmpty() && added.startsWith(u'+'))
+        added.remove(0, 1);
+    setRootProperty("dialnumbers", current + added);
 }

@@ -3,16 +3,37 @@
 #include "app/mainwindow.h"
 #include "settings/settingdata.h"
 #include "sip/sipphone.h"
+#include "views/call/calltime.h"
+#include "views/call/oncalldialerview.h"
 #include "views/call/popupwindow.h"
 
 #include <QDebug>
+#include <QMetaMethod>
+#include <QTimer>
 
 namespace {
 const QString kReleased = QStringLiteral("current_call_released");
+
+// The keypad page takes the caller lines and the running time through its
+// published methods; a keypad without them is left alone.
+void tellKeypad(QObject* keypad, const char* signature, const QStringList& args)
+{
+    const QMetaObject* meta = keypad->metaObject();
+    const int index = meta->indexOfMethod(QMetaObject::normalizedSignature(signature).constData());
+    if (index < 0)
+        return;
+    const QMetaMethod method = meta->method(index);
+    if (args.size() == 1)
+        method.invoke(keypad, Qt::DirectConnection, Q_ARG(QString, args[0]));
+    else if (args.size() == 4)
+        method.invoke(keypad, Qt::DirectConnection, Q_ARG(QString, args[0]), Q_ARG(QString, args[1]),
+                      Q_ARG(QString, args[2]), Q_ARG(QString, args[3]));
 }
+} // namespace
 
 OnCallView::OnCallView(PopupWindow* popup) : ScreenController(nullptr), m_popupWindow(popup)
 {
+    m_settingData = MainWindow::settingStore();
     loadScreen("oncallview.qml");
     if (SipPhone* phone = SipPhone::existingInstance())
         connect(phone, &SipPhone::signal_LinphoneCallUpdate, this, &OnCallView::slot_LinphoneCallUpdate);
@@ -20,23 +41,49 @@ OnCallView::OnCallView(PopupWindow* popup) : ScreenController(nullptr), m_popupW
         connect(popup, &PopupWindow::signal_callStateUpdate, this, &OnCallView::slot_callStateUpdate);
 }
 
+OnCallView::~OnCallView()
+{
+    stop_call_timer();
+}
+
 void OnCallView::viewWillAppear()
 {
+    qDebug() << "[OnCallView] viewWillAppear";
     ScreenController::viewWillAppear();
+    m_appearPending = false;
     m_callInfoReady = false;
     setupCallInfo();
+    qDebug() << "[OnCallView] viewWillAppear end";
 }
 
 void OnCallView::viewWillDisappear()
 {
-    for (const char* name : {"mainLabel", "sub1Label", "sub2Label", "callStatus"})
+    for (const char* name : {"mainLabel", "sub1Label", "sub2Label", "sub3Label", "callStatus"})
         setRootProperty(name, QString());
-    for (const char* name : {"pauseSelected", "onReceive", "enableButton"})
+    for (const char* name : {"micSelected", "pauseSelected", "onReceive", "enableButton", "isBlinking"})
         setRootProperty(name, false);
-    m_callInfoReady = false;
-    m_callKey.clear();
-    if (SipPhone* phone = SipPhone::existingInstance())
-        phone->set_hangup_task(3);
+    stop_call_timer();
+    // Only the call this page shows is hung up: with none, nothing is
+    // posted, and a call that arrives as the window closes is not hit.
+    SipPhone* phone = SipPhone::existingInstance();
+    if (!phone)
+        return;
+    phone->set_hangup_call_task(shownCallKey(), 3);
+}
+
+QString OnCallView::shownCallKey() const
+{
+    if (!m_callKey.isEmpty() || !m_appearPending)
+        return m_callKey;
+    // Opened for a call but not set up yet (the first 50 ms): the call it
+    // is about to show.
+    SipPhone* phone = SipPhone::existingInstance();
+    return phone ? phone->current_call_key() : QString();
+}
+
+void OnCallView::willAppear()
+{
+    m_appearPending = true;
 }
 
 void OnCallView::setupCallInfo()
@@ -51,12 +98,19 @@ void OnCallView::setupCallInfo()
     QString number = party.number;
     QString displayName = party.displayName;
     QString organization = party.organization;
-    if (!party.caller.name.isEmpty())
-        displayName = party.caller.name;
-    if (!party.caller.organization.isEmpty())
-        organization = party.caller.organization;
-    if (!party.caller.number.isEmpty())
-        number = party.caller.number;
+    QString aiPhoneNumber = party.aiPhoneNumber;
+    QString scenarioName = party.scenarioName;
+    const CallerParamsData& caller = party.caller;
+    if (!caller.name.isEmpty())
+        displayName = caller.name;
+    if (!caller.organization.isEmpty())
+        organization = caller.organization;
+    if (!caller.number.isEmpty())
+        number = caller.number;
+    if (!caller.aiPhoneNumber.isEmpty())
+        aiPhoneNumber = caller.aiPhoneNumber;
+    if (!caller.scenarioName.isEmpty())
+        scenarioName = caller.scenarioName;
     phone->set_call_display_info(party.key, number, party.uniqueId);
 
     QString main, sub1, sub2;
@@ -73,9 +127,31 @@ void OnCallView::setupCallInfo()
         main = displayName;
         sub1 = number;
     }
-    setRootProperty("mainLabel", main);
-    setRootProperty("sub1Label", sub1);
-    setRootProperty("sub2Label", sub2);
+    // The scenario line only matters to a company with several outbound
+    // numbers.
+    QString sub3;
+    const int count = m_settingData ? m_settingData->get_accounts().value("ai_outline_phone_number_count").toInt() : 0;
+    if (count >= 2) {
+        sub3 = scenarioName;
+        if (!aiPhoneNumber.isEmpty())
+            sub3 += '(' + aiPhoneNumber + ')';
+    }
+    m_mainLabel = main;
+    m_sub1Label = sub1;
+    m_sub2Label = sub2;
+    m_sub3Label = sub3;
+    if (rootObject()) {
+        qDebug() << "[OnCallView] viewWillAppear setProperty : " + main + sub1 + sub2 + sub3;
+        setRootProperty("mainLabel", main);
+        setRootProperty("sub1Label", sub1);
+        setRootProperty("sub2Label", sub2);
+        setRootProperty("sub3Label", sub3);
+        setRootProperty("isBlinking", party.state == LinphoneCallIncomingReceived);
+        if (party.state == LinphoneCallStreamsRunning) {
+            setRootProperty("micSelected", phone->isMicMute());
+            setRootProperty("pauseSelected", phone->iscurrentCallPaused() == 1);
+        }
+    }
     m_callKey = party.key;
     m_callInfoReady = true;
     callUpdate(party.key, party.state, QString(), party.key);
@@ -83,18 +159,29 @@ void OnCallView::setupCallInfo()
 
 void OnCallView::slot_LinphoneCallUpdate(QMap<QString, QString> params)
 {
+    MainWindow::log("[OnCallView] slot_LinphoneCallUpdate", 1);
     const QString call = params.value("call");
     const int state = params.value("state").toInt();
     const QString phonestatus = params.value("phonestatus");
+    const QString special = params.value("special_message");
+    qDebug() << "[OnCallView] slot_LinphoneCallUpdate state :" << state << " message:" << params.value("message");
     SipPhone* phone = SipPhone::existingInstance();
     const QString currentKey = phone ? phone->current_call_key() : QString();
-    if (!call.isEmpty() && call == currentKey && !phonestatus.isEmpty())
+    if (!call.isEmpty() && call == currentKey && !phonestatus.isEmpty()) {
         setCallStatusText(phonestatus);
-    callUpdate(call, state, params.value("special_message"), currentKey);
+        if (phonestatus == phone->phoneStatusTexts[SipPhone::StatusTalking])
+            start_call_timer();
+    }
+    // The outcome of a transfer frees the controls that waited for it.
+    if (special == QLatin1String("transfer end") || special == QLatin1String("transfer failed"))
+        enableButton(m_buttonsWanted);
+    callUpdate(call, state, special, currentKey);
+    qDebug() << "[OnCallView] callUpdateEvent end";
 }
 
 void OnCallView::callUpdate(const QString& call, int state, const QString& special, const QString& currentKey)
 {
+    MainWindow::log(QStringLiteral("[OnCallView] callUpdate state %1 special_message %2").arg(state).arg(special), 1);
     SipPhone* phone = SipPhone::existingInstance();
     if (!phone)
         return;
@@ -105,100 +192,206 @@ void OnCallView::callUpdate(const QString& call, int state, const QString& speci
     const QString* texts = phone->phoneStatusTexts;
     switch (state) {
     case LinphoneCallIncomingReceived:
-        setRootProperty("enableButton", false);
+        enableButton(false);
         setCallStatusText(texts[SipPhone::StatusIncoming]);
         break;
     case LinphoneCallOutgoingInit:
     case LinphoneCallOutgoingProgress:
     case LinphoneCallOutgoingRinging:
     case LinphoneCallOutgoingEarlyMedia:
-        setRootProperty("enableButton", false);
+        enableButton(false);
         setCallStatusText(texts[SipPhone::StatusCalling]);
         break;
     case LinphoneCallStreamsRunning:
-        setRootProperty("enableButton", true);
+        enableButton(true);
         setCallStatusText(texts[SipPhone::StatusTalking]);
+        setRootProperty("isBlinking", false);
+        // The microphone switch outlives calls: show it as it is.
+        setRootProperty("micSelected", phone->isMicMute());
+        setRootProperty("pauseSelected", false);
+        break;
+    case LinphoneCallPaused:
+        setRootProperty("pauseSelected", true);
         break;
     case LinphoneCallError:
     case LinphoneCallEnd:
     case LinphoneCallReleased:
         if (special == kReleased) {
+            stop_call_timer();
+            setRootProperty("micSelected", false);
+            setRootProperty("pauseSelected", false);
+            m_callKey.clear();
+            m_buttonsWanted = false;
             if (MainWindow* main = MainWindow::g_pMainWindow)
                 main->hidePopupWindow();
+            // A call that was never answered must not leave the window on
+            // top for the next time it opens; a hidden window stays hidden.
+            if (m_popupWindow && !m_popupWindow->isVisible())
+                m_popupWindow->setWindowFlag(Qt::WindowStaysOnTopHint, false);
             m_callInfoReady = false;
         }
         break;
     default:
         break;
     }
-    showHoldState();
     if (!m_callInfoReady)
         setupCallInfo();
 }
 
-void OnCallView::slot_callStateUpdate(QString message)
-{
-    if (message == QLatin1String("refresh"))
-        showHoldState();
-}
-
-void OnCallView::showHoldState()
-{
-    SipPhone* phone = SipPhone::existingInstance();
-    setRootProperty("pauseSelected", phone && phone->iscurrentCallPaused() == 1);
-}
-
 void OnCallView::setCallStatusText(const QString& text)
 {
-    SipPhone* phone = SipPhone::existingInstance();
-    if (phone) {
+    MainWindow::log(QStringLiteral("[OnCallView] setPhoneStatusText Status %1").arg(text), 1);
+    // Once the call is connected the running time owns the line.
+    if (m_callTimer)
+        return;
+    if (!rootObject())
+        return;
+    if (SipPhone* phone = SipPhone::existingInstance()) {
         if (text == phone->phoneStatusTexts[SipPhone::StatusIncoming])
             setRootProperty("onReceive", true);
         else if (text == phone->phoneStatusTexts[SipPhone::StatusCalling] ||
                  text == phone->phoneStatusTexts[SipPhone::StatusTalking])
             setRootProperty("onReceive", false);
     }
+    qDebug() << "[OnCallView] setProperty callStatus :" + text;
     setRootProperty("callStatus", text);
 }
 
-void OnCallView::slot_answerbutton_click()
+void OnCallView::enableButton(bool on)
 {
-    if (MainWindow* main = MainWindow::g_pMainWindow)
-        main->setPopupWindowStayTop(false);
+    m_buttonsWanted = on;
+    setRootProperty("enableButton", on && !transferPending());
+}
+
+bool OnCallView::transferPending() const
+{
     SipPhone* phone = SipPhone::existingInstance();
-    if (phone && phone->is_incoming_ringing())
-        phone->set_answer_task();
+    return phone && phone->is_current_call_transfer_pending();
 }
 
-void OnCallView::slot_hangupbutton_click()
+void OnCallView::start_call_timer()
 {
-    if (MainWindow* main = MainWindow::g_pMainWindow)
-        main->setPopupWindowStayTop(false);
-    if (SipPhone* phone = SipPhone::existingInstance())
-        phone->set_hangup_task(3);
+    if (m_callTimer)
+        return;
+    m_callTimer = new QTimer(this);
+    connect(m_callTimer, SIGNAL(timeout()), this, SLOT(slot_call_timer()));
+    m_callTimer->start(100);
+    m_callTimeText = QStringLiteral("通話中 00:00:00");
+    setRootProperty("callStatus", m_callTimeText);
+    m_callStartTime = QDateTime::currentDateTime();
 }
 
-void OnCallView::slot_pausebutton_click()
+void OnCallView::stop_call_timer()
 {
-    if (SipPhone* phone = SipPhone::existingInstance())
-        phone->set_pause_task();
+    if (!m_callTimer)
+        return;
+    m_callTimer->stop();
+    delete m_callTimer;
+    m_callTimer = nullptr;
+}
+
+void OnCallView::slot_call_timer()
+{
+    SipPhone* phone = SipPhone::existingInstance();
+    const bool held = phone && phone->iscurrentCallPaused() == 1;
+    m_callTimeText = ::callTimeText(held ? QStringLiteral("保留中") : QStringLiteral("通話中"), m_callStartTime);
+    setRootProperty("callStatus", m_callTimeText);
+    if (m_popupWindow && m_popupWindow->m_onCallDialerView)
+        tellKeypad(m_popupWindow->m_onCallDialerView, "setCallStatus(QString)", {m_callTimeText});
+}
+
+void OnCallView::pushToKeypad()
+{
+    OnCallDialerView* keypad = m_popupWindow ? m_popupWindow->m_onCallDialerView : nullptr;
+    if (!keypad)
+        return;
+    // The keypad shows the same caller lines and running time as this page.
+    tellKeypad(keypad, "setLabels(QString,QString,QString,QString)",
+               {m_mainLabel, m_sub1Label, m_sub2Label, m_sub3Label});
+    tellKeypad(keypad, "setCallStatus(QString)", {m_callTimeText});
+}
+
+void OnCallView::slot_callStateUpdate(QString message)
+{
+    MainWindow::log("[OnCallView] phoneStatusUpdated:" + message, 1);
+    if (message != QLatin1String("refresh"))
+        return;
+    SipPhone* phone = SipPhone::existingInstance();
+    if (!phone)
+        return;
+    const int state = phone->current_call_party().state;
+    if (state == LinphoneCallStreamsRunning || state == LinphoneCallPaused || state == LinphoneCallResuming) {
+        setRootProperty("micSelected", phone->isMicMute());
+        setRootProperty("pauseSelected", phone->iscurrentCallPaused() == 1);
+        enableButton(m_buttonsWanted);
+    }
+}
+
+void OnCallView::slot_micbutton_click()
+{
+    SipPhone* phone = SipPhone::existingInstance();
+    if (!phone)
+        return;
+    setRootProperty("micSelected", !phone->isMicMute());
+    phone->toggleMicrophone();
 }
 
 void OnCallView::slot_padbutton_click()
 {
-    if (m_popupWindow)
+    if (m_popupWindow) {
         m_popupWindow->changeToOnCallDialerView();
+        pushToKeypad();
+    }
+}
+
+void OnCallView::slot_pausebutton_click()
+{
+    SipPhone* phone = SipPhone::existingInstance();
+    if (!phone)
+        return;
+    setRootProperty("pauseSelected", phone->iscurrentCallPaused() == 0);
+    phone->set_pause_task();
 }
 
 void OnCallView::slot_transferbutton_click()
 {
+    MainWindow::log("[OnCallView] onTransferClick", 1);
     SipPhone* phone = SipPhone::existingInstance();
-    if (!phone || !m_popupWindow)
+    if (!phone)
         return;
     // A talking call is held while the user picks the target.
     if (phone->iscurrentCallPaused() == 0) {
-        phone->set_pause_task();
+        slot_pausebutton_click();
         phone->transferMode = true;
     }
-    m_popupWindow->changeToTransferAddressView();
+    if (m_popupWindow)
+        m_popupWindow->changeToTransferAddressView();
+}
+
+void OnCallView::slot_hangupbutton_click()
+{
+    qDebug() << "slot_hangupbutton_click";
+    SipPhone* phone = SipPhone::existingInstance();
+    // A transfer on its way ends the call itself or hands it back; until
+    // the engine knows which, the call is left as it is.
+    if (transferPending()) {
+        MainWindow::log("[OnCallView] hang-up waits for the transfer's outcome", 1);
+        return;
+    }
+    if (phone)
+        phone->set_hangup_call_task(shownCallKey(), 3);
+    setRootProperty("isBlinking", false);
+    if (MainWindow* main = MainWindow::g_pMainWindow)
+        main->setPopupWindowStayTop(false);
+    qDebug() << "slot_hangupbutton_click end";
+}
+
+void OnCallView::slot_answerbutton_click()
+{
+    SipPhone* phone = SipPhone::existingInstance();
+    if (phone && phone->is_incoming_ringing())
+        phone->set_answer_task();
+    setRootProperty("isBlinking", false);
+    if (MainWindow* main = MainWindow::g_pMainWindow)
+        main->setPopupWindowStayTop(false);
 }

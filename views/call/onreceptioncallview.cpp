@@ -3,6 +3,8 @@
 #include "app/mainwindow.h"
 #include "sip/sipphone.h"
 
+#include <QDebug>
+
 OnReceptionCallView::OnReceptionCallView(PopupWindow* popup) : ScreenController(nullptr), m_popupWindow(popup)
 {
     loadScreen("onreceptioncallview.qml");
@@ -12,52 +14,95 @@ OnReceptionCallView::OnReceptionCallView(PopupWindow* popup) : ScreenController(
 
 void OnReceptionCallView::viewWillAppear()
 {
+    qDebug() << "[OnReceptionCallView] viewWillAppear";
     ScreenController::viewWillAppear();
     SipPhone* phone = SipPhone::existingInstance();
     const CallParty party = phone ? phone->current_call_party() : CallParty();
-    setRootProperty("mainLabel", party.caller.name.isEmpty() ? party.displayName : party.caller.name);
-    setRootProperty("sub1Label", party.caller.organization);
-    setRootProperty("sub2Label", party.caller.requests);
+    if (!party.key.isEmpty()) {
+        m_callKey = party.key;
+        // The caller record, where it says something, wins over the address.
+        QString name = party.displayName;
+        QString company = party.organization;
+        QString purpose;
+        if (!party.caller.name.isEmpty())
+            name = party.caller.name;
+        if (!party.caller.organization.isEmpty())
+            company = party.caller.organization;
+        if (!party.caller.requests.isEmpty())
+            purpose = party.caller.requests;
+        if (rootObject()) {
+            qDebug() << "[OnReceptionCallView] viewWillAppear setProperty : " + name + " : " + company + " : " +
+                            purpose;
+            setRootProperty("p_name", name);
+            setRootProperty("p_company", company);
+            setRootProperty("p_event", purpose);
+        }
+    }
+    qDebug() << "[OnReceptionCallView] viewWillAppear end";
 }
 
 void OnReceptionCallView::viewWillDisappear()
 {
-    if (SipPhone* phone = SipPhone::existingInstance())
-        phone->set_hangup_task(18);
+    hangUp(18);
+}
+
+void OnReceptionCallView::hangUp(int reason)
+{
+    SipPhone* phone = SipPhone::existingInstance();
+    if (!phone)
+        return;
+    // Aimed at the visitor's call: a later call is never declined by it.
+    const QString key = m_callKey.isEmpty() ? phone->current_call_key() : m_callKey;
+    phone->set_hangup_call_task(key, reason);
 }
 
 void OnReceptionCallView::slot_answerbutton_click()
 {
+    SipPhone* phone = SipPhone::existingInstance();
+    if (phone && phone->is_incoming_ringing())
+        phone->set_answer_task();
     if (MainWindow* main = MainWindow::g_pMainWindow) {
         main->setPopupWindowStayTop(false);
         main->change_to_onCallView(true);
     }
-    SipPhone* phone = SipPhone::existingInstance();
-    if (phone && phone->is_incoming_ringing())
-        phone->set_answer_task();
 }
 
 void OnReceptionCallView::slot_busybutton_click()
 {
+    qDebug() << "slot_busybutton_click";
+    hangUp(17);
     if (MainWindow* main = MainWindow::g_pMainWindow)
         main->setPopupWindowStayTop(false);
-    if (SipPhone* phone = SipPhone::existingInstance())
-        phone->set_hangup_task(17);
+    qDebug() << "slot_busybutton_click end";
 }
 
 void OnReceptionCallView::slot_hangupbutton_click()
 {
+    qDebug() << "slot_hangupbutton_click";
+    hangUp(18);
     if (MainWindow* main = MainWindow::g_pMainWindow)
         main->setPopupWindowStayTop(false);
-    if (SipPhone* phone = SipPhone::existingInstance())
-        phone->set_hangup_task(18);
+    qDebug() << "slot_hangupbutton_click end";
 }
 
 void OnReceptionCallView::slot_LinphoneCallUpdate(QMap<QString, QString> params)
 {
+    MainWindow::log("[OnReceptionCallView] slot_LinphoneCallUpdate", 1);
     const int state = params.value("state").toInt();
+    qDebug() << "[OnReceptionCallView] slot_LinphoneCallUpdate state :" << state
+             << " message:" << params.value("message");
+    callUpdate(params.value("call"), state, params.value("special_message"));
+    qDebug() << "[OnReceptionCallView] callUpdateEvent end";
+}
+
+void OnReceptionCallView::callUpdate(const QString& call, int state, const QString& special)
+{
+    Q_UNUSED(call);
+    MainWindow::log(
+        QStringLiteral("[OnReceptionCallView] callUpdate state %1 special_message %2").arg(state).arg(special), 1);
     const bool ended = state == LinphoneCallError || state == LinphoneCallEnd || state == LinphoneCallReleased;
-    if (ended && params.value("special_message") == QLatin1String("current_call_released")) {
+    if (ended && special == QLatin1String("current_call_released")) {
+        m_callKey.clear();
         if (MainWindow* main = MainWindow::g_pMainWindow)
             main->hidePopupWindow();
     }

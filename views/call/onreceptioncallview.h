@@ -6,8 +6,9 @@
 
 class PopupWindow;
 
-// The reception page of an incoming call: put it through, or decline it with
-// one of two instructions for the service.
+// The reception page of an incoming call that announces a visitor: who it
+// is, from which company and why; put the call through, or decline it with
+// one of two instructions for the service's AI.
 class OnReceptionCallView : public ScreenController
 {
     Q_OBJECT
@@ -15,7 +16,8 @@ public:
     explicit OnReceptionCallView(PopupWindow* popup);
 
     void viewWillAppear() override;
-    // The call window closes: the call is declined (reason 18).
+    // The call window closes while this page is on show: the visitor's call
+    // is declined (reason 18).
     void viewWillDisappear();
 
 public Q_SLOTS:
@@ -25,5 +27,10 @@ public Q_SLOTS:
     void slot_LinphoneCallUpdate(QMap<QString, QString> params);
 
 private:
+    void callUpdate(const QString& call, int state, const QString& special);
+    // Declines (or ends) the visitor's call with `reason`.
+    void hangUp(int reason);
+
     PopupWindow* m_popupWindow = nullptr;
+    QString m_callKey; // the visitor's call this page shows
 };

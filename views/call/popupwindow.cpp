@@ -31,6 +31,8 @@ const int kDefaultH = 480;
 
 PopupWindow::PopupWindow(QQuickWidget* parent) : QQuickWidget(parent)
 {
+    for (const char* key : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "star", "0", "pound"})
+        m_dtmfSoundList << Platform::resourceFile(QStringLiteral("share/sounds/dtmf-%1.wav").arg(key));
     if (MainWindow* main = MainWindow::g_pMainWindow) {
         m_settingData = main->getSettingData();
         m_settings = main->getDefaultIni();
@@ -114,6 +116,7 @@ void PopupWindow::changeToOnCallView()
     if (!m_onCallView)
         m_onCallView = new OnCallView(this);
     showPage(m_onCallView);
+    m_onCallView->willAppear();
     QTimer::singleShot(50, this, [this] {
         if (m_onCallView)
             m_onCallView->viewWillAppear();
@@ -171,13 +174,16 @@ void PopupWindow::closeEvent(QCloseEvent* event)
     m_settings->setValue(QString("%1/W").arg(kName), width());
     m_settings->setValue(QString("%1/H").arg(kName), height());
     m_settings->sync();
-    // Each call page hangs its call up; the last request posted stands.
+    // Each call page hangs up the call it shows (the transfer page both of
+    // its calls); a page with no call posts nothing. The first request for
+    // a call decides its reason: the visitor's reason stands for the
+    // visitor's call, and only while the reception page is on show.
+    if (m_onReceptionCallView && currentPage() == m_onReceptionCallView)
+        m_onReceptionCallView->viewWillDisappear();
     if (m_onTransferView)
         m_onTransferView->viewWillDisappear();
     if (m_onCallView)
         m_onCallView->viewWillDisappear();
-    if (m_onReceptionCallView)
-        m_onReceptionCallView->viewWillDisappear();
     event->accept();
 }
 

@@ -2,6 +2,7 @@
 #include <QAudioDevice>
 #include <QQuickWidget>
 #include <QString>
+#include <QStringList>
 
 class DialerView;
 class OnCallView;
@@ -58,6 +59,9 @@ public:
 
     OnCallDialerView* m_onCallDialerView = nullptr;
     OnTransferView* m_onTransferView = nullptr;
+    // The pad tones in pad order: keys 1 to 9, *, 0, # (paths; "" when the
+    // file is missing).
+    QStringList m_dtmfSoundList;
 
 Q_SIGNALS:
     // Relayed "refresh" requests of the transfer pages to the in-call screen.

@@ -72,6 +72,7 @@ void AddressView::viewWillAppear(int id, bool isStaff)
     setRootProperty("showprogressBar", true);
     setRootProperty("comboBoxIdx", -1);
     setRootProperty("search_text", QString());
+    setRootProperty("darkMode", MainWindow::IsInDarkTheme());
     qDebug() << "<AddressView> showprogressBar";
     m_settingData->getAddressContactList(1);
 }
@@ -105,8 +106,12 @@ void AddressView::slot_get_address_result()
     qDebug() << "<AddressView> fetchAddressContact_status :" << status;
     setRootProperty("showprogressBar", false);
     setRootProperty("err_title", QString());
+    setRootProperty("darkMode", MainWindow::IsInDarkTheme());
     if (!m_settingData->m_addressList.isEmpty()) {
         takeDirectory(m_settingData->m_addressList);
+        // A complete list, whoever fetched it, ends an error shown before.
+        if (status == 2)
+            setRootProperty("err_string", QString());
     } else {
         takeDirectory({});
         if (status == 3) {
@@ -175,7 +180,7 @@ void AddressView::setupMainSegment()
         listed.insert(fixed);
     }
     for (const AddressContact& c : std::as_const(m_directory)) {
-        if (c.category != kStaffs || c.sublabel.isEmpty() || listed.contains(c.sublabel))
+        if (c.category != kStaffs || c.sublabel.isEmpty() || listed.contains(c.sublabel.trimmed()))
             continue;
         if (c.sublabel == m_departFilter)
             m_comboIndex = m_departs->rowCount();
@@ -241,11 +246,13 @@ void AddressView::updateListModel()
     const int idx = m_contacts->indexOf(m_selectedId, m_selectedIsStaff);
     if (idx == -1) {
         setRootProperty("curID", -1);
+        setRootProperty("curIsStaff", true);
         if (MainWindow::g_pMainWindow)
             MainWindow::g_pMainWindow->change_2ndwindow_toEmpty_for_address();
         return;
     }
     setRootProperty("curID", m_selectedId);
+    setRootProperty("curIsStaff", m_selectedIsStaff);
     if (QQuickItem* root = rootObject()) {
         if (QObject* list = root->findChild<QObject*>("listView"))
             QMetaObject::invokeMethod(list, "scrollToIndex", Q_ARG(QVariant, QVariant(idx)));

@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QGridLayout>
 #include <QJsonObject>
+#include <QMenu>
 #include <QPointer>
 #include <QQuickItem>
 #include <QTimer>
@@ -113,6 +114,8 @@ bool DetailWebView::isDarkModeEnabled() const
 void DetailWebView::createWebEngineView()
 {
     m_webView = new QWebEngineView(this);
+    m_webView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_webView, &QWidget::customContextMenuRequested, this, &DetailWebView::showCustomContextMenu);
     newPage();
     m_webView->setMinimumSize(270, 480);
     m_webView->resize(270, 480);
@@ -164,28 +167,36 @@ void DetailWebView::openPage(bool repeat)
     m_headers->theme = MainWindow::IsInDarkTheme() ? "dark" : "light";
     m_headers->freshLoads = 0;
     setOverlay("showprogressBar", true);
+    m_inLoadCall = true;
     m_webView->load(QWebEngineHttpRequest(QUrl(address, QUrl::TolerantMode)));
+    m_inLoadCall = false;
 }
 
 void DetailWebView::onLoadFinished(bool ok)
 {
+    // A load cut short by a newer one (the user chose another entry, or the
+    // page went on elsewhere) has no outcome to show: the newer one will.
+    if (!ok && (m_inLoadCall || m_webPage->isLoading()))
+        return;
     setOverlay("showprogressBar", false);
     QPointer<DetailWebView> self(this);
+    const quint64 serial = m_loadSerial;
     if (ok) {
         m_webPage->toPlainText([self](const QString& text) {
             if (self)
                 self->m_lastLoadedText = text;
         });
         // Unless another entry's page has been asked for meanwhile.
-        QTimer::singleShot(200, this, [this, serial = m_loadSerial] {
+        QTimer::singleShot(200, this, [this, serial] {
             if (serial == m_loadSerial)
                 m_errorView->hide();
         });
         m_recreatePage = true;
         return;
     }
-    m_webPage->toPlainText([self](const QString& text) {
-        if (self)
+    // The text comes later; by then another entry may have been asked for.
+    m_webPage->toPlainText([self, serial](const QString& text) {
+        if (self && serial == self->m_loadSerial)
             self->handleLoadFailureText(text);
     });
 }
@@ -246,4 +257,18 @@ void DetailWebView::slot_update_ui_appearance(bool bDark)
     if (m_webView)
         m_webPage->runJavaScript(bDark ? QStringLiteral("document.querySelector('body').dataset.theme = 'dark';")
                                        : QStringLiteral("document.querySelector('body').dataset.theme = 'light';"));
+}
+
+void DetailWebView::showCustomContextMenu(const QPoint& pos)
+{
+    QMenu menu;
+    auto* copy = new QAction(tr("Copy"), &menu);
+    connect(copy, &QAction::triggered, this, &DetailWebView::copyPageSelection);
+    menu.addAction(copy);
+    menu.exec(m_webView->mapToGlobal(pos));
+}
+
+void DetailWebView::copyPageSelection()
+{
+    m_webView->triggerPageAction(QWebEnginePage::Copy);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
@@ -28,6 +29,8 @@ public:
 
 public Q_SLOTS:
     void slot_update_ui_appearance(bool bDark);
+    // The page's context menu: "Copy" alone, whatever lies under the pointer.
+    void showCustomContextMenu(const QPoint& pos);
     // Loads the page of the entry shown last again.
     void slot_reload();
     void slot_handle_unauthorized();
@@ -45,6 +48,7 @@ private:
     void createWebEngineView();
     void newPage();
     void onLoadFinished(bool ok);
+    void copyPageSelection();
     void handleLoadFailureText(const QString& text);
     void scheduleRenewal();
     void setOverlay(const char* name, const QVariant& value);
@@ -61,4 +65,5 @@ private:
     bool m_isRepeat = false;       // the load under way follows a renewal
     bool m_renewalPending = false; // a renewal and its reload are scheduled
     quint64 m_loadSerial = 0;      // pages asked for so far
+    bool m_inLoadCall = false;     // a page is being asked for right now
 };

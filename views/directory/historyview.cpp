@@ -49,7 +49,11 @@ void HistoryView::slot_update_history_data()
     setRootProperty("err_string", QString());
     m_appendFrom = 0;
     m_model->clear();
+    // The row chosen on an earlier visit is not this list's; a reload
+    // selects it again when the first page has it.
+    setRootProperty("curIndex", -1);
     setRootProperty("showprogressBar", true);
+    setRootProperty("darkMode", MainWindow::IsInDarkTheme());
     m_isLoading = true;
     m_settingData->getHistoryDataList(QString());
 }
@@ -61,6 +65,7 @@ void HistoryView::slot_get_history_result(QString next_page_url)
     const int status = m_settingData->fetchHistory_status;
     qDebug() << "<HistoryView> fetchHistory_status :" << status;
     setRootProperty("showprogressBar", false);
+    setRootProperty("darkMode", MainWindow::IsInDarkTheme());
     setRootProperty("err_title", QString());
     setRootProperty("retry_button_enabled", true);
     m_isLoading = false;
@@ -109,6 +114,7 @@ void HistoryView::slot_get_nextpage_data()
     if (!m_settingData || m_nextPageUrl.isEmpty() || m_isLoading)
         return;
     setRootProperty("showprogressBar", true);
+    setRootProperty("darkMode", MainWindow::IsInDarkTheme());
     m_appendFrom = int(m_historyRows.size());
     m_isLoading = true;
     const QString url = m_nextPageUrl;

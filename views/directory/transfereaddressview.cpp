@@ -2,26 +2,36 @@
 #include "views/directory/emptyerrorview.h"
 
 #include "app/mainwindow.h"
-#include "app/utility.h"
+#include "app/stringlistmodel.h"
 #include "settings/settingdata.h"
 #include "sip/sipphone.h"
 #include "views/call/popupwindow.h"
 #include "views/directory/addresslistmodel.h"
+#include "views/signin/screenfont.h"
 
 #include <QDebug>
 #include <QQmlContext>
+#include <QRegularExpression>
+
+namespace {
+const QString kAll = QStringLiteral("全部署");
+const QString kStaffs = QStringLiteral("staffs");
+} // namespace
 
 TransfereAddressView::TransfereAddressView(PopupWindow* popup, SettingData* settings)
     : ScreenController(nullptr), m_popupWindow(popup)
 {
+    ScreenFont::install();
     m_settingData = settings ? settings : MainWindow::settingStore();
     m_contacts = new AddressListModel(this);
-    if (rootContext())
+    m_departs = new StringListModel(this);
+    if (rootContext()) {
         rootContext()->setContextProperty("myContacts", m_contacts);
+        rootContext()->setContextProperty("myDeparts", m_departs);
+    }
     loadScreen("transferaddressview.qml", "mTransferAddressView");
     if (m_settingData)
-        connect(m_settingData, &SettingData::signal_get_address_result, this,
-                &TransfereAddressView::slot_get_address_result);
+        connect(m_settingData, SIGNAL(signal_get_address_result()), this, SLOT(slot_get_address_result()));
 }
 
 void TransfereAddressView::viewWillAppear()
@@ -31,6 +41,7 @@ void TransfereAddressView::viewWillAppear()
         setRootProperty("err_string", QString());
         m_contacts->clear();
         setRootProperty("showprogressBar", true);
+        qDebug() << "<TransfereAddressView> showprogressBar";
         m_settingData->getAddressContactList(1);
         return;
     }
@@ -42,21 +53,84 @@ void TransfereAddressView::slot_get_address_result()
     const int status = m_settingData ? m_settingData->fetchAddressContact_status : 3;
     if (status != 0 && status != 2 && status != 3)
         return;
+    qDebug() << "<TransfereAddressView> fetchAddressContact_status :" << status;
     setRootProperty("showprogressBar", false);
-    // The rows of the directory screen, with the plain name (the picker hands
-    // it to SIP) and the numbers to call.
-    QList<AddressListItem> rows;
-    if (m_settingData) {
-        rows.reserve(m_settingData->m_addressList.size());
-        for (const AddressContact& c : std::as_const(m_settingData->m_addressList))
-            rows.append({Utility::gojuonSection(c.family_name, c.family_name_kana), c.family_name + c.given_name,
-                         c.family_name_kana, c.given_name_kana, c.sublabel, c.id, c.status, c.phone_numbers,
-                         c.category == QLatin1String("staffs")});
+    setRootProperty("darkMode", MainWindow::IsInDarkTheme());
+    m_entries.take(m_settingData ? m_settingData->m_addressList : QList<AddressContact>());
+    // A directory that arrived is shown, also when it came after a failed
+    // fetch (the main frame's list fetches the same directory).
+    setRootProperty("err_string", m_entries.isEmpty() ? EmptyErrorView::loadErrorText() : QString());
+    setupMainSegment();
+    updateListModel();
+    setRootProperty("comboBoxIdx", m_departs->rowCount() > 0 ? m_comboIndex : -1);
+    setRootProperty("search_text", m_searchText);
+}
+
+void TransfereAddressView::setupMainSegment()
+{
+    m_departs->clear();
+    if (m_entries.isEmpty())
+        return;
+    m_comboIndex = 0;
+    for (const QString& fixed : {kAll, QStringLiteral("社外"), QStringLiteral("社内")}) {
+        if (fixed == m_departFilter)
+            m_comboIndex = m_departs->rowCount();
+        m_departs->appendData(fixed, QString());
     }
-    sortInDirectoryOrder(rows);
-    if (rows.isEmpty())
-        setRootProperty("err_string", EmptyErrorView::loadErrorText());
-    m_contacts->setRows(std::move(rows));
+    // Each department once, in directory order; one named like a fixed row
+    // has none of its own. Matched whole, so "営業" is not hidden by "営業部".
+    for (const AddressContact& c : m_entries.directory()) {
+        const QString depart = c.sublabel.trimmed();
+        if (c.category != kStaffs || depart.isEmpty() || m_departs->contain(depart))
+            continue;
+        if (depart == m_departFilter)
+            m_comboIndex = m_departs->rowCount();
+        m_departs->appendData(QStringLiteral("  ") + depart, QString());
+    }
+}
+
+void TransfereAddressView::updateListModel()
+{
+    const QString query = m_searchText.toCaseFolded();
+    QList<AddressListItem> rows;
+    QList<qsizetype> shown;
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (!m_entries.passes(i, m_departFilter, kAll) || (!query.isEmpty() && !m_entries.matches(i, query)))
+            continue;
+        rows.append(m_entries.row(i));
+        shown.append(i);
+    }
+    if (m_searchText.isEmpty()) {
+        m_contacts->setRows(std::move(rows));
+        return;
+    }
+    // Names are marked when the list shows them.
+    const QString tag = DirectoryEntries::highlightTag(MainWindow::IsInDarkTheme());
+    m_contacts->setRows(std::move(rows), [this, shown, tag, search = m_searchText](int row) {
+        return row < shown.size() && shown.at(row) < m_entries.size() ? m_entries.markedName(shown.at(row), search, tag)
+                                                                       : QString();
+    });
+}
+
+void TransfereAddressView::slot_update_searchtext(QString searchStr)
+{
+    static const QRegularExpression digits(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+")));
+    m_searchText = searchStr;
+    updateListModel();
+    setRootProperty("enableDialButton", digits.match(searchStr).hasMatch());
+}
+
+void TransfereAddressView::slot_combox_changedValue(int Index)
+{
+    const QString name = m_departs->data(Index);
+    qDebug() << "<TransfereAddressView> combox_changedValue :" << Index << "name:" << name;
+    m_departFilter = name.trimmed();
+    updateListModel();
+}
+
+void TransfereAddressView::slot_didselect_row_at(int Index, QString name)
+{
+    qDebug() << "<TransfereAddressView> didselect_row_at Id:" << Index << "name:" << name;
 }
 
 void TransfereAddressView::slot_reload_click()
@@ -90,7 +164,8 @@ _LinphoneAddress* TransfereAddressView::targetAddress(const QString& name, const
     LinphoneAddress* address = phone->normalizeSipOrPhoneAddress(number);
     if (!address)
         return nullptr;
-    linphone_address_set_display_name(address, name.toUtf8().constData());
+    // The row's name may carry the search mark: the other side gets the name.
+    linphone_address_set_display_name(address, DirectoryEntries::plainText(name).toUtf8().constData());
     if (!organization.isEmpty())
         linphone_address_set_header(address, "organization", organization.toUtf8().constData());
     return address;
@@ -116,7 +191,8 @@ void TransfereAddressView::slot_transfer(int curID, QString curName, QString cur
     LinphoneAddress* address = targetAddress(curName, curPhoneNumber, curOrganization);
     if (!address)
         return;
-    // The engine keeps its own reference and reports how the transfer went.
+    // The engine keeps its own reference and reports how the transfer went
+    // once the library says so; nothing is claimed before.
     SipPhone::existingInstance()->set_blind_transfer_invite_task(address);
     linphone_address_unref(address);
 }

@@ -5,13 +5,18 @@
 #include "settings/settingdata.h"
 #include "views/presence/onlinestatuslistmodel.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDateTime>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QMenu>
 #include <QQmlContext>
 #include <QQuickItem>
+#include <QScreen>
 #include <QSettings>
 
 #include <limits>
@@ -23,6 +28,12 @@ const QString kStatusSection = QStringLiteral("ステータス");
 const QString kTimeSection = QStringLiteral("時間");
 const QString kDay = QStringLiteral("1日");
 const int kRemembered = 5;
+const QString kStatusKind = QStringLiteral("status");
+const QString kTimeKind = QStringLiteral("time");
+// The first remembered row: after the presets on page 0, after the status
+// row and the presets on page 1.
+const int kFirstRememberedStatusRow = 5;
+const int kFirstRememberedTimeRow = 6;
 
 const QString kGreen = QStringLiteral("images/brinmo/mode_icon8_green_default.png");
 const QString kRed = QStringLiteral("images/brinmo/mode_icon8_red_default.png");
@@ -91,6 +102,12 @@ OnlineStatusView::OnlineStatusView(QQuickWidget* parent, SettingData* settings)
 
 OnlineStatusView::~OnlineStatusView()
 {
+    saveCustomLists();
+}
+
+// Written whenever the lists change, so a crash or a kill loses none.
+void OnlineStatusView::saveCustomLists()
+{
     if (!m_settingData)
         return;
     QMap<QString, QString> accounts = m_settingData->get_accounts();
@@ -107,8 +124,17 @@ void OnlineStatusView::resetPosition()
         resize(w, h);
     else
         resize(270, 480);
+    // Centred on the mouse pointer, but never pushed off its screen.
     const QPoint at = QCursor::pos();
-    move(at.x() - width() / 2, at.y() - height() / 2);
+    QRect frame(at.x() - width() / 2, at.y() - height() / 2, width(), height());
+    if (const QScreen* screen = QGuiApplication::screenAt(at)) {
+        const QRect area = screen->availableGeometry();
+        frame.moveRight(qMin(frame.right(), area.right()));
+        frame.moveBottom(qMin(frame.bottom(), area.bottom()));
+        frame.moveLeft(qMax(frame.left(), area.left()));
+        frame.moveTop(qMax(frame.top(), area.top()));
+    }
+    move(frame.topLeft());
 }
 
 void OnlineStatusView::closeEvent(QCloseEvent* event)
@@ -119,6 +145,11 @@ void OnlineStatusView::closeEvent(QCloseEvent* event)
         m_windowSettings->sync();
     }
     ScreenController::closeEvent(event);
+}
+
+void OnlineStatusView::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->ignore();
 }
 
 void OnlineStatusView::viewWillAppear()
@@ -143,6 +174,7 @@ void OnlineStatusView::viewWillAppear()
     setRootProperty("showOKButton", false);
     setRootProperty("showPrevButton", false);
     pushPageProperties();
+    showTimeProblem();
     setupDataSource_status();
     setupDataSource_time();
     updateListModel();
@@ -237,7 +269,7 @@ void OnlineStatusView::slot_didselect_row_at(int Index)
         if (selected_time != kCustom) {
             time_selectedRow = Index - 1;
             updateListModel();
-            ok = is_name_customed ? !custom_name.isEmpty() : true;
+            ok = is_name_customed ? customNameUsable() : true;
         } else {
             is_time_customed = true;
             time_array = QStringList{kCustom};
@@ -266,21 +298,56 @@ void OnlineStatusView::slot_didselect_detail_row_at(int Index)
     setRootProperty("showPrevButton", true);
 }
 
+// A typed status is something to say: not blank, and not the row that
+// stands for "type one".
+bool OnlineStatusView::customNameUsable() const
+{
+    return !custom_name.trimmed().isEmpty() && custom_name != kCustom;
+}
+
+namespace {
+// Minutes of a typed duration; 0 for none, -1 for more than the service
+// takes (its minutes are a 32-bit int).
+qint64 typedMinutes(const QString& digits, const QString& unit)
+{
+    if (digits.isEmpty())
+        return 0;
+    bool ok = false;
+    const qulonglong n = digits.toULongLong(&ok);
+    const qint64 factor = unit == QStringLiteral("日") ? 1440 : unit == QStringLiteral("時間") ? 60 : 1;
+    if (!ok || n > qulonglong(std::numeric_limits<int>::max() / factor))
+        return -1;
+    return qint64(n) * factor;
+}
+} // namespace
+
 // A typed duration counts once it gives a whole number of minutes the
 // service can take: "0" or a figure too large for it does not.
 bool OnlineStatusView::customTimeUsable() const
 {
-    if (custom_time.isEmpty())
-        return false;
-    const qint64 minutes = Utility::parseTimeStringToMinutes(custom_time + custom_time_unit).toLongLong();
-    return minutes > 0 && minutes <= std::numeric_limits<int>::max();
+    return typedMinutes(custom_time, custom_time_unit) > 0;
+}
+
+// Tells the user why a typed duration cannot be used; "" while it can (or
+// while nothing is typed).
+void OnlineStatusView::showTimeProblem()
+{
+    QString problem;
+    if (is_time_customed && !custom_time.isEmpty()) {
+        const qint64 minutes = typedMinutes(custom_time, custom_time_unit);
+        if (minutes == 0)
+            problem = QStringLiteral("1分以上の時間を入力してください。");
+        else if (minutes < 0)
+            problem = QStringLiteral("入力できる時間の上限を超えています。");
+    }
+    setRootProperty("time_error", problem);
 }
 
 void OnlineStatusView::slot_update_custom_name(QString name)
 {
     custom_name = name;
     const bool timeReady = is_time_customed ? customTimeUsable() : time_selectedRow != -1;
-    setRootProperty("showOKButton", !name.isEmpty() && timeReady);
+    setRootProperty("showOKButton", customNameUsable() && timeReady);
 }
 
 void OnlineStatusView::slot_update_custom_time(QString time, QString time_unit)
@@ -288,8 +355,9 @@ void OnlineStatusView::slot_update_custom_time(QString time, QString time_unit)
     qDebug() << "<OnlineStatusView> slot_update_custom_time time:" << time << " time_unit:" << time_unit;
     custom_time_unit = time_unit;
     custom_time = time;
-    const bool nameReady = is_name_customed ? !custom_name.isEmpty() : true;
+    const bool nameReady = is_name_customed ? customNameUsable() : true;
     setRootProperty("showOKButton", customTimeUsable() && nameReady);
+    showTimeProblem();
 }
 
 bool OnlineStatusView::checkIfAlreadyhaveName(const QString& name) const
@@ -304,24 +372,23 @@ bool OnlineStatusView::checkIfAlreadyhaveTime(const QString& time) const
 
 void OnlineStatusView::slot_ok_click()
 {
-    QString name = selected_status;
-    if (is_name_customed) {
-        name = custom_name;
-        if (name.isEmpty())
-            return;
-        if (!checkIfAlreadyhaveName(name))
-            remember(self_define_name_array, name);
-    }
-    QString time = selected_time;
-    if (is_time_customed) {
-        if (!customTimeUsable())
-            return;
-        time = custom_time + custom_time_unit;
-        if (!checkIfAlreadyhaveTime(time))
-            remember(self_define_time_array, time);
-    }
+    if ((is_name_customed && !customNameUsable()) || (is_time_customed && !customTimeUsable()))
+        return;
+    const QString name = is_name_customed ? custom_name : selected_status;
+    const QString time = is_time_customed ? custom_time + custom_time_unit : selected_time;
     if (time.isEmpty() || time == kCustom)
         return;
+    bool changed = false;
+    if (is_name_customed && !checkIfAlreadyhaveName(name)) {
+        remember(self_define_name_array, name);
+        changed = true;
+    }
+    if (is_time_customed && !checkIfAlreadyhaveTime(time)) {
+        remember(self_define_time_array, time);
+        changed = true;
+    }
+    if (changed)
+        saveCustomLists();
     setupStatus(name, time);
 }
 
@@ -350,6 +417,54 @@ void OnlineStatusView::slot_prev_click()
     setRootProperty("showOKButton", false);
     setRootProperty("showPrevButton", page_level >= 1);
     pushPageProperties();
+    showTimeProblem();
+}
+
+void OnlineStatusView::slot_popmenu_row_at(int Index, QPoint mousePos)
+{
+    qDebug() << "<OnlineStatusView> slot_popmenu_row_at :" << Index;
+    QString kind, entry;
+    if (page_level == 0 && Index >= kFirstRememberedStatusRow && Index < status_array.size() - 1) {
+        const QString status = status_array.at(Index);
+        const bool active =
+            current_status_name != kAvailable && current_status_name == status && !current_status_end_time.isEmpty();
+        if (!active) {
+            kind = kStatusKind;
+            entry = status;
+        }
+    } else if (page_level == 1 && Index >= kFirstRememberedTimeRow && Index < time_array.size()) {
+        kind = kTimeKind;
+        entry = time_array.at(Index - 1);
+    }
+    if (kind.isEmpty())
+        return;
+    QMenu menu(this);
+    QAction* remove = menu.addAction(QStringLiteral("Delete"));
+    remove->setData(QVariant::fromValue(qMakePair(kind, entry)));
+    connect(remove, SIGNAL(triggered(bool)), this, SLOT(slot_delete_action_triggered()));
+    menu.exec(mousePos);
+}
+
+void OnlineStatusView::slot_delete_action_triggered()
+{
+    auto* action = qobject_cast<QAction*>(sender());
+    if (!action)
+        return;
+    const auto [kind, entry] = action->data().value<QPair<QString, QString>>();
+    if (kind == kStatusKind)
+        self_define_name_array.removeAll(entry);
+    else if (kind == kTimeKind)
+        self_define_time_array.removeAll(entry);
+    saveCustomLists();
+    status_array.clear();
+    if (page_level == 1) {
+        status_array = QStringList{selected_status};
+        time_array.clear();
+        setupDataSource_time();
+    } else if (page_level == 0) {
+        setupDataSource_status();
+    }
+    updateListModel();
 }
 
 void OnlineStatusView::setupStatus(QString name, QString time)

@@ -1,18 +1,21 @@
 #pragma once
 #include "app/screencontroller.h"
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
 class OnlineStatusListModel;
 class QCloseEvent;
+class QContextMenuEvent;
 class QSettings;
 class SettingData;
 
 // The presence picker window. Page 0 lists the statuses ("着信可" clears the
 // status, any other sets it for a day), page 1 the durations of one status,
 // page 2 a typed duration. Statuses and durations the user typed are
-// remembered (five of each) in the account settings.
+// remembered (five of each) in the account settings, stored as soon as they
+// change, and can be removed again through a row's right-click menu.
 class OnlineStatusView : public ScreenController
 {
     Q_OBJECT
@@ -43,9 +46,15 @@ public Q_SLOTS:
     void slot_update_custom_time(QString time, QString time_unit);
     void slot_ok_click();
     void slot_prev_click();
+    // A remembered status (page 0) or duration (page 1) offers "Delete" at
+    // `mousePos` (screen coordinates); other rows offer nothing.
+    void slot_popmenu_row_at(int Index, QPoint mousePos);
+    void slot_delete_action_triggered();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Row menus come from the screen, not from the widget.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void setupDataSource_status();
@@ -53,8 +62,11 @@ private:
     void updateListModel();
     bool checkIfAlreadyhaveName(const QString& name) const;
     bool checkIfAlreadyhaveTime(const QString& time) const;
+    bool customNameUsable() const;
     bool customTimeUsable() const;
+    void showTimeProblem();
     void pushPageProperties();
+    void saveCustomLists();
 
     SettingData* m_settingData = nullptr;
     QSettings* m_windowSettings = nullptr;

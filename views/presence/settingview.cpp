@@ -72,10 +72,15 @@ void SettingView::slot_debugbutton_click(bool cehcked)
     const QString value = cehcked ? QStringLiteral("1") : QStringLiteral("0");
     if (m_settingData) {
         QMap<QString, QString> others = m_settingData->get_others();
-        if (others.value("debugModel") != value) {
+        const QString before = others.value("debugModel");
+        if (before != value) {
             others["debugModel"] = value;
             m_settingData->save_others(others);
-            if (SipPhone* phone = SipPhone::instance())
+            // Only "1" is debug mode: storing "0" where nothing was stored
+            // leaves the mode as it was, and so must leave the log files.
+            const bool modeChanged = (before == QLatin1String("1")) != cehcked;
+            SipPhone* phone = SipPhone::instance();
+            if (modeChanged && phone)
                 phone->set_core_log(false);
         }
     }

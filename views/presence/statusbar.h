@@ -24,6 +24,10 @@ public:
     void hideOnlineStatusView();
     OnlineStatusView* onlineStatusView() const { return m_onlineStatusView; }
 
+    // The screen's sizes are given for macOS, which this build always
+    // follows, whatever the system.
+    Q_INVOKABLE bool isMacOS() const { return true; }
+
 public Q_SLOTS:
     void slot_refresh_rigister_click();
     void slot_onlinestatus_click();

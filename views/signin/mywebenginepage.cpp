@@ -1,8 +1,14 @@
 #include "views/signin/mywebenginepage.h"
 
+#include "views/signin/dezuzoschemehandler.h"
+
 #include <QDebug>
 
-MyWebEnginePage::MyWebEnginePage(QObject* parent) : QWebEnginePage(parent) {}
+MyWebEnginePage::MyWebEnginePage(QObject* parent) : QWebEnginePage(parent)
+{
+    // Its pages may ask for reloads through the client's own scheme.
+    DezuzoSchemeHandler::installOnDefaultProfile();
+}
 
 void MyWebEnginePage::javaScriptConsoleMessage(QWebEnginePage::JavaScriptConsoleMessageLevel level,
                                                const QString& message, int lineNumber, const QString& sourceID)

@@ -1,0 +1,277 @@
+#include "app/linkcommand.h"
+
+#include "app/mainwindow.h"
+#include "app/utility.h"
+#include "settings/settingdata.h"
+#include "sip/sipphone.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+const char kTag[] = "[vavezIZClineProtocol] ";
+// How long a start-up link waits for the engine's account at most.
+constexpr int kEngineWaitMs = 10000;
+
+QString decodeField(const QString& field)
+{
+    return QUrl::fromPercentEncoding(field.toUtf8());
+}
+
+// Names go into the call's address: a control character would break the
+// request, so it becomes a blank.
+QString plainText(QString text)
+{
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    }
+    return text.trimmed();
+}
+
+bool hasControl(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    });
+}
+
+// A dialled number as people write it: "03-1234-5678", "(03) 1234.5678",
+// "+81 3 1234 5678". Parameters after ";" are not part of it.
+QString cleanPhoneNumber(const QString& field)
+{
+    QString number = field.section(u';', 0, 0);
+    static const QRegularExpression separators(QStringLiteral("[-./()\\s]"));
+    number.remove(separators);
+    static const QRegularExpression dialable(QStringLiteral("^\\+?[0-9*#]+$"));
+    return dialable.match(number).hasMatch() ? number : QString();
+}
+
+// A SIP address is handed to the engine whole (user, host, port and
+// parameters), without the "?" headers part: headers named by a link would
+// go out in the INVITE.
+QString sipAddress(const QString& address, QStringList& notes)
+{
+    const int headers = address.indexOf(u'?');
+    if (headers < 0)
+        return address;
+    notes << QStringLiteral("%1headers of the SIP address dropped").arg(kTag);
+    return address.left(headers);
+}
+
+QString stripSlashes(QString text)
+{
+    while (text.startsWith(u'/'))
+        text.remove(0, 1);
+    return text;
+}
+} // namespace
+
+QStringList LinkCommand::storedOutboundNumbers(const QMap<QString, QString>& accounts)
+{
+    QStringList numbers;
+    bool ok = false;
+    const int count = accounts.value("ai_outline_phone_number_count").toInt(&ok);
+    for (int i = 0; ok && i < count; ++i) {
+        const QString number = accounts.value(QStringLiteral("ai_outline_phone_number_%1_key").arg(i));
+        if (!number.isEmpty())
+            numbers << number;
+    }
+    return numbers;
+}
+
+LinkCommand LinkCommand::parse(const QString& text, const QMap<QString, QString>& accounts)
+{
+    LinkCommand c;
+    // A second launch joins its arguments with "&": the link is the first.
+    const QString link = text.section(u'&', 0, 0).trimmed();
+    if (text.contains(u'&'))
+        c.notes << QStringLiteral("%1arguments after the first ignored").arg(kTag);
+    const int colon = link.indexOf(u':');
+    c.scheme = colon > 0 ? link.left(colon).toLower() : QString();
+    const QString rest = colon > 0 ? link.mid(colon + 1) : QString();
+    c.workingText = link;
+
+    if (c.scheme == QLatin1String("sip")) {
+        if (hasControl(rest) || stripSlashes(rest).isEmpty()) {
+            c.refusal = QStringLiteral("not a SIP address");
+        } else {
+            c.action = Action::Call;
+            c.target = sipAddress(QStringLiteral("sip:") + rest, c.notes);
+            c.workingText = c.target;
+        }
+    } else if (c.scheme == QLatin1String("tel") || c.scheme == QLatin1String("callto")) {
+        // Split first, decode afterwards: an encoded ":" stays inside its field.
+        QStringList fields = stripSlashes(rest).split(u':');
+        for (QString& f : fields)
+            f = decodeField(f);
+        c.workingText = c.scheme + u':' + fields.join(u':');
+        c.target = cleanPhoneNumber(fields.value(0));
+        c.displayName = plainText(fields.value(1));
+        c.organization = plainText(fields.value(2));
+        if (c.target.isEmpty())
+            c.refusal = QStringLiteral("not a phone number");
+        else
+            c.action = Action::Call;
+    } else if (c.scheme == QLatin1String("vaveziz")) {
+        QStringList fields = stripSlashes(rest).split(u':');
+        for (QString& f : fields)
+            f = decodeField(f);
+        c.workingText = c.scheme + u':' + fields.join(u':');
+        QString command = fields.value(0).trimmed();
+        while (command.endsWith(u'/'))
+            command.chop(1);
+        // Browsers hand the host part over in small letters.
+        command = command.toLower();
+        if (command == QLatin1String("reload_history")) {
+            c.action = Action::ReloadHistory;
+        } else if (command == QLatin1String("reload_contacts")) {
+            c.action = Action::ReloadContacts;
+        } else if (command == QLatin1String("call")) {
+            const QString target = fields.value(1).trimmed();
+            c.displayName = plainText(fields.value(2));
+            c.organization = plainText(fields.value(3));
+            if (target.isEmpty() || hasControl(target)) {
+                c.refusal = QStringLiteral("no number to call");
+            } else {
+                c.action = Action::Call;
+                c.target = target.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive) ? sipAddress(target, c.notes)
+                                                                                         : target;
+                // The caller number presented: one of the account's own, the
+                // one asked for or else the one last chosen on the dial pad.
+                const QStringList stored = storedOutboundNumbers(accounts);
+                const QString asked = fields.value(4).trimmed();
+                if (!asked.isEmpty() && stored.contains(asked)) {
+                    c.calloutNumber = asked;
+                } else {
+                    if (!asked.isEmpty())
+                        c.notes << QStringLiteral("%1callout_number is not one of the account's numbers: %2")
+                                       .arg(kTag, Utility::logSafe(asked));
+                    const QString last = accounts.value("last_used_ai_outline_phone_number");
+                    if (stored.contains(last))
+                        c.calloutNumber = last;
+                }
+            }
+        } else {
+            c.refusal = QStringLiteral("unknown command: ") + command;
+        }
+    } else {
+        c.refusal = QStringLiteral("not a link");
+    }
+
+    if (c.refusal.isEmpty() && accounts.value("ai_account_login") != QLatin1String("true"))
+        c.refusal = QStringLiteral("no account is signed in");
+    if (!c.refusal.isEmpty()) {
+        c.action = Action::None;
+        c.calloutNumber.clear();
+    }
+    return c;
+}
+
+namespace LinkCommands {
+
+void run(MainWindow& window, const QString& text)
+{
+    qDebug().noquote() << "[vavezIZClineProtocol] paramsString: " + text;
+    SettingData* settings = window.getSettingData();
+    const LinkCommand c = LinkCommand::parse(text, settings ? settings->get_accounts() : QMap<QString, QString>());
+    qDebug().noquote() << "[vavezIZClineProtocol] decodedString: " + c.workingText;
+    MainWindow::log(Utility::logSafe(c.workingText), 1);
+    for (const QString& note : c.notes)
+        MainWindow::log(note, 1);
+    if (!c.refusal.isEmpty()) {
+        MainWindow::log(kTag + Utility::logSafe(c.refusal) + ", link ignored: " + Utility::logSafe(c.workingText), 1);
+        return;
+    }
+
+    switch (c.action) {
+    case LinkCommand::Action::ReloadHistory:
+        std::fputs("vaveziz://reload_history\n", stdout);
+        std::fflush(stdout);
+        emit window.signal_reload_history();
+        return;
+    case LinkCommand::Action::ReloadContacts:
+        std::fputs("vaveziz://reload_contacts\n", stdout);
+        std::fflush(stdout);
+        emit window.signal_reload_contacts(-1, true);
+        return;
+    case LinkCommand::Action::Call:
+        break;
+    case LinkCommand::Action::None:
+        return;
+    }
+
+    SipPhone* phone = SipPhone::existingInstance();
+    if (!phone) {
+        MainWindow::log(QStringLiteral("%1no telephony engine").arg(kTag), 2);
+        return;
+    }
+    // One call at a time, as on the dial pad.
+    if (!phone->check_curcall_is_end()) {
+        if (c.scheme != QLatin1String("vaveziz"))
+            MainWindow::log("[vavezIZClineProtocol] curcall is not end", 1);
+        return;
+    }
+    LinphoneAddress* address = phone->normalizeSipOrPhoneAddress(c.target);
+    if (!address) {
+        MainWindow::log(kTag + QStringLiteral("no address for ") + Utility::logSafe(c.target), 1);
+        return;
+    }
+    if (!c.displayName.isEmpty())
+        linphone_address_set_display_name(address, c.displayName.toUtf8().constData());
+    if (!c.organization.isEmpty())
+        linphone_address_set_header(address, "organization", c.organization.toUtf8().constData());
+    if (!c.calloutNumber.isEmpty()) {
+        qDebug().noquote() << "[vavezIZClineProtocol] callout_number: " + c.calloutNumber;
+        linphone_address_set_header(address, "callout_number", c.calloutNumber.toUtf8().constData());
+    }
+    if (!phone->startCall(address))
+        MainWindow::log(kTag + QStringLiteral("the call could not be placed"), 2);
+    linphone_address_unref(address);
+}
+
+void runWhenReady(MainWindow& window, const QString& text)
+{
+    QPointer<MainWindow> target(&window);
+    auto done = std::make_shared<bool>(false);
+    auto fire = [target, text, done] {
+        if (*done || !target)
+            return;
+        *done = true;
+        target->vavezIZClineProtocol(text);
+    };
+    SettingData* settings = window.getSettingData();
+    SipPhone* phone = SipPhone::existingInstance();
+    const bool signedIn = settings && settings->get_accounts().value("ai_account_login") == QLatin1String("true");
+    if (!phone || !signedIn) {
+        // Nothing to wait for; the link still runs from the event loop, with
+        // the window up.
+        QTimer::singleShot(0, &window, fire);
+        return;
+    }
+    // Connected before the state is looked at, so a report in between is not
+    // lost. A report means the account is set up (or cannot be).
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    auto fireOnce = [fire, connection] {
+        QObject::disconnect(*connection);
+        fire();
+    };
+    *connection = QObject::connect(phone, &SipPhone::signal_registration_state, &window,
+                                   [fireOnce](int state, const QString&) {
+                                       if (state == LinphoneRegistrationOk || state == LinphoneRegistrationFailed)
+                                           fireOnce();
+                                   });
+    const int state = phone->get_registration_state();
+    if (state == LinphoneRegistrationOk || state == LinphoneRegistrationFailed)
+        QTimer::singleShot(0, &window, fireOnce);
+    else
+        QTimer::singleShot(kEngineWaitMs, &window, fireOnce);
+}
+
+} // namespace LinkCommands

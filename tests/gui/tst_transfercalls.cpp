@@ -1,0 +1,241 @@
+#include "app/logger.h"
+#include "app/mainwindow.h"
+#include "app/platform.h"
+#include "screentest.h"
+#include "settings/settingdata.h"
+#include "sip/peercore.h"
+#include "sip/registrar.h"
+#include "sip/sipbed.h"
+#include "sip/sipphone.h"
+#include "support/accountfixture.h"
+#include "support/boxanswerer.h"
+#include "views/call/oncallview.h"
+#include "views/call/ontransferview.h"
+#include "views/call/popupwindow.h"
+#include "views/directory/addresslistmodel.h"
+#include "views/directory/transfereaddressview.h"
+
+using namespace ScreenTest;
+
+namespace {
+QJsonObject entry(int id, const QString& family, const QString& kana, const QString& given, const QString& depart,
+                  const QStringList& numbers)
+{
+    QJsonObject e = contact(id, family, kana, given, "staffs", depart);
+    e["phone_numbers"] = QJsonArray::fromStringList(numbers);
+    return e;
+}
+} // namespace
+
+// Transfers as a user makes them in the call window, with a registered
+// engine, kamailio, bob calling and carol as the target: the picker's rows
+// come from the local account server, every choice is a click on the page.
+class TestTransferCalls : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Logger> m_logger;
+    std::unique_ptr<Registrar> m_registrar;
+    std::unique_ptr<AccountServer> m_server;
+    std::unique_ptr<PeerCore> m_bob;
+    std::unique_ptr<PeerCore> m_carol;
+    std::unique_ptr<MainWindow> m_main;
+    SipPhone* m_phone = nullptr;
+
+    bool waitFor(const std::function<bool()>& pred, int ms = 10000)
+    {
+        return SipBed::waitFor(pred, ms, {m_bob.get(), m_carol.get()});
+    }
+
+    template <class Page> Page* currentPage() const
+    {
+        PopupWindow* popup = m_main->getPopupWindow();
+        return popup ? qobject_cast<Page*>(popup->currentPage()) : nullptr;
+    }
+
+    // Bob calls; the user answers on the in-call page.
+    OnCallView* bobCallsAndTalks()
+    {
+        if (!m_bob->invite("sip:alice@127.0.0.1") || !waitFor([&] { return currentPage<OnCallView>() != nullptr; }))
+            return nullptr;
+        currentPage<OnCallView>()->slot_answerbutton_click();
+        if (!waitFor([&] { return m_phone->is_current_call_streams_running() && m_bob->callIn(LinphoneCallStreamsRunning); }))
+            return nullptr;
+        return currentPage<OnCallView>();
+    }
+
+    // The in-call page's transfer button; the picker has its rows.
+    TransfereAddressView* openPicker(OnCallView* page)
+    {
+        page->slot_transferbutton_click();
+        TransfereAddressView* picker = nullptr;
+        const bool shown = waitFor([&] {
+            picker = currentPage<TransfereAddressView>();
+            return picker && picker->contacts()->rowCount() > 0 && m_phone->iscurrentCallPaused() == 1;
+        });
+        return shown && QTest::qWaitForWindowExposed(m_main->getPopupWindow()) ? picker : nullptr;
+    }
+
+    // A real click on an item of the picker, once it is on the screen.
+    bool clickOn(TransfereAddressView* picker, const QString& objectName)
+    {
+        QQuickItem* target = nullptr;
+        if (!waitFor([&] { return (target = shownItem(picker, objectName)) && target->isVisible(); }, 5000))
+            return false;
+        QTest::qWait(50);
+        click(picker, target, objectName.startsWith("row") ? QPointF(200, 10) : QPointF(-1, -1));
+        return true;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(Platform::ensureDataDirs());
+        m_logger = std::make_unique<Logger>();
+        m_registrar = std::make_unique<Registrar>(
+            QMap<QString, QString>{{"alice", "secret"}, {"bob", "bob-pw"}, {"carol", "carol-pw"}});
+        QVERIFY2(m_registrar->start(), qPrintable(m_registrar->output()));
+        m_server = std::make_unique<AccountServer>(AccountFixture::pki());
+        QVERIFY(m_server->listen());
+        // Carol is the second number of 加藤 and the only one of 佐藤; the
+        // first number of 加藤 is nobody's.
+        m_server->on("POST", AccountServer::api("getDirectories"),
+                     FixtureReply::envelope(true, "",
+                                            directory({entry(21, "加藤", "カトウ", "京子", "営業部", {"0399990000", "carol"}),
+                                                       entry(22, "佐藤", "サトウ", "一郎", "総務部", {"carol"})})));
+    }
+
+    void init()
+    {
+        QMap<QString, QString> accounts = AccountFixture::signedIn();
+        accounts.insert({{"Terms_Alert", "true"},
+                         {"ai_app_version", "1.1.8"},
+                         {"ai_server_addr", m_server->hostPort()},
+                         {"ai_sip_server_addr", "127.0.0.1"},
+                         {"ai_sip_port_number", "5060"},
+                         {"ai_sip_account_name", "alice"},
+                         {"ai_sip_account_pw", "secret"}});
+        TestEnv::freshStore(accounts);
+        m_bob = SipBed::registeredPeer("bob", "bob-pw");
+        m_carol = SipBed::registeredPeer("carol", "carol-pw");
+        m_carol->setAutoAnswer(true);
+        m_main = std::make_unique<MainWindow>(m_logger.get());
+        m_phone = SipPhone::existingInstance();
+        QVERIFY(m_phone);
+        QVERIFY(waitFor([&] {
+            return m_bob->registrationState() == LinphoneRegistrationOk &&
+                   m_carol->registrationState() == LinphoneRegistrationOk &&
+                   m_phone->get_registration_state() == LinphoneRegistrationOk;
+        }));
+    }
+
+    void cleanup()
+    {
+        m_main.reset();
+        m_phone = nullptr;
+        m_bob.reset();
+        m_carol.reset();
+    }
+
+    void cleanupTestCase()
+    {
+        m_server.reset();
+        m_registrar.reset();
+        MainWindow::setLogger(nullptr);
+    }
+
+    // A blind transfer to the second number chosen on the number wheel
+    // reaches that number; the name goes on without the search mark, and
+    // the box says it was done only once the library did it.
+    void blindTransferToSecondNumber()
+    {
+        OnCallView* page = bobCallsAndTalks();
+        QVERIFY(page);
+        TransfereAddressView* picker = openPicker(page);
+        QVERIFY(picker);
+        item(picker, "searchText")->setProperty("text", "加藤");
+        QVERIFY(picker->contacts()->name(0).contains("<font"));
+
+        QVERIFY(clickOn(picker, "row21"));
+        QVERIFY(item(picker, "phonePickerSheet")->isVisible());
+        item(picker, "phone_picker")->setProperty("currentIndex", 1);
+        QVERIFY(clickOn(picker, "phonePickerTick"));
+        QCOMPARE(prop(picker, "curPhoneNumber").toString(), QStringLiteral("carol"));
+        BoxAnswerer boxes;
+        QVERIFY(clickOn(picker, "right_button"));
+        QVERIFY(waitFor([&] { return m_carol->callIn(LinphoneCallStreamsRunning) && m_bob->calls().size() == 2; },
+                        15000));
+        // The row's name carried the search mark; the transfer named 加藤 plainly.
+        QVERIFY(waitFor([&] { return !boxes.seen.isEmpty(); }));
+        QCOMPARE(boxes.seen.first().text, QStringLiteral("加藤京子に転送しました   "));
+        QVERIFY(waitFor([&] { return m_phone->current_call_key().isEmpty(); }));
+    }
+
+    // "話してから転送" on the sheet places the consultation call at once;
+    // the call window turns to the attended-transfer page, whose "転送"
+    // hands bob to carol.
+    void attendedTransferFromSheet()
+    {
+        OnCallView* page = bobCallsAndTalks();
+        QVERIFY(page);
+        TransfereAddressView* picker = openPicker(page);
+        QVERIFY(picker);
+        QVERIFY(clickOn(picker, "row22"));
+        QVERIFY(item(picker, "transferSheet")->isVisible());
+        QCOMPARE(item(picker, "dial_name")->property("text").toString(), QStringLiteral("佐藤一郎へ転送"));
+        QVERIFY(clickOn(picker, "left_button"));
+        QVERIFY(waitFor([&] {
+            return currentPage<OnTransferView>() && m_carol->callIn(LinphoneCallStreamsRunning) &&
+                   !m_phone->transfer_call_key().isEmpty();
+        }));
+        QCOMPARE(m_carol->lastIncoming().value("To-display"), QStringLiteral("佐藤一郎"));
+
+        BoxAnswerer boxes;
+        currentPage<OnTransferView>()->slot_transfer_click();
+        QVERIFY(waitFor([&] {
+            return m_phone->current_call_key().isEmpty() && m_phone->transfer_call_key().isEmpty() &&
+                   m_bob->callIn(LinphoneCallStreamsRunning) && m_carol->calls().size() == 2 &&
+                   linphone_call_get_state(m_carol->lastCall()) == LinphoneCallStreamsRunning;
+        }, 15000));
+        QVERIFY(waitFor([&] { return !boxes.seen.isEmpty(); }));
+        QCOMPARE(boxes.seen.first().text, QStringLiteral("佐藤一郎に転送しました   "));
+    }
+
+    // The back control resumes the call only when the transfer button held
+    // it; a call the user held before stays held.
+    void returnResumesOnlyWhatThePickerHeld_data()
+    {
+        QTest::addColumn<bool>("heldByUser");
+        QTest::newRow("held by the transfer button") << false;
+        QTest::newRow("held by the user before") << true;
+    }
+
+    void returnResumesOnlyWhatThePickerHeld()
+    {
+        QFETCH(bool, heldByUser);
+        OnCallView* page = bobCallsAndTalks();
+        QVERIFY(page);
+        if (heldByUser) {
+            page->slot_pausebutton_click();
+            QVERIFY(waitFor([&] { return m_phone->iscurrentCallPaused() == 1; }));
+        }
+        TransfereAddressView* picker = openPicker(page);
+        QVERIFY(picker);
+        QCOMPARE(m_phone->transferMode, !heldByUser);
+
+        QVERIFY(clickOn(picker, "return_button"));
+        QVERIFY(waitFor([&] { return currentPage<OnCallView>() != nullptr; }));
+        QVERIFY(!m_phone->transferMode);
+        if (!heldByUser) {
+            QVERIFY(waitFor([&] {
+                return m_phone->iscurrentCallPaused() == 0 && m_bob->callIn(LinphoneCallStreamsRunning);
+            }));
+        } else {
+            // Resuming would take one engine pass; give it many.
+            QVERIFY(!waitFor([&] { return m_phone->iscurrentCallPaused() != 1; }, 1500));
+        }
+    }
+};
+
+VAVEZIZ_TEST_MAIN(TestTransferCalls)
+#include "tst_transfercalls.moc"

@@ -1,0 +1,133 @@
+#include "app/singleinstance.h"
+#include "settings/settingdata.h"
+#include "sip/peercore.h"
+#include "sip/registrar.h"
+#include "sip/sipbed.h"
+#include "support/clientprocesses.h"
+#include "support/testenv.h"
+
+#include <QProcess>
+
+namespace {
+// A signed-in account of the client at the test's registrar, with the
+// company's outbound numbers; its account server does not answer.
+QMap<QString, QString> signedInAccounts()
+{
+    return {{"Terms_Alert", "true"},
+            {"ai_account_login", "true"},
+            {"ai_app_version", "1.1.8"},
+            {"ai_account_name", "alice"},
+            {"ai_server_addr", QStringLiteral("127.0.0.1:%1").arg(1)},
+            {"ai_sip_server_addr", Registrar::Host},
+            {"ai_sip_port_number", QString::number(Registrar::Port)},
+            {"ai_sip_account_name", "alice"},
+            {"ai_sip_account_pw", "secret"},
+            {"ai_outline_phone_number_count", "2"},
+            {"ai_outline_phone_number_0_key", "0501112222"},
+            {"ai_outline_phone_number_0_value", "受付"},
+            {"ai_outline_phone_number_1_key", "0503334444"},
+            {"ai_outline_phone_number_1_value", "営業"},
+            {"last_used_ai_outline_phone_number", "0503334444"}};
+}
+} // namespace
+
+// Links reaching a running client process on the SIP test bed: handed over
+// by a second launch, or given to the first start; the peer they name rings.
+class TestLinkCalls : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Registrar> m_registrar;
+    std::unique_ptr<PeerCore> m_peer;
+    ClientProcesses m_clients;
+
+    QProcess* launch(const QStringList& args) { return m_clients.start(args); }
+
+    bool waitFor(const std::function<bool()>& pred, int ms)
+    {
+        return SipBed::waitFor(pred, ms, {m_peer.get()});
+    }
+
+    // The peer rings with a call from alice.
+    bool peerRings()
+    {
+        return waitFor([&] { return m_peer->callIn(LinphoneCallIncomingReceived) != nullptr; }, 20000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_registrar = std::make_unique<Registrar>(QMap<QString, QString>{{"alice", "secret"}, {"2002", "peer-pw"}});
+        QVERIFY2(m_registrar->start(), qPrintable(m_registrar->output()));
+        m_peer = SipBed::registeredPeer("2002", "peer-pw");
+        QVERIFY(waitFor([&] { return m_peer->registrationState() == LinphoneRegistrationOk; }, 10000));
+    }
+
+    void init() { TestEnv::freshStore(signedInAccounts()); }
+
+    void cleanup()
+    {
+        m_peer->terminateAll();
+        waitFor([&] { return m_peer->callIn(LinphoneCallIncomingReceived) == nullptr; }, 5000);
+        m_clients.endAll();
+        // The next client registers afresh.
+        QVERIFY(waitFor([&] { return m_registrar->hasContacts({{"alice", 0}}); }, 15000));
+    }
+
+    void cleanupTestCase()
+    {
+        m_peer.reset();
+        m_registrar.reset();
+    }
+
+    // A tel link handed over by a second launch dials through the running
+    // client; the INVITE presents the number last used on the dial pad.
+    void handedOverByASecondLaunch()
+    {
+        QProcess* running = launch({});
+        QVERIFY(running);
+        QVERIFY(waitFor([&] { return m_registrar->hasContacts({{"alice", 1}}); }, 20000));
+        QVERIFY(waitFor([] { return QFile::exists(SingleInstance::serverName()); }, 10000));
+
+        QProcess* second = launch({"tel:20-02"});
+        QVERIFY(second);
+        QVERIFY(second->waitForFinished(40000));
+        QCOMPARE(second->exitCode(), 1);
+        QVERIFY2(peerRings(), qPrintable(TestEnv::readLog().right(2000)));
+        QCOMPARE(running->state(), QProcess::Running);
+        const int calls = m_peer->calls().size();
+
+        // While that call goes, a second link places nothing.
+        QProcess* third = launch({"vaveziz://call:2002:Bob::0501112222"});
+        QVERIFY(third->waitForFinished(40000));
+        QCOMPARE(third->exitCode(), 1);
+        QVERIFY(waitFor([] { return TestEnv::readLog().contains("vaveziz:call:2002:Bob::0501112222"); }, 10000));
+        waitFor([] { return false; }, 1000);
+        QCOMPARE(m_peer->calls().size(), calls);
+
+        // Once it ended, a command link calls with the outbound number it names.
+        m_peer->terminateAll();
+        QVERIFY(waitFor([&] { return m_peer->callIn(LinphoneCallIncomingReceived) == nullptr; }, 5000));
+        const int before = m_peer->calls().size();
+        waitFor([] { return false; }, 1000); // the client hears the end of the call
+        QProcess* fourth = launch({"vaveziz://call:2002:Bob::0501112222"});
+        QVERIFY(fourth->waitForFinished(40000));
+        QVERIFY(waitFor([&] { return m_peer->calls().size() > before; }, 20000));
+        QVERIFY(peerRings());
+        QCOMPARE(m_peer->lastIncoming().value("AiPhoneNumber"), QString("0501112222"));
+    }
+
+    // A link the client is started with runs once it is up and registered.
+    void givenToTheFirstStart()
+    {
+        const int before = m_peer->calls().size();
+        QProcess* first = launch({"tel:2002"});
+        QVERIFY(first);
+        QVERIFY2(peerRings(), qPrintable(TestEnv::readLog().right(2000)));
+        QCOMPARE(first->state(), QProcess::Running);
+        QCOMPARE(m_peer->calls().size(), before + 1);
+    }
+};
+
+VAVEZIZ_TEST_MAIN(TestLinkCalls)
+#include "tst_linkcalls.moc"

@@ -1,0 +1,172 @@
+#include "app/linkcommand.h"
+#include "support/testenv.h"
+
+// How a link handed over from outside is read: which kind it is, what it
+// calls with which name, organization and caller number, and when it does
+// nothing.
+class TestLinkCommand : public QObject
+{
+    Q_OBJECT
+
+    using Accounts = QMap<QString, QString>;
+
+    static Accounts accounts(const QString& kind)
+    {
+        Accounts a{{"ai_account_login", "true"},
+                   {"ai_outline_phone_number_count", "2"},
+                   {"ai_outline_phone_number_0_key", "0501112222"},
+                   {"ai_outline_phone_number_0_value", "受付"},
+                   {"ai_outline_phone_number_1_key", "0503334444"},
+                   {"ai_outline_phone_number_1_value", "営業"},
+                   {"last_used_ai_outline_phone_number", "0503334444"}};
+        if (kind == "signed out")
+            a["ai_account_login"] = "false";
+        else if (kind == "no last used")
+            a.remove("last_used_ai_outline_phone_number");
+        else if (kind == "last used not stored")
+            a["last_used_ai_outline_phone_number"] = "0509999999";
+        return a;
+    }
+
+private Q_SLOTS:
+    void parse_data()
+    {
+        using A = LinkCommand::Action;
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("organization");
+        QTest::addColumn<QString>("callout");
+        QTest::addColumn<QString>("refusal"); // part of the reason; "" when it runs
+
+        const int call = int(A::Call), none = int(A::None);
+        const QString in = "signed in";
+        // tel and callto: the number without its separators.
+        QTest::newRow("tel") << "tel:0312345678" << in << call << "0312345678" << "" << "" << "" << "";
+        QTest::newRow("tel, hyphens and parentheses")
+            << "tel:(03)-1234-5678" << in << call << "0312345678" << "" << "" << "" << "";
+        QTest::newRow("tel, encoded blanks") << "tel:03%201234%205678" << in << call << "0312345678" << "" << ""
+                                             << "" << "";
+        QTest::newRow("tel, international with a parameter")
+            << "tel:+81-3-1234-5678;phone-context=example.com" << in << call << "+81312345678" << "" << "" << ""
+            << "";
+        QTest::newRow("scheme in capitals") << "TEL:0312345678" << in << call << "0312345678" << "" << "" << ""
+                                            << "";
+        QTest::newRow("callto with slashes") << "callto://0312345678" << in << call << "0312345678" << "" << ""
+                                             << "" << "";
+        QTest::newRow("name and organization, encoded Japanese")
+            << "tel:0312345678:%E5%B1%B1%E7%94%B0:%E5%96%B6%E6%A5%AD" << in << call << "0312345678"
+            << "山田" << "営業" << "" << "";
+        QTest::newRow("empty middle field") << "tel:0312345678::営業" << in << call << "0312345678" << ""
+                                            << "営業" << "" << "";
+        QTest::newRow("names keep their hyphens, slashes and parentheses")
+            << "tel:0312345678:Jean-Luc (HQ)/2:A-B" << in << call << "0312345678" << "Jean-Luc (HQ)/2" << "A-B"
+            << "" << "";
+        QTest::newRow("encoded colon stays in the name")
+            << "tel:0312345678:A%3AB:Org" << in << call << "0312345678" << "A:B" << "Org" << "" << "";
+        QTest::newRow("encoded colon in the number") << "tel:03%3A1234" << in << none << "" << "" << "" << ""
+                                                     << "not a phone number";
+        QTest::newRow("a line break in the name becomes blanks")
+            << "tel:0312345678:A%0D%0AX-Injected%3A%20y" << in << call << "0312345678" << "A  X-Injected: y" << ""
+            << "" << "";
+        QTest::newRow("tel, a word") << "tel:alice" << in << none << "" << "" << "" << "" << "not a phone number";
+        // A second launch's arguments, joined by "&": only the first counts.
+        QTest::newRow("handed-over arguments") << "tel:0312345678&vaveziz://call:0999" << in << call
+                                               << "0312345678" << "" << "" << "" << "";
+        QTest::newRow("encoded ampersand stays in its field")
+            << "vaveziz://call:0312345678:A%26B" << in << call << "0312345678" << "A&B" << "" << "0503334444"
+            << "";
+
+        // sip: the address whole, port and parameters included.
+        QTest::newRow("sip with port and parameters")
+            << "sip:bob@example.com:5070;transport=tcp" << in << call << "sip:bob@example.com:5070;transport=tcp"
+            << "" << "" << "" << "";
+        QTest::newRow("SIP in capitals") << "SIP:bob@example.com" << in << call << "sip:bob@example.com" << ""
+                                         << "" << "" << "";
+        QTest::newRow("sip headers are not taken")
+            << "sip:bob@example.com?AiPhoneNumber=0000&Subject=x" << in << call << "sip:bob@example.com" << ""
+            << "" << "" << "";
+        QTest::newRow("sip, nothing after the scheme") << "sip:" << in << none << "" << "" << "" << ""
+                                                       << "not a SIP address";
+
+        // vaveziz: the command, whatever other words the text holds.
+        QTest::newRow("command link containing tel")
+            << "vaveziz://call:0312345678:hotel:tel" << in << call << "0312345678" << "hotel" << "tel"
+            << "0503334444" << "";
+        QTest::newRow("command link containing sip")
+            << "vaveziz://call:0312345678:Gossip" << in << call << "0312345678" << "Gossip" << "" << "0503334444"
+            << "";
+        QTest::newRow("call, a stored outbound number")
+            << "vaveziz://call:0312345678:::0501112222" << in << call << "0312345678" << "" << "" << "0501112222"
+            << "";
+        QTest::newRow("call, an unknown outbound number")
+            << "vaveziz://call:0312345678:::0120000000" << in << call << "0312345678" << "" << ""
+            << "0503334444" << "";
+        QTest::newRow("call, no number last used")
+            << "vaveziz://call:0312345678" << "no last used" << call << "0312345678" << "" << "" << "" << "";
+        QTest::newRow("call, the last used number no longer stored")
+            << "vaveziz://call:0312345678" << "last used not stored" << call << "0312345678" << "" << "" << ""
+            << "";
+        QTest::newRow("call, an encoded SIP address")
+            << "vaveziz://call:sip%3Abob%40example.com%3A5070:Bob" << in << call << "sip:bob@example.com:5070"
+            << "Bob" << "" << "0503334444" << "";
+        QTest::newRow("call without number") << "vaveziz://call" << in << none << "" << "" << "" << ""
+                                             << "no number";
+        QTest::newRow("reload_history") << "vaveziz://reload_history" << in << int(A::ReloadHistory) << "" << ""
+                                        << "" << "" << "";
+        QTest::newRow("reload_contacts in capitals") << "vaveziz://RELOAD_CONTACTS" << in
+                                                     << int(A::ReloadContacts) << "" << "" << "" << "" << "";
+        QTest::newRow("command with a trailing slash")
+            << "vaveziz://reload_history/" << in << int(A::ReloadHistory) << "" << "" << "" << "" << "";
+        QTest::newRow("unknown command") << "vaveziz://format_disk" << in << none << "" << "" << "" << ""
+                                         << "unknown command";
+
+        // Not a link of ours.
+        QTest::newRow("tel further inside") << "https://example.com/tel:0312345678" << in << none << "" << ""
+                                            << "" << "" << "not a link";
+        QTest::newRow("mailto") << "mailto:a@example.com" << in << none << "" << "" << "" << "" << "not a link";
+        QTest::newRow("no scheme") << "0312345678" << in << none << "" << "" << "" << "" << "not a link";
+        QTest::newRow("empty") << "" << in << none << "" << "" << "" << "" << "not a link";
+
+        // Signed out, nothing runs.
+        QTest::newRow("signed out, tel") << "tel:0312345678" << "signed out" << none << "0312345678" << "" << ""
+                                         << "" << "no account is signed in";
+        QTest::newRow("signed out, reload") << "vaveziz://reload_history" << "signed out" << none << "" << ""
+                                            << "" << "" << "no account is signed in";
+    }
+
+    void parse()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, account);
+        QFETCH(int, action);
+        QFETCH(QString, target);
+        QFETCH(QString, name);
+        QFETCH(QString, organization);
+        QFETCH(QString, callout);
+        QFETCH(QString, refusal);
+        const LinkCommand c = LinkCommand::parse(text, accounts(account));
+        QCOMPARE(int(c.action), action);
+        QCOMPARE(c.target, target);
+        QCOMPARE(c.displayName, name);
+        QCOMPARE(c.organization, organization);
+        QCOMPARE(c.calloutNumber, callout);
+        if (refusal.isEmpty())
+            QCOMPARE(c.refusal, QString());
+        else
+            QVERIFY2(c.refusal.contains(refusal), qPrintable(c.refusal));
+    }
+
+    // An outbound number that is not the account's is said in the log.
+    void unknownOutboundNumberIsNoted()
+    {
+        const LinkCommand c = LinkCommand::parse("vaveziz://call:0312345678:::0120000000", accounts("signed in"));
+        QCOMPARE(c.notes.size(), 1);
+        QVERIFY(c.notes.first().contains("0120000000"));
+    }
+};
+
+VAVEZIZ_TEST_MAIN(TestLinkCommand)
+#include "tst_linkcommand.moc"

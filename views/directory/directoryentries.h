@@ -1,0 +1,54 @@
+#pragma once
+#include "settings/addresscontact.h"
+#include "views/directory/addresslistmodel.h"
+
+#include <QList>
+#include <QString>
+
+// The directory as a list shows it, worked out once per fetch: every entry's
+// row in directory order (sections, then readings), its category and the
+// texts a search looks in. A keystroke or a department choice then only
+// filters.
+class DirectoryEntries
+{
+public:
+    // Takes the store's list; does nothing when it is the list taken last.
+    void take(const QList<AddressContact>& list);
+    const QList<AddressContact>& directory() const { return m_directory; }
+    qsizetype size() const { return m_entries.size(); }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+
+    // The entry's row: its name escaped (a name is text, never markup).
+    const AddressListItem& row(qsizetype i) const { return m_entries.at(i).row; }
+    const QString& category(qsizetype i) const { return m_entries.at(i).category; }
+
+    // Whether the entry passes the category/department filter: `filter` is
+    // the chosen combo row without its indent; `allRow` (the first row),
+    // "社外", "社内" and "" choose by category or not at all, any other
+    // text the entries of that department.
+    bool passes(qsizetype i, const QString& filter, const QString& allRow) const;
+    // Whether the entry holds `foldedQuery` (case-folded) in its names, their
+    // readings (also as hiragana) or its department. Matched literally.
+    bool matches(qsizetype i, const QString& foldedQuery) const;
+    // The shown name with the first occurrence of `search`, as typed, marked
+    // by `fontTag` ... "</font>"; the escaped name when it does not occur.
+    QString markedName(qsizetype i, const QString& search, const QString& fontTag) const;
+
+    // The opening tag that marks a search hit in a name, per appearance.
+    static QString highlightTag(bool dark);
+    // The text a shown name stands for: the marks taken out and the escaping
+    // undone. Text without markup comes back as it is.
+    static QString plainText(const QString& shown);
+
+private:
+    struct Entry
+    {
+        QString category;
+        QString displayName; // family + given name, plain
+        QString searchText;  // the seven texts, case-folded, NUL between them
+        AddressListItem row;
+    };
+
+    QList<AddressContact> m_directory;
+    QList<Entry> m_entries;
+};
