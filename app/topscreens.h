@@ -7,15 +7,7 @@
 #include "app/standinview.h"
 #include "views/signin/loginview.h"
 #include "views/signin/termsview.h"
+#include "views/signin/webview.h"
 
 #include <QString>
 #include <QUrl>
-
-class WebView : public StandInView
-{
-    Q_OBJECT
-public:
-    using StandInView::StandInView;
-    void SetupUrl(QUrl) {}
-    void setupRedirectURI(QString) {}
-};

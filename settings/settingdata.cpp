@@ -263,18 +263,6 @@ void SettingData::noteLoginFlag(const QString& before)
         ++m_session;
 }
 
-void SettingData::releaseoAuth2()
-{
-    if (!oAuth2)
-        return;
-    QObject::disconnect(oAuth2, nullptr, nullptr, nullptr);
-    QAbstractOAuthReplyHandler* handler = oAuth2->replyHandler();
-    oAuth2->setReplyHandler(nullptr);
-    delete handler;
-    delete oAuth2;
-    oAuth2 = nullptr;
-}
-
 QString SettingData::cachedAccount(const QString& key) const
 {
     QMutexLocker locker(&m_cacheLock);

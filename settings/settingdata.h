@@ -109,6 +109,17 @@ public:
     void onMicrosoftSignin();
     void onAppleSignin();
     void releaseoAuth2();
+    // Steps of the provider flows; the Apple page calls handleAppleSignin
+    // with the code its callback page shows, and handleAppleSigninCancel.
+    void handleGoogleSignin();
+    void handleMicrosoftSignin(QString code);
+    void handleMicrosoftRefreshToken();
+    void handleMicrosoftSignin2(QString accessToken);
+    void handleAppleSignin(QString code);
+    void handleAppleSigninCancel();
+    void handleAppleRefreshToken();
+    // How long a sign-in waits for the browser to come back; only tests change it.
+    void setSignOnWait(int ms) { m_signOnWaitMs = ms; }
 
     // Where the store reaches the main window. By default the main window of
     // the process (nothing when there is none); a test supplies its own.
@@ -229,7 +240,25 @@ private:
     // Renewal bookkeeping.
     void finishRenewal(quint64 renewal);
     void whenNotRenewing(std::function<void()> f);
-    void signOnUnavailable(const QString& provider);
+
+    // Single sign-on plumbing.
+    struct TokenReply
+    {
+        bool ok = false;
+        QString errorText;
+        int status = 0;
+        QJsonObject object;
+    };
+    // One request of its own, waited for in a local event loop, bounded by
+    // the transfer time-out. A form body makes it a POST, else a GET with
+    // the bearer token.
+    TokenReply syncRequest(const QUrl& url, const QByteArray& form, const QString& bearer = QString());
+    void buildFlow(const QString& provider, const QString& scope, const QUrl& authorize, const QUrl& token,
+                   const QString& clientId, const QString& secret);
+    void listenForRedirect(const QString& provider);
+    void signOnFailed(quint64 attempt, const QString& provider, const QString& message);
+    void handleGoogleUserInfoReply(QNetworkReply* reply, quint64 attempt);
+    void retireFlows();
 
     QSqlDatabase m_db;
     mutable QMutex m_cacheLock; // the engine thread copies while the GUI thread saves
@@ -256,6 +285,11 @@ private:
     int m_renewalTimeoutMs = 60000;
     std::function<void(const QString&, const QString&, bool)> m_versionAlert;
     std::function<void()> m_setupViews;
+    quint64 m_signOnAttempt = 0; // serial of the newest flow; older ones stay quiet
+    bool m_signOnGranted = false;
+    int m_signOnBusy = 0;        // depth of flow hooks waiting on a request
+    QList<QObject*> m_retiredFlows; // released while their hook still runs
+    int m_signOnWaitMs = 300000;
 
 public:
     QNetworkAccessManager m_manager;

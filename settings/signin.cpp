@@ -110,7 +110,7 @@ void SettingData::handleLoginReply(QNetworkReply* reply, const QString& type, bo
     MainWindow::log(QStringLiteral("%1 success:%2").arg(tag).arg(success ? 1 : 0), 1);
     if (!success) {
         const QString message = Utility::localize(jsonText(object.value("message")));
-        MainWindow::log(tag + " failed :" + Utility::logSafe(message), 1);
+        MainWindow::log("[registerAccount] failed :" + Utility::logSafe(message), 1);
         loginFailed(type, message, isRefresh, renewal);
         return;
     }

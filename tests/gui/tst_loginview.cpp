@@ -4,9 +4,11 @@
 #include "support/accountfixture.h"
 #include "support/boxanswerer.h"
 #include "support/testenv.h"
+#include "fakeproviders.h"
 #include "views/signin/addserverdialog.h"
 #include "views/signin/loginview.h"
 
+#include <QDesktopServices>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QQmlContext>
@@ -218,13 +220,14 @@ private Q_SLOTS:
         QTest::newRow("success other than \"true\"")
             << "password" << false << "" << Settings{{"type", "Manual"}, {"success", "TRUE"}, {"message", "TRUE"}}
             << "LoginView" << "false" << "" << "TRUE";
-        // Single sign-on reports its failure at once in this build.
-        QTest::newRow("apple, back from its page") << "apple" << true << "" << Settings{} << "LoginView" << "false"
-                                                   << "" << "Provider not support";
-        QTest::newRow("google") << "google" << true << "" << Settings{} << "WebView" << "false" << ""
-                                << "Provider not support";
-        QTest::newRow("microsoft") << "microsoft" << false << "" << Settings{} << "LoginView" << "false" << ""
-                                   << "Provider not support";
+        // Single sign-on against the fake providers: the test browser gives or
+        // refuses consent; Apple opens its sign-in page.
+        QTest::newRow("apple opens its page") << "apple" << false << "" << Settings{} << "WebView" << "" << ""
+                                              << "";
+        QTest::newRow("google") << "google" << false << "" << Settings{} << "MainFrame" << "true" << "Google"
+                                << "";
+        QTest::newRow("microsoft, consent refused") << "microsoft" << false << "" << Settings{} << "LoginView"
+                                                    << "false" << "" << "access_denied";
         QTest::newRow("nothing started") << "none" << false << "" << manualOk << "LoginView" << "" << "" << "";
         QTest::newRow("after the overlay's cancel")
             << "password" << false << "overlayCancel" << manualOk << "LoginView" << "" << "" << "";
@@ -254,12 +257,27 @@ private Q_SLOTS:
             setField("pwText", "pw-Secret-1");
             m_view->slot_loginbutton_click();
             QCOMPARE(rootValue("showprogressBar").toBool(), true);
-        } else if (start == "apple") {
-            m_view->slot_applebutton_click();
-        } else if (start == "google") {
-            m_view->slot_googlebutton_click();
-        } else if (start == "microsoft") {
-            m_view->slot_microsoftbutton_click();
+        } else if (start == "apple" || start == "google" || start == "microsoft") {
+            FakeProviders fakes(*m_server);
+            fakes.install();
+            if (start == "microsoft")
+                fakes.consent = FakeProviders::Consent::Refuse;
+            m_server->on("POST", AccountServer::api("ssoLogin"),
+                         FixtureReply::envelope(true, "", QJsonObject{{"sipUsername", "1001"}})
+                             .withCookie("XSRF-TOKEN=CookieOne-7f3a; Path=/; Secure")
+                             .withCookie("vaveziz_session=CookieTwo-91bc; Path=/; Secure; HttpOnly"));
+            qputenv("VAVEZIZ_SSO_HOST", m_server->hostPort().toUtf8());
+            TestBrowser browser;
+            QDesktopServices::setUrlHandler("https", &browser, "openUrl");
+            if (start == "apple")
+                m_view->slot_applebutton_click();
+            else if (start == "google")
+                m_view->slot_googlebutton_click();
+            else
+                m_view->slot_microsoftbutton_click();
+            QVERIFY(TestEnv::waitFor([&] { return currentScreenClass(*m_window) == screen
+                                                  && boxes.seen.size() == (failure.isEmpty() ? 0 : 1); }, 15000));
+            QDesktopServices::unsetUrlHandler("https");
         }
         if (then == "overlayCancel") {
             m_view->slot_alert_cancel_click();

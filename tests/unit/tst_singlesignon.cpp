@@ -1,0 +1,365 @@
+#include "settings/settingdata.h"
+#include "fakeproviders.h"
+#include "support/accountfixture.h"
+#include "support/testenv.h"
+
+#include <QDesktopServices>
+
+// Sign-in with Google, Microsoft and Apple against fake providers on the
+// local account server, with a "system browser" that follows the consent page
+// back to the client's loopback listener the way a person's browser does.
+// All cases use the fixed loopback port 3344, so they live in this one
+// program, which runs in a network namespace of its own.
+
+class TestSingleSignOn : public QObject
+{
+    Q_OBJECT
+
+    TestBrowser m_browser;
+    QStringList m_secrets;
+
+    static QString ssoLogin() { return AccountServer::api("ssoLogin"); }
+
+    static FixtureReply signedInReply()
+    {
+        return FixtureReply::envelope(true, "", QJsonObject{{"id", 7}, {"name", "山田 太郎"}, {"sipUsername", "1001"}})
+            .withCookie("XSRF-TOKEN=CookieOne-7f3a; Path=/; Secure")
+            .withCookie("vaveziz_session=CookieTwo-91bc; Path=/; Secure; HttpOnly");
+    }
+
+    // The store on a fresh server with the fakes installed and every provider
+    // host pointing at it.
+    struct Bed
+    {
+        explicit Bed(const QMap<QString, QString>& accounts = {}) : f(accounts), fakes(f.server())
+        {
+            fakes.install();
+            f.server().on("POST", ssoLogin(), signedInReply());
+            qputenv("VAVEZIZ_SSO_HOST", f.server().hostPort().toUtf8());
+        }
+        AccountFixture f;
+        FakeProviders fakes;
+    };
+
+    static bool waitForResult(AccountFixture& f) { return TestEnv::waitFor([&] { return f.loginResults().size() >= 1; }, 15000); }
+
+    static void start(SettingData& store, const QString& provider)
+    {
+        if (provider == "Google")
+            store.onGoogleSignin();
+        else if (provider == "Microsoft")
+            store.onMicrosoftSignin();
+        else
+            store.onAppleSignin();
+    }
+    static QString tokenPath(const QString& provider)
+    {
+        return provider == "Google" ? FakeProviders::googleToken()
+               : provider == "Microsoft" ? FakeProviders::microsoftToken()
+                                          : FakeProviders::appleToken();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QDesktopServices::setUrlHandler("https", &m_browser, "openUrl"); }
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler("https"); }
+
+    void init()
+    {
+        m_browser.opened.clear();
+        m_browser.redirectStatus = 0;
+        m_secrets = QStringList{"fake-access-Tk1", "fake-refresh-Tk1", "fake-code-1", "old-access-Tk0",
+                                "old-refresh-Tk0", "WEUNCE-Ei9aCi6Dt6Oj5Yy_Km2Un9Hc9Ws4",
+                                "Hb3Z~9kPq_Rw2Lx7Vt~Nm4Ys8Jd1Gf5Cc6Ua~Eeq", "CookieTwo-91bc"};
+    }
+
+    void cleanup()
+    {
+        const QStringList leaks = AccountFixture::leakedSecrets(m_secrets);
+        QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join("; ")));
+    }
+
+    // Consent in the browser, the code exchange, the profile, "ssoLogin" and
+    // a signed-in result, with the names stored under the provider's keys.
+    void signIn_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("redirectUri");
+        QTest::addColumn<QString>("nameKey");
+        QTest::newRow("Google") << "Google" << "http://127.0.0.1:3344/" << "ai_google_user_name";
+        QTest::newRow("Microsoft") << "Microsoft" << "http://localhost:3344/" << "ai_microsoft_user_name";
+    }
+
+    void signIn()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QString, redirectUri);
+        QFETCH(QString, nameKey);
+        Bed bed;
+        start(bed.f.store(), provider);
+        QVERIFY(waitForResult(bed.f));
+        QCOMPARE(bed.f.lastLoginResult(),
+                 (QMap<QString, QString>{{"type", provider}, {"success", "true"}, {"message", ""}}));
+
+        QCOMPARE(m_browser.opened.size(), 1);
+        const QUrlQuery consent(m_browser.opened.first());
+        QCOMPARE(consent.queryItemValue("redirect_uri", QUrl::FullyDecoded), redirectUri);
+        QVERIFY2(consent.queryItemValue("state").size() >= 40, "a strong state");
+        if (provider == "Google") {
+            const auto items = consent.queryItems();
+            QCOMPARE(items.at(items.size() - 2), qMakePair(QString("prompt"), QString("consent")));
+            QCOMPARE(items.last(), qMakePair(QString("access_type"), QString("offline")));
+        } else {
+            QCOMPARE(consent.queryItemValue("prompt"), QString("select_account"));
+            QCOMPARE(consent.queryItemValue("scope"), QString("User.Read+openid+profile+offline_access"));
+        }
+        QTRY_VERIFY(m_browser.redirectStatus == 200);
+
+        const FixtureRequest exchange = bed.f.server().requests(tokenPath(provider)).first();
+        const QUrlQuery form = FakeProviders::form(exchange);
+        QCOMPARE(form.queryItemValue("code"), QString("fake-code-1"));
+        QCOMPARE(form.queryItemValue("redirect_uri"), redirectUri);
+        if (provider == "Microsoft")
+            QVERIFY(exchange.body.startsWith("client_id=&scope=User.Read+openid+profile+offline_access&code=fake-code-1"
+                                             "&redirect_uri=http://localhost:3344/&grant_type=authorization_code"
+                                             "&client_secret=Hb3Z~9kPq_Rw2Lx7Vt~Nm4Ys8Jd1Gf5Cc6Ua~Eeq"));
+
+        const FixtureRequest handOver = bed.f.server().requests(ssoLogin()).first();
+        QCOMPARE(handOver.json(), (QJsonObject{{"accesstoken", "fake-access-Tk1"}, {"provider", provider.toLower()}}));
+
+        // Stored in the database, not only in the cache.
+        const auto accounts = bed.f.store().get_accounts();
+        QCOMPARE(accounts.value(nameKey), QString("山田 太郎"));
+        QCOMPARE(accounts.value("ai_account_email"), QString("staff@example.jp"));
+        QCOMPARE(accounts.value("ai_accesstoken"), QString("fake-access-Tk1"));
+        QCOMPARE(accounts.value("ai_refreshtoken"), QString("fake-refresh-Tk1"));
+        QCOMPARE(accounts.value("ai_cookie"), QString("XSRF-TOKEN=CookieOne-7f3a;vaveziz_session=CookieTwo-91bc;"));
+    }
+
+    // A code that arrives percent-encoded reaches the token endpoint as the
+    // provider issued it.
+    void encodedCode_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("code");
+        for (const char* p : {"Google", "Microsoft"}) {
+            QTest::addRow("%s slash", p) << p << "4/0AbC-dEf";
+            QTest::addRow("%s plus", p) << p << "ab+cd+ef";
+            QTest::addRow("%s percent", p) << p << "ab%41cd%";
+        }
+    }
+
+    void encodedCode()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QString, code);
+        m_secrets.clear();
+        Bed bed;
+        bed.fakes.code = code;
+        start(bed.f.store(), provider);
+        QVERIFY(waitForResult(bed.f));
+        QCOMPARE(bed.f.lastLoginResult().value("success"), QString("true"));
+        QCOMPARE(FakeProviders::form(bed.f.server().requests(tokenPath(provider)).first()).queryItemValue("code",
+                                                                                                     QUrl::FullyDecoded),
+                 code);
+    }
+
+    // Each failure ends the waiting login screen with a failure result.
+    void failure_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<int>("consent");
+        QTest::addColumn<FixtureReply>("tokenReply");
+        QTest::addColumn<QString>("message");
+        const FixtureReply ok; // status 200 placeholder: the fake's own answer
+        for (const char* p : {"Google", "Microsoft"}) {
+            QTest::addRow("%s consent refused", p) << p << int(FakeProviders::Consent::Refuse) << FixtureReply() << "access_denied";
+            QTest::addRow("%s token error", p)
+                << p << int(FakeProviders::Consent::Grant)
+                << FixtureReply::json(QJsonObject{{"error", "invalid_grant"}}, 400) << "Bad Request";
+            QTest::addRow("%s browser never returns", p) << p << int(FakeProviders::Consent::Silent) << FixtureReply() << "timeout";
+        }
+    }
+
+    void failure()
+    {
+        QFETCH(QString, provider);
+        QFETCH(int, consent);
+        QFETCH(FixtureReply, tokenReply);
+        QFETCH(QString, message);
+        Bed bed;
+        bed.fakes.consent = FakeProviders::Consent(consent);
+        if (tokenReply.status != 200)
+            bed.f.server().enqueue("POST", tokenPath(provider), tokenReply);
+        bed.f.store().setSignOnWait(1500);
+        start(bed.f.store(), provider);
+        QVERIFY(waitForResult(bed.f));
+        const auto result = bed.f.lastLoginResult();
+        QCOMPARE(result.value("type"), provider);
+        QCOMPARE(result.value("success"), QString("false"));
+        QVERIFY2(result.value("message").contains(message), qPrintable(result.value("message")));
+        QVERIFY(bed.f.server().requests(ssoLogin()).isEmpty());
+        QVERIFY(TestEnv::readLog().contains("[handle_registerSSOAccount_Failed]"));
+        // Nothing more comes afterwards (the flow's own late outcomes stay quiet).
+        QTest::qWait(300);
+        QCOMPARE(bed.f.loginResults().size(), 1);
+    }
+
+    // A signed-in account whose cookie expired renews with the stored provider
+    // token, without a browser, and the refused request is repeated.
+    void silentRenewal_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::newRow("Google") << "Google";
+        QTest::newRow("Microsoft") << "Microsoft";
+        QTest::newRow("Apple") << "Apple";
+    }
+
+    void silentRenewal()
+    {
+        QFETCH(QString, provider);
+        QMap<QString, QString> accounts = AccountFixture::signedIn();
+        accounts["ai_signin_type"] = provider;
+        accounts["ai_accesstoken"] = "old-access-Tk0";
+        accounts["ai_refreshtoken"] = "old-refresh-Tk0";
+        accounts["appleClientSecret"] = "apple-Secret-9";
+        m_secrets << "apple-Secret-9";
+        Bed bed(accounts);
+        const QString numbers = AccountServer::api("getPhoneNumber");
+        bed.f.server().enqueue("POST", numbers, FixtureReply::unauthenticated(401));
+        bed.f.server().on("POST", numbers, FixtureReply::envelope(true, "", QJsonArray{}));
+
+        bed.f.store().getOutlinePhoneNumber();
+        QVERIFY(bed.f.server().waitForRequests(ssoLogin(), 1, 15000));
+        QVERIFY(bed.f.server().waitForRequests(numbers, 2, 15000));
+        QTRY_VERIFY(!bed.f.store().m_isRefreshing);
+
+        QVERIFY(m_browser.opened.isEmpty());
+        const QUrlQuery form = FakeProviders::form(bed.f.server().requests(tokenPath(provider)).first());
+        QCOMPARE(form.queryItemValue("grant_type"), QString("refresh_token"));
+        QCOMPARE(form.queryItemValue("refresh_token"), QString("old-refresh-Tk0"));
+        const QJsonObject handOver = bed.f.server().requests(ssoLogin()).first().json();
+        QCOMPARE(handOver.value("provider").toString(), provider.toLower());
+        const auto after = bed.f.store().get_accounts();
+        QCOMPARE(after.value("ai_account_login"), QString("true"));
+        QCOMPARE(after.value("ai_accesstoken"), QString("fake-access-Tk1"));
+        if (provider == "Apple")
+            QCOMPARE(handOver.value("accesstoken").toString(), FakeProviders::idToken("staff@example.jp"));
+        else
+            QCOMPARE(handOver.value("accesstoken").toString(), QString("fake-access-Tk1"));
+        // Microsoft keeps the refresh token it had; a renewal tells the login screen nothing.
+        if (provider == "Microsoft")
+            QCOMPARE(after.value("ai_refreshtoken"), QString("old-refresh-Tk0"));
+        QCOMPARE(bed.f.loginResults().size(), 0);
+    }
+
+    // A renewal the provider refuses signs the account out.
+    void failedRenewal_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("refreshToken");
+        QTest::newRow("Google refused") << "Google" << "old-refresh-Tk0";
+        QTest::newRow("Google without a refresh token") << "Google" << "";
+        QTest::newRow("Microsoft refused") << "Microsoft" << "old-refresh-Tk0";
+        QTest::newRow("Apple refused") << "Apple" << "old-refresh-Tk0";
+    }
+
+    void failedRenewal()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QString, refreshToken);
+        QMap<QString, QString> accounts = AccountFixture::signedIn();
+        accounts["ai_signin_type"] = provider;
+        accounts["ai_accesstoken"] = "old-access-Tk0";
+        accounts["ai_refreshtoken"] = refreshToken;
+        Bed bed(accounts);
+        bed.f.server().on("POST", tokenPath(provider),
+                          FixtureReply::json(QJsonObject{{"error", "invalid_grant"}}, 400));
+        bed.f.store().update_account_token();
+        QTRY_VERIFY_WITH_TIMEOUT(!bed.f.store().m_isRefreshing, 15000);
+        QCOMPARE(bed.f.store().get_accounts().value("ai_account_login"), QString("false"));
+        QCOMPARE(bed.f.setupViewsCalls, 1);
+        QVERIFY(bed.f.server().requests(ssoLogin()).isEmpty());
+        QVERIFY(m_browser.opened.isEmpty());
+    }
+
+    // A second sign-in while the first waits for its browser releases the
+    // first: its late redirect is not answered, the second completes.
+    void secondSignInReplacesFirst()
+    {
+        Bed bed;
+        bed.fakes.consent = FakeProviders::Consent::Silent;
+        bed.f.store().onGoogleSignin();
+        QTRY_COMPARE(m_browser.opened.size(), 1);
+        const QString firstState = QUrlQuery(m_browser.opened.first()).queryItemValue("state");
+        bed.fakes.consent = FakeProviders::Consent::Grant;
+        bed.f.store().onMicrosoftSignin();
+        QVERIFY(waitForResult(bed.f));
+        QCOMPARE(bed.f.lastLoginResult().value("type"), QString("Microsoft"));
+        QCOMPARE(bed.f.lastLoginResult().value("success"), QString("true"));
+        QVERIFY(firstState != QUrlQuery(m_browser.opened.last()).queryItemValue("state"));
+    }
+
+    // The Apple code exchange with the code the sign-in page read: the e-mail
+    // from the identity token, the tokens in the cache, the identity token
+    // handed over.
+    void appleCodeExchange_data()
+    {
+        QTest::addColumn<QString>("idToken");
+        QTest::addColumn<QString>("email");
+        QTest::newRow("e-mail in the token") << FakeProviders::idToken("apple.user@example.jp") << "apple.user@example.jp";
+        QTest::newRow("two parts") << "abc.def" << "apple_email";
+        QTest::newRow("four parts") << "a.b.c.d" << "apple_email";
+    }
+
+    void appleCodeExchange()
+    {
+        QFETCH(QString, idToken);
+        QFETCH(QString, email);
+        Bed bed({{"appleClientSecret", "apple-Secret-9"}});
+        m_secrets << "apple-Secret-9";
+        bed.f.server().enqueue("POST", FakeProviders::appleToken(),
+                               FixtureReply::json(QJsonObject{{"access_token", "fake-access-Tk1"},
+                                                              {"refresh_token", "fake-refresh-Tk1"},
+                                                              {"id_token", idToken}}));
+        bed.f.store().onAppleSignin(); // no main window: nothing is shown
+        bed.f.store().handleAppleSignin("fake-code-1");
+        QVERIFY(waitForResult(bed.f));
+        QCOMPARE(bed.f.lastLoginResult().value("success"), QString("true"));
+        const QByteArray body = bed.f.server().requests(FakeProviders::appleToken()).first().body;
+        QCOMPARE(body, QByteArray("client_id=&scope=email&code=fake-code-1&redirect_uri=https://"
+                                  + bed.f.server().hostPort().toUtf8()
+                                  + "/api/mobile/oauth-callback&grant_type=authorization_code"
+                                    "&client_secret=apple-Secret-9"));
+        QCOMPARE(bed.f.server().requests(ssoLogin()).first().json(),
+                 (QJsonObject{{"accesstoken", idToken}, {"provider", "apple"}}));
+        const auto accounts = bed.f.store().get_accounts();
+        QCOMPARE(accounts.value("ai_apple_user_name"), email);
+        QCOMPARE(accounts.value("ai_account_email"), email);
+        QCOMPARE(accounts.value("ai_refreshtoken"), QString("fake-refresh-Tk1"));
+    }
+
+    void appleCodeExchangeFails()
+    {
+        Bed bed;
+        bed.f.server().enqueue("POST", FakeProviders::appleToken(),
+                               FixtureReply::json(QJsonObject{{"error", "invalid_client"}}, 400));
+        bed.f.store().onAppleSignin();
+        bed.f.store().handleAppleSignin("fake-code-1");
+        QVERIFY(waitForResult(bed.f));
+        QCOMPARE(bed.f.lastLoginResult().value("success"), QString("false"));
+        QVERIFY(TestEnv::readLog().contains("[SettingData] handleAppleSignin : Token request error: "));
+        QVERIFY(bed.f.server().requests(ssoLogin()).isEmpty());
+    }
+
+    void appleCancel()
+    {
+        Bed bed;
+        QSignalSpy cancelled(&bed.f.store(), &SettingData::signal_login_cancel);
+        bed.f.store().handleAppleSigninCancel();
+        QCOMPARE(cancelled.size(), 1);
+        QVERIFY(TestEnv::readLog().contains("[SettingData] handleAppleSigninCancel"));
+    }
+};
+
+VAVEZIZ_TEST_MAIN(TestSingleSignOn)
+#include "tst_singlesignon.moc"
