@@ -188,22 +188,16 @@ void DemoAccount::serve(AccountServer& server, int sipPort)
     });
 
     // The detail pages.
-    server.on("GET", "/api/mobile/staff/*", [](const FixtureRequest& r) {
+    const auto personPage = [](const FixtureRequest& r) {
         const int i = r.path.section('/', -1).toInt() - 1;
         if (i < 0 || i >= kPeopleCount)
             return page("見つかりません", "");
         const Person& p = kPeople[i];
         return page(QString::fromUtf8(p.family) + " " + QString::fromUtf8(p.given),
                     QString::fromUtf8(p.department) + "<br>" + QString::fromUtf8(p.phone));
-    });
-    server.on("GET", "/api/mobile/contact/*", [](const FixtureRequest& r) {
-        const int i = r.path.section('/', -1).toInt() - 1;
-        if (i < 0 || i >= kPeopleCount)
-            return page("見つかりません", "");
-        const Person& p = kPeople[i];
-        return page(QString::fromUtf8(p.family) + " " + QString::fromUtf8(p.given),
-                    QString::fromUtf8(p.department) + "<br>" + QString::fromUtf8(p.phone));
-    });
+    };
+    server.on("GET", "/api/mobile/staff/*", personPage);
+    server.on("GET", "/api/mobile/contact/*", personPage);
     server.on("GET", "/desktop/contact/post", page("連絡先の追加", "デモでは連絡先を追加できません。"));
     server.on("GET", "/api/mobile/callHistory/*", [](const FixtureRequest& r) {
         return page("通話の詳細", "通話 " + r.path.section('/', -1));

@@ -13,6 +13,7 @@
 #include "views/presence/settingview.h"
 #include "views/presence/statusbar.h"
 #include "views/signin/loginview.h"
+#include "views/signin/webview.h"
 #include "views/signin/termsview.h"
 #include "views/call/dialerview.h"
 #include "views/call/oncalldialerview.h"
@@ -24,6 +25,8 @@
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickStyle>
+
+#include <QtWebView/QtWebView>
 
 #include <functional>
 
@@ -37,6 +40,7 @@ const QList<QPair<QString, Factory>>& screens()
         {"standInView.qml", [] { return new StandInView; }},
         {"termsView.qml", [] { return new TermsView; }},
         {"loginView.qml", [] { return new LoginView; }},
+        {"webView.qml", [] { return new WebView; }},
         {"dialerView.qml", [] { return new DialerView(nullptr); }},
         {"oncallview.qml", [] { return new OnCallView(nullptr); }},
         {"oncalldialerView.qml", [] { return new OnCallDialerView(nullptr); }},
@@ -75,6 +79,10 @@ QStringList styleDropDowns(QQuickItem* item)
 QStringList s_messages;
 void captureMessages(QtMsgType type, const QMessageLogContext&, const QString& msg)
 {
+    // Qt 6.4's own web-engine QML module says this of its value types the
+    // first time any web view loads; it is not the screen's.
+    if (msg.contains(QLatin1String("is neither a QObject, nor default- and copy-constructible")))
+        return;
     if (type != QtDebugMsg && type != QtInfoMsg)
         s_messages << msg;
 }
@@ -150,5 +158,19 @@ private Q_SLOTS:
     }
 };
 
-VAVEZIZ_TEST_MAIN(TestQmlScreens)
+// The Apple sign-in page needs the web view set up before the application
+// object exists, as the client's main() does.
+int main(int argc, char** argv)
+{
+    TestEnv::isolate();
+    QtWebView::initialize();
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName("Brinmo");
+    QCoreApplication::setApplicationName("VavezIZ");
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestQmlScreens tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
 #include "tst_qmlscreens.moc"
