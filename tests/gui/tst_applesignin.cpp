@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "fakeproviders.h"
 #include "screentest.h"
+#include "webviewtestmain.h"
 #include "settings/settingdata.h"
 #include "support/accountfixture.h"
 #include "support/testenv.h"
@@ -9,7 +10,6 @@
 
 #include <QApplication>
 #include <QQuickItem>
-#include <QtWebView/QtWebView>
 
 using namespace ScreenTest;
 
@@ -132,17 +132,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv)
-{
-    TestEnv::isolate();
-    QtWebView::initialize();
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Brinmo");
-    QCoreApplication::setApplicationName("VavezIZ");
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestAppleSignIn tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+VAVEZIZ_WEBVIEW_TEST_MAIN(TestAppleSignIn)
 
 #include "tst_applesignin.moc"

@@ -3,6 +3,7 @@
 #include "app/screencontroller.h"
 #include "app/standinview.h"
 #include "screentest.h"
+#include "webviewtestmain.h"
 #include "support/testenv.h"
 #include "views/directory/addressview.h"
 #include "views/directory/emptyerrorview.h"
@@ -26,7 +27,6 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 
-#include <QtWebView/QtWebView>
 
 #include <functional>
 
@@ -158,19 +158,6 @@ private Q_SLOTS:
     }
 };
 
-// The Apple sign-in page needs the web view set up before the application
-// object exists, as the client's main() does.
-int main(int argc, char** argv)
-{
-    TestEnv::isolate();
-    QtWebView::initialize();
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Brinmo");
-    QCoreApplication::setApplicationName("VavezIZ");
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestQmlScreens tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+VAVEZIZ_WEBVIEW_TEST_MAIN(TestQmlScreens)
 
 #include "tst_qmlscreens.moc"
