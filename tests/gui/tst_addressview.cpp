@@ -162,6 +162,25 @@ private Q_SLOTS:
         QCOMPARE(ids(s.view->contacts()), expected);
     }
 
+    // A department is chosen by its name without surrounding blanks, as the
+    // drop-down offers it, and lists every entry of it; the rows carry no
+    // status and no numbers (this list shows neither).
+    void departmentWithBlanksListsItsStaff()
+    {
+        QJsonObject padded = contact(2, "伊藤", "イトウ", "", "staffs", " 総務 ");
+        padded["status"] = QStringLiteral("会議中");
+        Screen s;
+        s.serve({contact(1, "山田", "ヤマダ", "太郎", "staffs", "総務"), padded});
+        QVERIFY(s.open());
+        QCOMPARE(departRows(s.view->departs()), (QStringList{"全て", "社外", "社内", "  総務"}));
+        s.view->slot_combox_changedValue(3);
+        QCOMPARE(ids(s.view->contacts()), (QList<int>{2, 1}));
+        for (const AddressListItem& r : s.view->contacts()->rows()) {
+            QCOMPARE(r.status, QString());
+            QCOMPARE(r.phonenumber, QStringList());
+        }
+    }
+
     // Typing in the screen's own field filters the list.
     void searchFieldFilters()
     {

@@ -29,8 +29,8 @@ void DirectoryEntries::take(const QList<AddressContact>& list)
                  c.given_name_kana,
                  c.sublabel,
                  c.id,
-                 c.status,
-                 c.phone_numbers,
+                 m_detail == RowDetail::WithNumbers ? c.status : QString(),
+                 m_detail == RowDetail::WithNumbers ? c.phone_numbers : QStringList(),
                  c.category == QLatin1String("staffs")};
         entries.append(std::move(e));
     }
@@ -73,6 +73,9 @@ QString DirectoryEntries::markedName(qsizetype i, const QString& search, const Q
     if (at < 0)
         return e.row.name;
     const qsizetype n = search.size();
+    const QStringView v(name);
+    if (e.row.name.size() == name.size()) // nothing in the name needs escaping
+        return v.left(at) % fontTag % v.mid(at, n) % QLatin1String("</font>") % v.mid(at + n);
     return name.left(at).toHtmlEscaped() % fontTag % name.mid(at, n).toHtmlEscaped() % QLatin1String("</font>") %
            name.mid(at + n).toHtmlEscaped();
 }

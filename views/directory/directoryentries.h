@@ -12,6 +12,12 @@
 class DirectoryEntries
 {
 public:
+    // What a row carries besides the names: the transfer picker dials the
+    // entry's numbers and shows its status; the directory list shows neither.
+    enum class RowDetail { WithNumbers, NamesOnly };
+
+    explicit DirectoryEntries(RowDetail detail = RowDetail::WithNumbers) : m_detail(detail) {}
+
     // Takes the store's list; does nothing when it is the list taken last.
     void take(const QList<AddressContact>& list);
     const QList<AddressContact>& directory() const { return m_directory; }
@@ -49,6 +55,7 @@ private:
         AddressListItem row;
     };
 
+    RowDetail m_detail;
     QList<AddressContact> m_directory;
     QList<Entry> m_entries;
 };
