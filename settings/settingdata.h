@@ -257,6 +257,10 @@ private:
                    const QString& clientId, const QString& secret);
     void listenForRedirect(const QString& provider);
     void signOnFailed(quint64 attempt, const QString& provider, const QString& message);
+    // Whether `reply` carries sign-in `attempt` on: not when a newer attempt
+    // took over meanwhile, nor when the request failed, which is logged
+    // after `what` and reported once.
+    bool signOnReplyOk(quint64 attempt, const TokenReply& reply, const QString& provider, const char* what);
     void handleGoogleUserInfoReply(QNetworkReply* reply, quint64 attempt);
     void retireFlows();
 
