@@ -9,13 +9,9 @@
 #include <QDebug>
 #include <QQmlContext>
 #include <QQuickItem>
-#include <QSet>
 
 namespace {
 const QString kAll = QStringLiteral("全て");
-const QString kExternal = QStringLiteral("社外");
-const QString kInternal = QStringLiteral("社内");
-const QString kStaffs = QStringLiteral("staffs");
 const QString kNoContacts = QStringLiteral("電話帳の登録がありません。");
 } // namespace
 
@@ -113,27 +109,7 @@ void AddressView::slot_get_address_result()
 
 void AddressView::setupMainSegment()
 {
-    m_departs->clear();
-    if (m_entries.isEmpty())
-        return;
-    m_comboIndex = 0;
-    // The rows' names as listed, trimmed: a department is offered once, and
-    // never a second time under the name of a fixed row.
-    QSet<QString> listed;
-    for (const QString& fixed : {kAll, kExternal, kInternal}) {
-        if (fixed == m_departFilter)
-            m_comboIndex = m_departs->rowCount();
-        m_departs->appendData(fixed, QString());
-        listed.insert(fixed);
-    }
-    for (const AddressContact& c : m_entries.directory()) {
-        if (c.category != kStaffs || c.sublabel.isEmpty() || listed.contains(c.sublabel.trimmed()))
-            continue;
-        if (c.sublabel == m_departFilter)
-            m_comboIndex = m_departs->rowCount();
-        m_departs->appendData(QStringLiteral("  ") + c.sublabel, QString());
-        listed.insert(c.sublabel.trimmed());
-    }
+    m_comboIndex = m_entries.fillDepartments(m_departs, kAll, m_departFilter);
 }
 
 void AddressView::updateListModel()

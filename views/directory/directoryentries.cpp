@@ -1,7 +1,9 @@
 #include "views/directory/directoryentries.h"
 
+#include "app/stringlistmodel.h"
 #include "app/utility.h"
 
+#include <QSet>
 #include <QStringBuilder>
 
 #include <algorithm>
@@ -78,6 +80,33 @@ QString DirectoryEntries::markedName(qsizetype i, const QString& search, const Q
         return v.left(at) % fontTag % v.mid(at, n) % QLatin1String("</font>") % v.mid(at + n);
     return name.left(at).toHtmlEscaped() % fontTag % name.mid(at, n).toHtmlEscaped() % QLatin1String("</font>") %
            name.mid(at + n).toHtmlEscaped();
+}
+
+int DirectoryEntries::fillDepartments(StringListModel* model, const QString& allRow, const QString& filter) const
+{
+    model->clear();
+    if (m_entries.isEmpty())
+        return -1;
+    int chosen = 0;
+    // The names offered, trimmed: matched whole, so "営業" is not hidden by
+    // "営業部".
+    QSet<QString> listed;
+    for (const QString& fixed : {allRow, QStringLiteral("社外"), QStringLiteral("社内")}) {
+        if (fixed == filter)
+            chosen = model->rowCount();
+        model->appendData(fixed, QString());
+        listed.insert(fixed);
+    }
+    for (const AddressContact& c : m_directory) {
+        const QString depart = c.sublabel.trimmed();
+        if (c.category != QLatin1String("staffs") || depart.isEmpty() || listed.contains(depart))
+            continue;
+        if (depart == filter)
+            chosen = model->rowCount();
+        model->appendData(QStringLiteral("  ") + depart, QString());
+        listed.insert(depart);
+    }
+    return chosen;
 }
 
 QString DirectoryEntries::highlightTag(bool dark)

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+class StringListModel;
+
 // The directory as a list shows it, worked out once per fetch: every entry's
 // row in directory order (sections, then readings), its category and the
 // texts a search looks in. A keystroke or a department choice then only
@@ -39,6 +41,13 @@ public:
     // The shown name with the first occurrence of `search`, as typed, marked
     // by `fontTag` ... "</font>"; the escaped name when it does not occur.
     QString markedName(qsizetype i, const QString& search, const QString& fontTag) const;
+
+    // Fills `model` with the rows of the department filter: `allRow`, "社外"
+    // and "社内", then each staff department once, in directory order,
+    // trimmed and indented by two blanks (never again under the name of a
+    // row before it). Returns the row named `filter`, 0 when none is; -1,
+    // with the model left empty, for an empty directory.
+    int fillDepartments(StringListModel* model, const QString& allRow, const QString& filter) const;
 
     // The opening tag that marks a search hit in a name, per appearance.
     static QString highlightTag(bool dark);

@@ -15,7 +15,6 @@
 
 namespace {
 const QString kAll = QStringLiteral("全部署");
-const QString kStaffs = QStringLiteral("staffs");
 } // namespace
 
 TransfereAddressView::TransfereAddressView(PopupWindow* popup, SettingData* settings)
@@ -68,25 +67,7 @@ void TransfereAddressView::slot_get_address_result()
 
 void TransfereAddressView::setupMainSegment()
 {
-    m_departs->clear();
-    if (m_entries.isEmpty())
-        return;
-    m_comboIndex = 0;
-    for (const QString& fixed : {kAll, QStringLiteral("社外"), QStringLiteral("社内")}) {
-        if (fixed == m_departFilter)
-            m_comboIndex = m_departs->rowCount();
-        m_departs->appendData(fixed, QString());
-    }
-    // Each department once, in directory order; one named like a fixed row
-    // has none of its own. Matched whole, so "営業" is not hidden by "営業部".
-    for (const AddressContact& c : m_entries.directory()) {
-        const QString depart = c.sublabel.trimmed();
-        if (c.category != kStaffs || depart.isEmpty() || m_departs->contain(depart))
-            continue;
-        if (depart == m_departFilter)
-            m_comboIndex = m_departs->rowCount();
-        m_departs->appendData(QStringLiteral("  ") + depart, QString());
-    }
+    m_comboIndex = m_entries.fillDepartments(m_departs, kAll, m_departFilter);
 }
 
 void TransfereAddressView::updateListModel()
