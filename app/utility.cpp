@@ -190,6 +190,14 @@ bool Utility::isWidgetVisible(QWidget* widget)
     return std::any_of(screens.begin(), screens.end(), [&](QScreen* s) { return s->geometry().intersects(g); });
 }
 
+void Utility::bringToFront(QWidget* window)
+{
+    if (window->isMinimized())
+        window->showNormal();
+    window->activateWindow();
+    window->raise();
+}
+
 QRect Utility::getCurrentDeskScreen()
 {
     const QPoint cursor = QCursor::pos();

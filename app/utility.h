@@ -48,6 +48,8 @@ public:
     static QString getFileModificationTime(QString const& path);
     static void deleteFolder(QString const& path);
     static bool isWidgetVisible(QWidget* widget);
+    // Puts a window in front with the focus, shown again when minimised.
+    static void bringToFront(QWidget* window);
     // Geometry of the screen under the mouse cursor, else of the primary one.
     static QRect getCurrentDeskScreen();
     static void makeEntireVisibleInScreen(QWidget* widget);

@@ -509,10 +509,7 @@ void SettingData::handleAppleSignin(QString code)
     setCachedAccount("ai_account_email", email);
 
     if (QWidget* window = MainWindow::g_pMainWindow) {
-        if (window->isMinimized())
-            window->showNormal();
-        window->activateWindow();
-        window->raise();
+        Utility::bringToFront(window);
         window->show();
     }
     setCachedAccount("ai_accesstoken", accessToken);
