@@ -205,6 +205,17 @@ void SettingData::listenForRedirect(const QString& provider)
             });
 }
 
+bool SettingData::finishLoopbackFlow(const QString& provider)
+{
+    listenForRedirect(provider);
+    connect(oAuth2, &QAbstractOAuth2::requestFailed, this,
+            [](QAbstractOAuth::Error error) { qDebug() << "requestFailed!" << int(error); });
+    const QString stored = cachedAccount("ai_accesstoken");
+    if (!stored.isEmpty())
+        oAuth2->setToken(stored);
+    return !oAuth2->token().isEmpty() && isSignedIn();
+}
+
 void SettingData::signOnFailed(quint64 attempt, const QString& provider, const QString& message)
 {
     if (attempt != m_signOnAttempt)
@@ -278,7 +289,6 @@ void SettingData::onGoogleSignin()
             replaceParameter(parameters, "redirect_uri", redirectUri);
         }
     });
-    listenForRedirect("Google");
     connect(oAuth2, &QAbstractOAuth::granted, this, [this, attempt] {
         if (attempt != m_signOnAttempt)
             return;
@@ -287,13 +297,7 @@ void SettingData::onGoogleSignin()
                            << hidden(oAuth2->refreshToken());
         handleGoogleSignin();
     });
-    connect(oAuth2, &QAbstractOAuth2::requestFailed, this,
-            [](QAbstractOAuth::Error error) { qDebug() << "requestFailed!" << int(error); });
-
-    const QString stored = cachedAccount("ai_accesstoken");
-    if (!stored.isEmpty())
-        oAuth2->setToken(stored);
-    if (!oAuth2->token().isEmpty() && isSignedIn()) {
+    if (finishLoopbackFlow("Google")) {
         const QString refreshToken = cachedAccount("ai_refreshtoken");
         if (refreshToken.isEmpty()) {
             // The flow would do nothing at all with it.
@@ -369,15 +373,8 @@ void SettingData::onMicrosoftSignin()
                 ++m_signOnAttempt;
         }
     });
-    listenForRedirect("Microsoft");
     connect(oAuth2, &QAbstractOAuth::granted, this, [] { qDebug() << "Access Granted!"; });
-    connect(oAuth2, &QAbstractOAuth2::requestFailed, this,
-            [](QAbstractOAuth::Error error) { qDebug() << "requestFailed!" << int(error); });
-
-    const QString stored = cachedAccount("ai_accesstoken");
-    if (!stored.isEmpty())
-        oAuth2->setToken(stored);
-    if (!oAuth2->token().isEmpty() && isSignedIn())
+    if (finishLoopbackFlow("Microsoft"))
         handleMicrosoftRefreshToken();
     else
         oAuth2->grant();
