@@ -114,27 +114,7 @@ void AddressView::setupMainSegment()
 
 void AddressView::updateListModel()
 {
-    const QString query = m_searchText.toCaseFolded();
-    QList<AddressListItem> rows;
-    rows.reserve(m_entries.size());
-    m_shown.clear();
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        if (!m_entries.passes(i, m_departFilter, kAll) || (!query.isEmpty() && !m_entries.matches(i, query)))
-            continue;
-        rows.append(m_entries.row(i));
-        m_shown.append(i);
-    }
-    if (m_searchText.isEmpty()) {
-        m_contacts->setRows(std::move(rows));
-    } else {
-        // Names are marked when the list shows them.
-        const QString fontTag = DirectoryEntries::highlightTag(MainWindow::IsInDarkTheme());
-        m_contacts->setRows(std::move(rows), [this, fontTag](int row) {
-            const qsizetype entry = row < m_shown.size() ? m_shown.at(row) : -1;
-            return entry >= 0 && entry < m_entries.size() ? m_entries.markedName(entry, m_searchText, fontTag)
-                                                          : QString();
-        });
-    }
+    m_entries.fillRows(m_contacts, m_departFilter, kAll, m_searchText, MainWindow::IsInDarkTheme());
 
     const int idx = m_contacts->indexOf(m_selectedId, m_selectedIsStaff);
     if (idx == -1) {

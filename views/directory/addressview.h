@@ -45,7 +45,6 @@ private:
     StringListModel* m_departs = nullptr;
     // The store's list as last rendered; its rows carry no numbers.
     DirectoryEntries m_entries{DirectoryEntries::RowDetail::NamesOnly};
-    QList<qsizetype> m_shown; // the entries the rows show, by row
     QString m_searchText;
     QString m_departFilter;
     int m_comboIndex = -1;

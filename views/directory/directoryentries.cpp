@@ -82,6 +82,31 @@ QString DirectoryEntries::markedName(qsizetype i, const QString& search, const Q
            name.mid(at + n).toHtmlEscaped();
 }
 
+void DirectoryEntries::fillRows(AddressListModel* model, const QString& filter, const QString& allRow,
+                                const QString& search, bool dark) const
+{
+    const QString query = search.toCaseFolded();
+    QList<AddressListItem> rows;
+    rows.reserve(m_entries.size());
+    QList<qsizetype> shown;
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (!passes(i, filter, allRow) || (!query.isEmpty() && !matches(i, query)))
+            continue;
+        rows.append(m_entries.at(i).row);
+        shown.append(i);
+    }
+    if (search.isEmpty()) {
+        model->setRows(std::move(rows));
+        return;
+    }
+    // Names are marked when the list shows them.
+    const QString tag = highlightTag(dark);
+    model->setRows(std::move(rows), [this, shown, tag, search](int row) {
+        return row < shown.size() && shown.at(row) < m_entries.size() ? markedName(shown.at(row), search, tag)
+                                                                       : QString();
+    });
+}
+
 int DirectoryEntries::fillDepartments(StringListModel* model, const QString& allRow, const QString& filter) const
 {
     model->clear();

@@ -72,25 +72,7 @@ void TransfereAddressView::setupMainSegment()
 
 void TransfereAddressView::updateListModel()
 {
-    const QString query = m_searchText.toCaseFolded();
-    QList<AddressListItem> rows;
-    QList<qsizetype> shown;
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        if (!m_entries.passes(i, m_departFilter, kAll) || (!query.isEmpty() && !m_entries.matches(i, query)))
-            continue;
-        rows.append(m_entries.row(i));
-        shown.append(i);
-    }
-    if (m_searchText.isEmpty()) {
-        m_contacts->setRows(std::move(rows));
-        return;
-    }
-    // Names are marked when the list shows them.
-    const QString tag = DirectoryEntries::highlightTag(MainWindow::IsInDarkTheme());
-    m_contacts->setRows(std::move(rows), [this, shown, tag, search = m_searchText](int row) {
-        return row < shown.size() && shown.at(row) < m_entries.size() ? m_entries.markedName(shown.at(row), search, tag)
-                                                                       : QString();
-    });
+    m_entries.fillRows(m_contacts, m_departFilter, kAll, m_searchText, MainWindow::IsInDarkTheme());
 }
 
 void TransfereAddressView::slot_update_searchtext(QString searchStr)
