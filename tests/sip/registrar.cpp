@@ -29,7 +29,7 @@ Registrar::Registrar(const QMap<QString, QString>& users, int maxExpires, int po
     for (auto it = users.cbegin(); it != users.cend(); ++it)
         table += "    $var(u) = " + quoted(it.key()) + ";\n    $sht(users=>$var(u)) = " + quoted(it.value()) + ";\n";
     config.replace("@USERS@\n", table);
-    config.replace("127.0.0.1:5060", QByteArray(Host) + ':' + QByteArray::number(port));
+    config.replace("@LISTEN@", QByteArray(Host) + ':' + QByteArray::number(port));
     config.replace("@MAX_EXPIRES@", QByteArray::number(maxExpires));
     config.replace("@CTL_SOCKET@", QFile::encodeName(m_dir.filePath("ctl.sock")));
     m_config = m_dir.filePath("kamailio.cfg");
