@@ -6,6 +6,8 @@
 // left running. Clicks and keys go through the X server (xdotool); what the
 // client shows is read from the screen's pixels.
 
+#include "support/testenv.h"
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -334,16 +336,9 @@ private Q_SLOTS:
         QCOMPARE(m_demo.exitCode(), 0);
         QVERIFY2(m_output.contains("the demo has ended"), qPrintable(m_output));
         QStringList left;
-        for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile stat("/proc/" + pid + "/stat");
-            if (!pid.toInt() || !stat.open(QIODevice::ReadOnly))
-                continue;
-            // pid (comm) state ppid pgrp session ...: comm may hold spaces.
-            const QByteArray line = stat.readAll();
-            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() > 3 && fields[3].toLongLong() == m_session)
-                left << QString::fromUtf8(line.left(line.lastIndexOf(')') + 1));
-        }
+        for (const TestEnv::Process& p : TestEnv::processes())
+            if (p.session == m_session)
+                left << QString("%1 (%2)").arg(p.pid).arg(p.name);
         QVERIFY2(left.isEmpty(), qPrintable(left.join(", ")));
         QVERIFY2(!QDir(work).exists(), qPrintable(work));
         QCOMPARE(demoFolders(), foldersBefore);
