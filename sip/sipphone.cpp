@@ -57,6 +57,11 @@ SipPhone* SipPhone::existingInstance()
     return g_SipPhone.load();
 }
 
+std::unique_lock<std::recursive_mutex> SipPhone::lockCore() const
+{
+    return std::unique_lock<std::recursive_mutex>(m_coreLock);
+}
+
 void SipPhone::release_instance()
 {
     if (SipPhone* phone = g_SipPhone.load()) {

@@ -59,6 +59,12 @@ public:
     static SipPhone* existingInstance();
     static void release_instance();
 
+    // Keeps the engine's core idle for as long as the returned lock lives.
+    // Another liblinphone core in this process (a test's peer) works only
+    // under it: belle-sip parses SDP with one parser object shared by every
+    // core of the process, and two threads parsing at once corrupt it.
+    std::unique_lock<std::recursive_mutex> lockCore() const;
+
     explicit SipPhone(QObject* parent = nullptr);
     ~SipPhone() override;
 

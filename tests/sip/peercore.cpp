@@ -1,8 +1,18 @@
 #include "sip/peercore.h"
 
 #include "sip/linphonesetup.h"
+#include "sip/sipphone.h"
 
 namespace {
+// While a peer's core handles SIP traffic, the engine's core (on its own
+// thread) must not: both would parse SDP with belle-sip's one parser object
+// for the process, which is not safe on two threads at once.
+std::unique_lock<std::recursive_mutex> engineIdle()
+{
+    SipPhone* engine = SipPhone::existingInstance();
+    return engine ? engine->lockCore() : std::unique_lock<std::recursive_mutex>();
+}
+
 PeerCore* peerOf(LinphoneCore* lc)
 {
     LinphoneCoreCbs* cbs = linphone_core_get_current_callbacks(lc);
@@ -37,7 +47,12 @@ PeerCore::~PeerCore()
     linphone_core_remove_callbacks(m_core, m_cbs);
     for (LinphoneCall* call : m_calls)
         linphone_call_unref(call);
-    linphone_core_stop(m_core);
+    {
+        // Stopping waits for the answers to what the core still has in
+        // flight, and handles them.
+        const auto idle = engineIdle();
+        linphone_core_stop(m_core);
+    }
     if (m_proxy)
         linphone_proxy_config_unref(m_proxy);
     linphone_core_cbs_unref(m_cbs);
@@ -46,6 +61,7 @@ PeerCore::~PeerCore()
 
 void PeerCore::iterate()
 {
+    const auto idle = engineIdle();
     linphone_core_iterate(m_core);
 }
 

@@ -21,6 +21,7 @@ public:
 
     LinphoneCore* core() const { return m_core; }
     bool started() const { return m_started; }
+    // Lets the core work once; the engine's core, if any, stays idle meanwhile.
     void iterate();
 
     // Registers user@server ("host:port").
