@@ -1,10 +1,10 @@
 // The demo as a newcomer meets it, driven from outside like a person at the
 // screen: started with no display of its own (this test runs under Xvfb),
 // signed in through the login screen with the credentials it prints, the
-// directory and history rows on screen, a call placed to the peer that answers it and a
-// call from the peer answered, then Ctrl-C, after which nothing it started is
-// left running. Clicks and keys go through the X server (xdotool); what the
-// client shows is read from the screen's pixels.
+// directory and history rows on screen, a call placed to the peer that
+// answers it and a call from the peer answered, then Ctrl-C, after which
+// nothing it started is left running. Clicks and keys go through the X
+// server (xdotool); what the client shows is read from the screen's pixels.
 
 #include "support/testenv.h"
 
