@@ -1,10 +1,10 @@
 // The demo as a newcomer meets it, driven from outside like a person at the
 // screen: started with no display of its own (this test runs under Xvfb),
 // signed in through the login screen with the credentials it prints, the
-// directory's rows on screen, a call placed to the peer that answers it and a
-// call from the peer answered, then Ctrl-C, after which nothing it started is
-// left running. Clicks and keys go through the X server (xdotool); what the
-// client shows is read from the screen's pixels.
+// directory and history rows on screen, a call placed to the peer that
+// answers it and a call from the peer answered, then Ctrl-C, after which
+// nothing it started is left running. Clicks and keys go through the X
+// server (xdotool); what the client shows is read from the screen's pixels.
 
 #include "support/testenv.h"
 
@@ -37,6 +37,7 @@ const QPoint kLoginButton(135, 253);
 // and department drop-down.
 const QSize kMainFrameSize(672, 520);
 const QPoint kKeypadButton(65, 438);
+const QPoint kHistoryTab(50, 147);
 const QRect kListRows(135, 135, 260, 380);
 // Call window, 270 × 480: the dial pad's keys by their text, and the round
 // button at the foot (dial, then hang up).
@@ -258,6 +259,18 @@ private Q_SLOTS:
         QVERIFY(m_output.contains("[server] POST /api/mobile/login"));
         QVERIFY(m_output.contains("[server] POST /api/mobile/getDirectories"));
         const Window main = window;
+
+        // The call history, from its tab (drawn in the accent colour once
+        // chosen): its calls are listed in the same place.
+        clickAt(main, kHistoryTab);
+        QVERIFY2(waitForOutput("[server] GET /api/mobile/callHistory"), qPrintable(m_output));
+        QVERIFY2(waitForScreen(
+                     kMainFrameSize,
+                     [](const QImage& i) {
+                         return colouredNear(i, kHistoryTab + QPoint(15, 0)) && textLines(i, kListRows) >= 4;
+                     },
+                     &window, "history"),
+                 qPrintable(m_output));
 
         // The dial pad from the navigation bar: wholly on the screen, though
         // it opens centred on the pointer near the screen's left edge.

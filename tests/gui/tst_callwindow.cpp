@@ -224,7 +224,9 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return m_phone->current_call_party().state == LinphoneCallPausedByRemote; }));
         SipBed::waitFor([] { return false; }, 400, {m_bob.get()});
         QVERIFY2(talking.match(rootText(page, "callStatus")).hasMatch(), qPrintable(rootText(page, "callStatus")));
-        linphone_call_resume(bobCall);
+        // Bob can resume only once his side has the hold's answer too.
+        QVERIFY(waitFor([&] { return linphone_call_get_state(bobCall) == LinphoneCallPaused; }));
+        QCOMPARE(linphone_call_resume(bobCall), 0);
         QVERIFY(waitFor([&] { return m_phone->is_current_call_streams_running(); }));
 
         // Mute as the screen shows it, with the engine's switch.

@@ -294,7 +294,9 @@ private Q_SLOTS:
         linphone_call_pause(bobCall);
         at = waitForUpdate({{"call", key}, {"state", "15"}, {"phonestatus", "相手保留中"}}, at);
         QVERIFY(at >= 0);
-        linphone_call_resume(bobCall);
+        // Bob can resume only once his side has the hold's answer too.
+        QVERIFY(waitFor([&] { return linphone_call_get_state(bobCall) == LinphoneCallPaused; }));
+        QCOMPARE(linphone_call_resume(bobCall), 0);
         QVERIFY(waitFor([&] { return linphone_call_get_state(bobCall) == LinphoneCallStreamsRunning; }));
 
         linphone_call_terminate(bobCall);
