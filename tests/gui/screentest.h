@@ -18,11 +18,16 @@
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QString>
+#include <QStringList>
 
 class AccountServer;
 class MainWindow;
 
 namespace ScreenTest {
+
+// What a list or a detail page shows when its load failed.
+inline const QString kLoadError = QStringLiteral(
+    "一時的な読み込みエラーが発生しました。お手数ですが、時間をおいてからご確認いただくか、再試行してください。");
 
 inline QVariant prop(QQuickWidget* screen, const char* name)
 {
@@ -94,16 +99,17 @@ inline void withoutEngine()
 
 // One directory entry as the account server sends it.
 inline QJsonObject contact(int id, const QString& family, const QString& familyKana, const QString& given,
-                           const QString& category, const QString& sublabel)
+                           const QString& category, const QString& sublabel,
+                           const QStringList& numbers = {QStringLiteral("0311112222")}, const QString& status = {})
 {
     return {{"id", id},
             {"family_name", family},
             {"family_name_kana", familyKana},
             {"given_name", given},
             {"given_name_kana", QString()},
-            {"phone_numbers", QJsonArray{QStringLiteral("0311112222")}},
+            {"phone_numbers", QJsonArray::fromStringList(numbers)},
             {"sublabel", sublabel},
-            {"status", QString()},
+            {"status", status},
             {"category", category}};
 }
 
@@ -118,6 +124,15 @@ inline QList<int> ids(const AddressListModel* m)
     QList<int> out;
     for (const AddressListItem& r : m->rows())
         out << r.Id;
+    return out;
+}
+
+// The section of each row, in list order.
+inline QStringList sections(const AddressListModel* m)
+{
+    QStringList out;
+    for (const AddressListItem& r : m->rows())
+        out << r.sec;
     return out;
 }
 

@@ -17,16 +17,6 @@
 
 using namespace ScreenTest;
 
-namespace {
-QJsonObject entry(int id, const QString& family, const QString& kana, const QString& given, const QString& depart,
-                  const QStringList& numbers)
-{
-    QJsonObject e = contact(id, family, kana, given, "staffs", depart);
-    e["phone_numbers"] = QJsonArray::fromStringList(numbers);
-    return e;
-}
-} // namespace
-
 // Transfers as a user makes them in the call window, with a registered
 // engine, kamailio, bob calling and carol as the target: the picker's rows
 // come from the local account server, every choice is a click on the page.
@@ -99,10 +89,9 @@ private Q_SLOTS:
         QVERIFY(m_server->listen());
         // Carol is the second number of 加藤 and the only one of 佐藤; the
         // first number of 加藤 is nobody's.
-        m_server->on("POST", AccountServer::api("getDirectories"),
-                     FixtureReply::envelope(true, "",
-                                            directory({entry(21, "加藤", "カトウ", "京子", "営業部", {"0399990000", "carol"}),
-                                                       entry(22, "佐藤", "サトウ", "一郎", "総務部", {"carol"})})));
+        const QJsonArray entries{contact(21, "加藤", "カトウ", "京子", "staffs", "営業部", {"0399990000", "carol"}),
+                                 contact(22, "佐藤", "サトウ", "一郎", "staffs", "総務部", {"carol"})};
+        m_server->on("POST", AccountServer::api("getDirectories"), FixtureReply::envelope(true, "", directory(entries)));
     }
 
     void init()
