@@ -29,13 +29,24 @@ namespace ScreenTest {
 inline const QString kLoadError = QStringLiteral(
     "一時的な読み込みエラーが発生しました。お手数ですが、時間をおいてからご確認いただくか、再試行してください。");
 
+// A root property of the screen (invalid when there is no screen or root).
 inline QVariant prop(QQuickWidget* screen, const char* name)
 {
-    return screen->rootObject() ? screen->rootObject()->property(name) : QVariant();
+    return screen && screen->rootObject() ? screen->rootObject()->property(name) : QVariant();
 }
 
-// The class name of the screen the main window shows ("" when none).
+// The class name of `o` ("" for none).
+QString className(QObject* o);
+// The screen the main window shows (null when none), and its class name.
+QWidget* currentScreen(MainWindow& window);
 QString currentScreenClass(MainWindow& window);
+// The page the main window's call window shows (null when it has none).
+QWidget* callWindowPage(MainWindow& window);
+// That page when it is a `Page`.
+template <class Page> Page* callPage(MainWindow& window)
+{
+    return qobject_cast<Page*>(callWindowPage(window));
+}
 
 // The item named `objectName`: a QObject child of the screen, or else any
 // item drawn in its window (list rows, pop-ups).

@@ -41,11 +41,6 @@ const QString kSipUser = QStringLiteral("7001_vaveziz");
 const QString kSipPassword = QStringLiteral("sip-Secret-9");
 const QString kPeer = QStringLiteral("2002");
 
-QString className(QObject* o)
-{
-    return o ? QString::fromLatin1(o->metaObject()->className()) : QString();
-}
-
 } // namespace
 
 // The signed-in road in the window as a user walks it, against the account
@@ -68,10 +63,7 @@ class TestSignedInRoad : public QObject
 
     MainFrame* frame() const { return m_main->findChild<MainFrame*>(); }
     PopupWindow* popup() const { return m_main->getPopupWindow(); }
-    template <class Page> Page* callPage() const
-    {
-        return popup() ? qobject_cast<Page*>(popup()->currentPage()) : nullptr;
-    }
+    template <class Page> Page* callPage() const { return ScreenTest::callPage<Page>(*m_main); }
     QWidget* rightPane() const { return frame()->splitter()->widget(1); }
     bool loaded(DetailWebView* page)
     {

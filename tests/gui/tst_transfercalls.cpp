@@ -37,11 +37,7 @@ class TestTransferCalls : public QObject
         return SipBed::waitFor(pred, ms, {m_bob.get(), m_carol.get()});
     }
 
-    template <class Page> Page* currentPage() const
-    {
-        PopupWindow* popup = m_main->getPopupWindow();
-        return popup ? qobject_cast<Page*>(popup->currentPage()) : nullptr;
-    }
+    template <class Page> Page* currentPage() const { return callPage<Page>(*m_main); }
 
     // Bob calls; the user answers on the in-call page.
     OnCallView* bobCallsAndTalks()

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <QtTest/QtTest>
 
 namespace TestEnv {
@@ -16,9 +17,13 @@ QString root();
 // through the main window's log entry to its usual file, with one logger for
 // the whole process.
 bool useLogger();
-// A fresh settings database holding only `accounts` and `others`, no saved
-// window sizes, and an empty log: each test reads its own lines.
-void freshStore(const QMap<QString, QString>& accounts = {}, const QMap<QString, QString>& others = {});
+// A fresh settings database holding only `accounts` and `others`, a
+// "default.ini" holding only `ini` (the saved window sizes and splitters),
+// and an empty log: each test reads its own lines.
+void freshStore(const QMap<QString, QString>& accounts = {}, const QMap<QString, QString>& others = {},
+                const QVariantMap& ini = {});
+// The client's "default.ini".
+QString iniPath();
 // Text of the application log so far ("" when there is none).
 QString readLog();
 // Waits, processing events, until `pred` holds or `ms` pass.
