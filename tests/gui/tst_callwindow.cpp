@@ -91,15 +91,14 @@ private Q_SLOTS:
     {
         QVERIFY(Platform::ensureDataDirs());
         m_logger = std::make_unique<Logger>();
-        m_registrar = std::make_unique<Registrar>(QMap<QString, QString>{{"alice", "secret"}, {"bob", "bob-pw"}, {"carol", "carol-pw"}});
+        m_registrar = std::make_unique<Registrar>(SipBed::callUsers());
         QVERIFY2(m_registrar->start(), qPrintable(m_registrar->output()));
     }
 
     void init()
     {
         TestEnv::freshStore(kSignedIn);
-        m_bob = std::make_unique<PeerCore>("bob", "bob-pw", TestEnv::root() + "/peer-bob");
-        m_bob->registerAt("127.0.0.1:5060");
+        m_bob = SipBed::registeredPeer("bob", "bob-pw");
         m_main = std::make_unique<MainWindow>(m_logger.get());
         m_phone = SipPhone::existingInstance();
         QVERIFY(m_phone);
@@ -256,12 +255,7 @@ private Q_SLOTS:
         page->slot_transferbutton_click();
         QVERIFY(m_phone->transferMode);
         QVERIFY(waitFor([&] { return m_phone->iscurrentCallPaused() == 1; }));
-        LinphoneAddress* carol = m_phone->normalizeSipOrPhoneAddress("carol");
-        QVERIFY(carol);
-        linphone_address_set_display_name(carol, "加藤 京子");
-        const bool placed = m_phone->set_attend_transfer_invite_task(carol);
-        linphone_address_unref(carol);
-        QVERIFY(placed);
+        QVERIFY(SipBed::consult(m_phone, "carol", "加藤 京子"));
         QVERIFY(waitFor([&] { return currentPage<OnTransferView>() != nullptr; }));
         auto* transfer = currentPage<OnTransferView>();
         QCOMPARE(prop(transfer, "mainLabel").toString(), QStringLiteral("加藤 京子"));

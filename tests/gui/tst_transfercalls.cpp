@@ -78,8 +78,7 @@ private Q_SLOTS:
     {
         QVERIFY(Platform::ensureDataDirs());
         m_logger = std::make_unique<Logger>();
-        m_registrar = std::make_unique<Registrar>(
-            QMap<QString, QString>{{"alice", "secret"}, {"bob", "bob-pw"}, {"carol", "carol-pw"}});
+        m_registrar = std::make_unique<Registrar>(SipBed::callUsers());
         QVERIFY2(m_registrar->start(), qPrintable(m_registrar->output()));
         m_server = std::make_unique<AccountServer>(AccountFixture::pki());
         QVERIFY(m_server->listen());
