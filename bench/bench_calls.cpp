@@ -104,8 +104,7 @@ int main(int argc, char** argv)
 {
     TestEnv::isolate();
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Brinmo");
-    QCoreApplication::setApplicationName("VavezIZ");
+    TestEnv::nameApplication();
 
     Registrar registrar({{"alice", "secret"}, {"bob", "bob-pw"}});
     if (!SipBed::startBenchBed(registrar))

@@ -40,6 +40,12 @@ QString root()
     return s_dir ? s_dir->path() : QString();
 }
 
+void nameApplication()
+{
+    QCoreApplication::setOrganizationName("Brinmo");
+    QCoreApplication::setApplicationName("VavezIZ");
+}
+
 bool useLogger()
 {
     const bool folders = Platform::ensureDataDirs();

@@ -13,6 +13,9 @@ namespace TestEnv {
 // exit). Call before the application object exists.
 QString isolate();
 QString root();
+// The client's organisation and application names, which its folders
+// follow; once the application object exists.
+void nameApplication();
 // Makes the data folders (false when it cannot) and sends the client's log
 // through the main window's log entry to its usual file, with one logger for
 // the whole process.
@@ -32,16 +35,18 @@ bool waitFor(const std::function<bool()>& pred, int ms);
 QString clientExe();
 }
 
-// QTEST_MAIN with an isolated environment and the client's application names.
-#define VAVEZIZ_TEST_MAIN(TestObject)                                                                         \
+// QTEST_MAIN with an isolated environment and the client's application
+// names; `beforeApplication` runs before the application object exists.
+#define VAVEZIZ_TEST_MAIN_WITH(TestObject, beforeApplication)                                                  \
     int main(int argc, char** argv)                                                                           \
     {                                                                                                         \
         TestEnv::isolate();                                                                                   \
+        beforeApplication;                                                                                    \
         QApplication app(argc, argv);                                                                         \
-        QCoreApplication::setOrganizationName("Brinmo");                                                      \
-        QCoreApplication::setApplicationName("VavezIZ");                                                      \
+        TestEnv::nameApplication();                                                                           \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                              \
         TestObject tc;                                                                                        \
         QTEST_SET_MAIN_SOURCE_PATH                                                                            \
         return QTest::qExec(&tc, argc, argv);                                                                 \
     }
+#define VAVEZIZ_TEST_MAIN(TestObject) VAVEZIZ_TEST_MAIN_WITH(TestObject, (void)0)
