@@ -156,8 +156,8 @@ inline QString nameOf(const AddressListModel* m, int id)
     return QString();
 }
 
-// The rows of a department drop-down, as shown.
-inline QStringList departRows(StringListModel* m)
+// The rows of a drop-down (departments, sound devices), as shown.
+inline QStringList listRows(StringListModel* m)
 {
     QStringList out;
     for (int i = 0; i < m->rowCount(); ++i)

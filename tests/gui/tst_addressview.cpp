@@ -103,7 +103,7 @@ private Q_SLOTS:
         QVERIFY(s.open());
         QCOMPARE(ids(s.view->contacts()), kAllIds);
         QCOMPARE(sections(s.view->contacts()), (QStringList{"1", "A", "S", "う", "ア", "ア", "ア", "カ", "ヤ", "ヴ"}));
-        QCOMPARE(departRows(s.view->departs()),
+        QCOMPARE(listRows(s.view->departs()),
                  (QStringList{"全て", "社外", "社内", "  営業部", "  第一営業部", "  営業"}));
         QCOMPARE(s.root("comboBoxIdx").toInt(), 0);
         QCOMPARE(s.root("err_string").toString(), QString());

@@ -87,7 +87,7 @@ private Q_SLOTS:
         QVERIFY(p.open());
         QCOMPARE(ids(p.view->contacts()), kAllIds);
         QCOMPARE(sections(p.view->contacts()), (QStringList{"1", "A", "S", "S", "う", "ア", "ア", "ア", "カ", "ヤ"}));
-        QCOMPARE(departRows(p.view->departs()),
+        QCOMPARE(listRows(p.view->departs()),
                  (QStringList{"全部署", "社外", "社内", "  営業部", "  第一営業部", "  営業", "  総務"}));
         QCOMPARE(p.root("comboBoxIdx").toInt(), 0);
         QCOMPARE(p.root("err_string").toString(), QString());
