@@ -100,12 +100,8 @@ private Q_SLOTS:
         TestEnv::freshStore(kSignedIn);
         m_bob = SipBed::registeredPeer("bob", "bob-pw");
         m_main = std::make_unique<MainWindow>(m_logger.get());
-        m_phone = SipPhone::existingInstance();
+        m_phone = SipBed::registeredEngine({m_bob.get()});
         QVERIFY(m_phone);
-        QVERIFY(waitFor([&] {
-            return m_bob->registrationState() == LinphoneRegistrationOk &&
-                   m_phone->get_registration_state() == LinphoneRegistrationOk;
-        }));
     }
 
     void cleanup()

@@ -104,13 +104,8 @@ private Q_SLOTS:
         m_carol = SipBed::registeredPeer("carol", "carol-pw");
         m_carol->setAutoAnswer(true);
         m_main = std::make_unique<MainWindow>(m_logger.get());
-        m_phone = SipPhone::existingInstance();
+        m_phone = SipBed::registeredEngine({m_bob.get(), m_carol.get()});
         QVERIFY(m_phone);
-        QVERIFY(waitFor([&] {
-            return m_bob->registrationState() == LinphoneRegistrationOk &&
-                   m_carol->registrationState() == LinphoneRegistrationOk &&
-                   m_phone->get_registration_state() == LinphoneRegistrationOk;
-        }));
     }
 
     void cleanup()

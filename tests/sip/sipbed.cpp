@@ -42,6 +42,18 @@ bool startBenchBed(Registrar& registrar)
     return false;
 }
 
+SipPhone* registeredEngine(std::initializer_list<PeerCore*> peers, int ms)
+{
+    SipPhone* phone = SipPhone::existingInstance();
+    const auto registered = [&] {
+        for (PeerCore* peer : peers)
+            if (peer->registrationState() != LinphoneRegistrationOk)
+                return false;
+        return phone->get_registration_state() == LinphoneRegistrationOk;
+    };
+    return phone && waitFor(registered, ms, peers) ? phone : nullptr;
+}
+
 QMap<QString, QString> callUsers()
 {
     return {{"alice", "secret"}, {"bob", "bob-pw"}, {"carol", "carol-pw"}};

@@ -31,6 +31,9 @@ std::unique_ptr<PeerCore> registeredPeer(const QString& user, const QString& pas
 // data folders made and the registrar started; false, with a message, when
 // kamailio does not start (as outside the network namespace).
 bool startBenchBed(Registrar& registrar);
+// The engine the main window started, once it and every one of `peers` are
+// registered; null when that takes longer than `ms`.
+SipPhone* registeredEngine(std::initializer_list<PeerCore*> peers, int ms = 10000);
 // The registrar's users of the call tests: the client's "alice" and the
 // peers "bob" and "carol".
 QMap<QString, QString> callUsers();
