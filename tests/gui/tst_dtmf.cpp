@@ -49,7 +49,6 @@ class TestDtmf : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<Registrar> m_registrar;
     CallBed m_bed;
     DigitLog m_bobDigits;
     DigitLog m_carolDigits;
@@ -76,12 +75,7 @@ class TestDtmf : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(TestEnv::useLogger());
-        m_registrar = std::make_unique<Registrar>(SipBed::callUsers());
-        QVERIFY2(m_registrar->start(), qPrintable(m_registrar->output()));
-    }
+    void initTestCase() { QVERIFY2(m_bed.startRegistrar(), qPrintable(m_bed.registrar->output())); }
 
     void init()
     {
@@ -100,7 +94,7 @@ private Q_SLOTS:
         m_bed.stop();
     }
 
-    void cleanupTestCase() { m_registrar.reset(); }
+    void cleanupTestCase() { m_bed.registrar.reset(); }
 
     // Twelve keys typed as fast as the keyboard delivers them reach the
     // other side complete and in order, and the keypad shows them.

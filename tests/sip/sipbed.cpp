@@ -109,6 +109,16 @@ CallBed::~CallBed()
     stop();
 }
 
+bool CallBed::startRegistrar()
+{
+    registrar = std::make_unique<Registrar>(SipBed::callUsers());
+    if (!TestEnv::useLogger()) {
+        qWarning("the client's data folders cannot be made");
+        return false;
+    }
+    return registrar->start();
+}
+
 bool CallBed::start(const std::function<void(SipPhone*)>& started)
 {
     TestEnv::freshStore();

@@ -116,6 +116,9 @@ public:
     CallBed();
     ~CallBed();
 
+    // For initTestCase(): the client's log, and the registrar with
+    // SipBed::callUsers() (its output tells why when it does not start).
+    bool startRegistrar();
     // For init(); `started` sees the engine before it registers (to connect
     // to its signals). True once the engine and both peers are registered.
     bool start(const std::function<void(SipPhone*)>& started = {});
@@ -129,6 +132,7 @@ public:
     // True once the current call is held.
     bool holdCurrentCall();
 
+    std::unique_ptr<Registrar> registrar;
     std::unique_ptr<PopupWindow> window;
     std::unique_ptr<EngineHarness> engine;
     std::unique_ptr<PeerCore> bob;

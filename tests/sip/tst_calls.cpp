@@ -24,7 +24,6 @@ class TestCalls : public QObject
 
     using Map = QMap<QString, QString>;
 
-    std::unique_ptr<Registrar> m_registrar;
     CallBed m_bed;
     // The call window's sound when each call update arrived.
     QStringList m_soundAtUpdate;
@@ -63,7 +62,7 @@ class TestCalls : public QObject
     // sipp calling the client's registered contact directly.
     bool startSipp(Sipp& sipp, const QString& scenario, const QStringList& keys)
     {
-        const QStringList contacts = m_registrar->contacts("alice");
+        const QStringList contacts = m_bed.registrar->contacts("alice");
         if (contacts.size() != 1)
             return false;
         const QString contact = QString(contacts.first()).remove(QRegularExpression("^<|>$"));
@@ -75,12 +74,7 @@ class TestCalls : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(TestEnv::useLogger());
-        m_registrar = std::make_unique<Registrar>(SipBed::callUsers());
-        QVERIFY2(m_registrar->start(), qPrintable(m_registrar->output()));
-    }
+    void initTestCase() { QVERIFY2(m_bed.startRegistrar(), qPrintable(m_bed.registrar->output())); }
 
     void init()
     {
@@ -92,10 +86,7 @@ private Q_SLOTS:
 
     void cleanup() { m_bed.stop(); }
 
-    void cleanupTestCase()
-    {
-        m_registrar.reset();
-    }
+    void cleanupTestCase() { m_bed.registrar.reset(); }
 
     // What an incoming INVITE tells the engine: the caller record of the
     // "caller" header, "alert-info" and "BB-Callid", and the address the
