@@ -39,6 +39,8 @@ QWidget* callWindowPage(MainWindow& window)
 
 QQuickItem* itemIn(QQuickItem* from, const QString& objectName)
 {
+    if (!from)
+        return nullptr;
     for (QQuickItem* child : from->childItems()) {
         if (child->objectName() == objectName)
             return child;

@@ -46,14 +46,6 @@ QByteArray splitterState(const QList<int>& sizes, Qt::Orientation orientation = 
     return s.saveState();
 }
 
-bool listed(StringListModel* model, const QString& name)
-{
-    for (int i = 0; i < model->rowCount(QModelIndex()); ++i)
-        if (model->data(i) == name)
-            return true;
-    return false;
-}
-
 // What the user sees of the window, from the display.
 QImage shotOf(QWidget* w)
 {
@@ -240,7 +232,7 @@ private Q_SLOTS:
             if (op == "terms")
                 return prop(f->termsView(), "hasButtons").toBool() == false;
             if (op == "audio")
-                return n == 0 || listed(f->audioSettingView()->playbackModel(), "Test Speaker");
+                return n == 0 || listRows(f->audioSettingView()->playbackModel()).contains("Test Speaker");
             const QString path = op == "history" ? QString("/api/mobile/callHistory/%1").arg(70 + n)
                                  : n == 0        ? QString("/api/mobile/staff/20")
                                                  : QString("/api/mobile/contact/21");
