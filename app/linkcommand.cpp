@@ -24,12 +24,18 @@ QString decodeField(const QString& field)
     return QUrl::fromPercentEncoding(field.toUtf8());
 }
 
+// A control character or a line break: it would break a request.
+bool isControl(QChar c)
+{
+    return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
 // Names go into the call's address: a control character would break the
 // request, so it becomes a blank.
 QString plainText(QString text)
 {
     for (QChar& c : text) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+        if (isControl(c))
             c = u' ';
     }
     return text.trimmed();
@@ -37,9 +43,7 @@ QString plainText(QString text)
 
 bool hasControl(const QString& text)
 {
-    return std::any_of(text.begin(), text.end(), [](QChar c) {
-        return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-    });
+    return std::any_of(text.begin(), text.end(), isControl);
 }
 
 // A dialled number as people write it: "03-1234-5678", "(03) 1234.5678",
@@ -70,6 +74,16 @@ QString stripSlashes(QString text)
     while (text.startsWith(u'/'))
         text.remove(0, 1);
     return text;
+}
+
+// The fields of a link after its scheme. Split first, decode afterwards: an
+// encoded ":" stays inside its field.
+QStringList decodedFields(const QString& rest)
+{
+    QStringList fields = stripSlashes(rest).split(u':');
+    for (QString& f : fields)
+        f = decodeField(f);
+    return fields;
 }
 } // namespace
 
@@ -107,10 +121,7 @@ LinkCommand LinkCommand::parse(const QString& text, const QMap<QString, QString>
             c.workingText = c.target;
         }
     } else if (c.scheme == QLatin1String("tel") || c.scheme == QLatin1String("callto")) {
-        // Split first, decode afterwards: an encoded ":" stays inside its field.
-        QStringList fields = stripSlashes(rest).split(u':');
-        for (QString& f : fields)
-            f = decodeField(f);
+        const QStringList fields = decodedFields(rest);
         c.workingText = c.scheme + u':' + fields.join(u':');
         c.target = cleanPhoneNumber(fields.value(0));
         c.displayName = plainText(fields.value(1));
@@ -120,9 +131,7 @@ LinkCommand LinkCommand::parse(const QString& text, const QMap<QString, QString>
         else
             c.action = Action::Call;
     } else if (c.scheme == QLatin1String("vaveziz")) {
-        QStringList fields = stripSlashes(rest).split(u':');
-        for (QString& f : fields)
-            f = decodeField(f);
+        const QStringList fields = decodedFields(rest);
         c.workingText = c.scheme + u':' + fields.join(u':');
         QString command = fields.value(0).trimmed();
         while (command.endsWith(u'/'))

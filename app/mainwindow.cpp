@@ -515,10 +515,7 @@ void MainWindow::bring_PopupWindow_toTop()
     PopupWindow* window = m_popupWindow.load();
     if (!window || !window->isVisible())
         return;
-    if (window->isMinimized())
-        window->showNormal();
-    window->activateWindow();
-    window->raise();
+    Utility::bringToFront(window);
 }
 
 void MainWindow::setPopupWindowStayTop(bool onTop)

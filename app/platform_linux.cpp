@@ -43,6 +43,13 @@ QString quoteExecArg(const QString& arg)
     return out.replace("\\", "\\\\");
 }
 
+// An XDG base directory: the variable's value, else its default below home.
+QString xdgHome(const char* variable, const char* belowHome)
+{
+    const QString dir = qEnvironmentVariable(variable);
+    return dir.isEmpty() ? QDir::homePath() + belowHome : dir;
+}
+
 bool writePrivateFile(const QString& path, const QByteArray& data)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -71,10 +78,7 @@ QString macOSXAppBundleName()
 
 bool setAppToStartAutomatically(bool on)
 {
-    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (configHome.isEmpty())
-        configHome = QDir::homePath() + "/.config";
-    const QString entry = configHome + "/autostart/" + kDesktopFileName;
+    const QString entry = xdgHome("XDG_CONFIG_HOME", "/.config") + "/autostart/" + kDesktopFileName;
     QFile::remove(entry);
     if (!on)
         return !QFileInfo::exists(entry);
@@ -84,10 +88,7 @@ bool setAppToStartAutomatically(bool on)
 
 void setupTelDefaultApp()
 {
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (dataHome.isEmpty())
-        dataHome = QDir::homePath() + "/.local/share";
-    const QString entry = dataHome + "/applications/" + kDesktopFileName;
+    const QString entry = xdgHome("XDG_DATA_HOME", "/.local/share") + "/applications/" + kDesktopFileName;
     if (!writePrivateFile(entry, Platform::desktopEntry(QCoreApplication::applicationFilePath()).toUtf8()))
         return;
     QStringList args{"default", kDesktopFileName};

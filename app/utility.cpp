@@ -190,6 +190,14 @@ bool Utility::isWidgetVisible(QWidget* widget)
     return std::any_of(screens.begin(), screens.end(), [&](QScreen* s) { return s->geometry().intersects(g); });
 }
 
+void Utility::bringToFront(QWidget* window)
+{
+    if (window->isMinimized())
+        window->showNormal();
+    window->activateWindow();
+    window->raise();
+}
+
 QRect Utility::getCurrentDeskScreen()
 {
     const QPoint cursor = QCursor::pos();
@@ -199,6 +207,19 @@ QRect Utility::getCurrentDeskScreen()
     }
     QScreen* primary = QGuiApplication::primaryScreen();
     return primary ? primary->geometry() : QRect();
+}
+
+QRect Utility::centredWithinScreen(const QSize& size, const QPoint& at)
+{
+    QRect frame(at.x() - size.width() / 2, at.y() - size.height() / 2, size.width(), size.height());
+    if (const QScreen* screen = QGuiApplication::screenAt(at)) {
+        const QRect area = screen->availableGeometry();
+        frame.moveRight(qMin(frame.right(), area.right()));
+        frame.moveBottom(qMin(frame.bottom(), area.bottom()));
+        frame.moveLeft(qMax(frame.left(), area.left()));
+        frame.moveTop(qMax(frame.top(), area.top()));
+    }
+    return frame;
 }
 
 void Utility::makeEntireVisibleInScreen(QWidget* widget)

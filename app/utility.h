@@ -48,9 +48,15 @@ public:
     static QString getFileModificationTime(QString const& path);
     static void deleteFolder(QString const& path);
     static bool isWidgetVisible(QWidget* widget);
+    // Puts a window in front with the focus, shown again when minimised.
+    static void bringToFront(QWidget* window);
     // Geometry of the screen under the mouse cursor, else of the primary one.
     static QRect getCurrentDeskScreen();
     static void makeEntireVisibleInScreen(QWidget* widget);
+    // A window of `size` centred on `at`, moved (never resized) into the
+    // available area of the screen at `at`; where it is larger than that
+    // area its left and top edges stay on screen.
+    static QRect centredWithinScreen(const QSize& size, const QPoint& at);
     // Japanese text for a known server error text; others unchanged.
     static QString localize(QString text);
     static QString getDefaultAudioInput();

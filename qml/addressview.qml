@@ -268,13 +268,10 @@ Rectangle {
             required property string depart
             required property bool isStaff
             readonly property int entryId: model.Id
-            property bool pressedLook: false
             width: listView.width
             height: root.item_height
             color: entryId === root.curID && isStaff === root.curIsStaff ? (root.darkMode ? "#343D55" : "#ebebeb")
                                                                           : (root.darkMode ? "#283046" : "#FFFFFF")
-            opacity: pressedLook ? 0.7 : 1
-            scale: pressedLook ? 0.9 : 1
 
             Text {
                 x: 12
@@ -304,12 +301,7 @@ Rectangle {
                 height: 1
                 color: root.darkMode ? "#3B4253" : "#e1e1e1"
             }
-            MouseArea {
-                anchors.fill: parent
-                onPressed: row.pressedLook = true
-                onReleased: row.pressedLook = false
-                onCanceled: row.pressedLook = false
-                onPositionChanged: row.pressedLook = false
+            PressArea {
                 onClicked: {
                     console.log("Item clicked:", row.name, "id :", row.entryId)
                     root.menuOpen = false

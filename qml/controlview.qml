@@ -1,4 +1,7 @@
 import QtQuick
+// Loaded as "qrc:<file>", the screen finds its components (PressArea, ...)
+// at the resource root.
+import "qrc:/"
 
 // The navigation bar: the logo (a click folds the bar to 60 px and back),
 // the three tabs and the keypad button.
@@ -12,17 +15,6 @@ Rectangle {
     property bool bMinSize: false
     property int selectIdx: 0
     color: darkMode ? "#283046" : "#fbfbfb"
-
-    // A control that shrinks and fades while pressed; any pointer move while
-    // pressed ends that at once, the click still fires on release inside.
-    component PressArea: MouseArea {
-        property Item look: parent
-        anchors.fill: parent
-        onPressed: { look.opacity = 0.7; look.scale = 0.9 }
-        onReleased: { look.opacity = 1; look.scale = 1 }
-        onCanceled: { look.opacity = 1; look.scale = 1 }
-        onPositionChanged: { look.opacity = 1; look.scale = 1 }
-    }
 
     component Tab: Rectangle {
         id: tab

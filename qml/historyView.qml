@@ -92,9 +92,6 @@ Rectangle {
             height: root.item_height
             color: index === root.curIndex ? (root.darkMode ? "#343D55" : "#ebebeb")
                                            : (root.darkMode ? "#283046" : "#FFFFFF")
-            property bool pressedLook: false
-            opacity: pressedLook ? 0.7 : 1
-            scale: pressedLook ? 0.9 : 1
 
             Image {
                 objectName: "dialoutIcon"
@@ -175,12 +172,7 @@ Rectangle {
                 height: 1
                 color: root.darkMode ? "#3B4253" : "#e1e1e1"
             }
-            MouseArea {
-                anchors.fill: parent
-                onPressed: row.pressedLook = true
-                onReleased: row.pressedLook = false
-                onCanceled: row.pressedLook = false
-                onPositionChanged: row.pressedLook = false
+            PressArea {
                 onClicked: {
                     console.log("Item clicked:", row.id, "index :", row.index)
                     root.curIndex = row.index

@@ -1,5 +1,8 @@
 import QtQuick
 import QtQuick.Controls
+// Loaded as "qrc:<file>", the screen finds its components (PressArea, PressImage, ...)
+// at the resource root.
+import "qrc:/"
 
 // Login: e-mail and password, or single sign-on with Apple, Google or
 // Microsoft; a busy indicator while a password sign-in runs and a waiting
@@ -24,26 +27,6 @@ Rectangle {
         return darkMode ? "images/login_dark/" + name + "_dark.png" : "images/login_light/" + name + ".png"
     }
 
-    // An icon that shrinks and fades while pressed; any pointer move ends that.
-    component PressImage: Image {
-        id: pressImage
-        signal clicked()
-        property bool pressedLook: false
-        fillMode: Image.PreserveAspectFit
-        smooth: true
-        mipmap: true
-        opacity: pressedLook ? 0.7 : 1
-        scale: pressedLook ? 0.9 : 1
-
-        MouseArea {
-            anchors.fill: parent
-            onPressed: pressImage.pressedLook = true
-            onReleased: pressImage.pressedLook = false
-            onCanceled: pressImage.pressedLook = false
-            onPositionChanged: pressImage.pressedLook = false
-            onClicked: pressImage.clicked()
-        }
-    }
 
     component InputBox: Rectangle {
         property bool dark: false
@@ -418,14 +401,11 @@ Rectangle {
                     id: serverRow
                     required property string name
                     required property string address
-                    property bool pressedLook: false
                     width: serverList.width
                     height: 39
                     color: root.darkMode ? "#161d31" : "#fbfbfb"
                     border.width: 1
                     border.color: root.darkMode ? "#3B4253" : "#E1E1E1"
-                    opacity: pressedLook ? 0.7 : 1
-                    scale: pressedLook ? 0.9 : 1
 
                     Text {
                         anchors.centerIn: parent
@@ -436,12 +416,7 @@ Rectangle {
                         color: root.darkMode ? "#7367F0" : "#655cd0"
                     }
 
-                    MouseArea {
-                        anchors.fill: parent
-                        onPressed: serverRow.pressedLook = true
-                        onReleased: serverRow.pressedLook = false
-                        onCanceled: serverRow.pressedLook = false
-                        onPositionChanged: serverRow.pressedLook = false
+                    PressArea {
                         onClicked: mLoginView.slot_didselect_server(serverRow.name, serverRow.address)
                     }
                 }

@@ -43,7 +43,7 @@ Rectangle {
     }
     function handleupdateScroll() {
         for (const line of [mainText, sub1Text, sub3Text])
-            line.fit()
+            line.check()
     }
     // A one-shot 50 ms timer (an animation: the QtQml types are not known
     // to the build's QML checker here).
@@ -51,51 +51,6 @@ Rectangle {
         id: scrollFixTimer
         duration: 50
         onFinished: root.handleupdateScroll()
-    }
-
-    component MarqueeLine: Item {
-        id: line
-        property alias text: label.text
-        property alias color: label.color
-        property int pixelSize: 14
-        clip: true
-
-        function fit() {
-            scroll.stop()
-            if (label.contentWidth > line.width) {
-                label.x = 10
-                label.horizontalAlignment = Text.AlignLeft
-                scroll.start()
-            } else {
-                label.x = 0
-                label.horizontalAlignment = Text.AlignHCenter
-            }
-        }
-
-        Text {
-            id: label
-            width: line.width
-            height: line.height
-            textFormat: Text.PlainText
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            font.family: "MS Gothic"
-            font.pixelSize: line.pixelSize
-        }
-        SequentialAnimation {
-            id: scroll
-            loops: Animation.Infinite
-            PauseAnimation { duration: 1000 }
-            NumberAnimation {
-                target: label
-                property: "x"
-                from: 10
-                to: line.width - label.contentWidth - 10
-                duration: 2500
-            }
-            PauseAnimation { duration: 1000 }
-            PropertyAction { target: label; property: "x"; value: 10 }
-        }
     }
 
     Rectangle {
@@ -106,7 +61,7 @@ Rectangle {
         color: root.darkMode ? "#7367f0" : "#655CD0"
         onWidthChanged: Qt.callLater(root.updateScroll)
 
-        MarqueeLine {
+        ScrollingLine {
             id: mainText
             objectName: "mainText"
             onTextChanged: Qt.callLater(root.updateScroll)
@@ -118,7 +73,7 @@ Rectangle {
             color: "#FFFFFF"
             pixelSize: root.s1fontsize
         }
-        MarqueeLine {
+        ScrollingLine {
             id: sub1Text
             objectName: "sub1Text"
             onTextChanged: Qt.callLater(root.updateScroll)
@@ -205,7 +160,7 @@ Rectangle {
                 color: "#FFFFFF"
             }
         }
-        MarqueeLine {
+        ScrollingLine {
             id: sub3Text
             objectName: "sub3Text"
             onTextChanged: Qt.callLater(root.updateScroll)

@@ -83,14 +83,9 @@ Rectangle {
                 fillMode: Image.PreserveAspectFit
                 smooth: true
             }
-            MouseArea {
+            PressArea {
                 id: area
                 objectName: cell.objectName + "Area"
-                anchors.fill: parent
-                onPressed: { face.opacity = 0.7; face.scale = 0.9 }
-                onReleased: { face.opacity = 1; face.scale = 1 }
-                onPositionChanged: { face.opacity = 1; face.scale = 1 }
-                onCanceled: { face.opacity = 1; face.scale = 1 }
                 onClicked: cell.clicked()
             }
         }
@@ -120,12 +115,8 @@ Rectangle {
             fillMode: Image.PreserveAspectFit
             smooth: true
         }
-        MouseArea {
-            anchors.fill: parent
-            onPressed: { picture.opacity = 0.7; picture.scale = 0.9 }
-            onReleased: { picture.opacity = 1; picture.scale = 1 }
-            onPositionChanged: { picture.opacity = 1; picture.scale = 1 }
-            onCanceled: { picture.opacity = 1; picture.scale = 1 }
+        PressArea {
+            target: picture
             onClicked: imageCell.clicked()
         }
     }

@@ -1,4 +1,7 @@
 import QtQuick
+// Loaded as "qrc:<file>", the screen finds its components (PressArea, ...)
+// at the resource root.
+import "qrc:/"
 
 // Reception page: a visitor announced at the desk, with name, company and
 // purpose, and three ways to answer: put the call through, or tell the
@@ -44,14 +47,9 @@ Rectangle {
             font.pixelSize: 16
             color: root.textColor
         }
-        MouseArea {
+        PressArea {
             id: area
-            anchors.fill: parent
             hoverEnabled: true
-            onPressed: { choice.opacity = 0.7; choice.scale = 0.9 }
-            onReleased: { choice.opacity = 1; choice.scale = 1 }
-            onPositionChanged: { choice.opacity = 1; choice.scale = 1 }
-            onCanceled: { choice.opacity = 1; choice.scale = 1 }
             onClicked: choice.clicked()
         }
     }

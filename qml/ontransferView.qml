@@ -59,12 +59,7 @@ Rectangle {
             font.pixelSize: 15
             color: root.darkMode ? "#B4B7BD" : "#333333"
         }
-        MouseArea {
-            anchors.fill: parent
-            onPressed: { half.opacity = 0.7; half.scale = 0.9 }
-            onReleased: { half.opacity = 1; half.scale = 1 }
-            onPositionChanged: { half.opacity = 1; half.scale = 1 }
-            onCanceled: { half.opacity = 1; half.scale = 1 }
+        PressArea {
             onClicked: half.clicked()
         }
     }

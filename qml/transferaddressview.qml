@@ -382,20 +382,12 @@ Rectangle {
         onRetry: mTransferAddressView.slot_reload_click()
     }
 
-    // A new indicator for every load: the style's indicator, hidden and shown
-    // again while it fades, can stay hidden for good.
-    Loader {
+    LoadSpinner {
         id: progressBar
         anchors.centerIn: parent
         anchors.verticalCenterOffset: -20
         active: root.showprogressBar
-        sourceComponent: BusyIndicator {
-            objectName: "progressBar"
-            running: true
-            // The style draws the spinner in the text colour; the dark role is the spinner's.
-            palette.dark: root.darkMode ? "#B4B7BD" : "#909090"
-            palette.text: root.darkMode ? "#B4B7BD" : "#909090"
-        }
+        dark: root.darkMode
     }
 
     // The sheets: a layer dims the page and takes every press while one is shown.

@@ -256,7 +256,16 @@ private:
     void buildFlow(const QString& provider, const QString& scope, const QUrl& authorize, const QUrl& token,
                    const QString& clientId, const QString& secret);
     void listenForRedirect(const QString& provider);
+    // The last steps of a flow whose answer comes to the loopback port: the
+    // redirect listened for, failed flow requests logged and the stored
+    // access token taken up. Whether that token is to be renewed (an account
+    // is signed in with one) rather than a new one granted.
+    bool finishLoopbackFlow(const QString& provider);
     void signOnFailed(quint64 attempt, const QString& provider, const QString& message);
+    // Whether `reply` carries sign-in `attempt` on: not when a newer attempt
+    // took over meanwhile, nor when the request failed, which is logged
+    // after `what` and reported once.
+    bool signOnReplyOk(quint64 attempt, const TokenReply& reply, const QString& provider, const char* what);
     void handleGoogleUserInfoReply(QNetworkReply* reply, quint64 attempt);
     void retireFlows();
 

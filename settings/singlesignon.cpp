@@ -205,12 +205,34 @@ void SettingData::listenForRedirect(const QString& provider)
             });
 }
 
+bool SettingData::finishLoopbackFlow(const QString& provider)
+{
+    listenForRedirect(provider);
+    connect(oAuth2, &QAbstractOAuth2::requestFailed, this,
+            [](QAbstractOAuth::Error error) { qDebug() << "requestFailed!" << int(error); });
+    const QString stored = cachedAccount("ai_accesstoken");
+    if (!stored.isEmpty())
+        oAuth2->setToken(stored);
+    return !oAuth2->token().isEmpty() && isSignedIn();
+}
+
 void SettingData::signOnFailed(quint64 attempt, const QString& provider, const QString& message)
 {
     if (attempt != m_signOnAttempt)
         return;
     ++m_signOnAttempt; // one report per attempt
     handle_registerSSOAccount_Failed(message, provider, isSignedIn());
+}
+
+bool SettingData::signOnReplyOk(quint64 attempt, const TokenReply& reply, const QString& provider, const char* what)
+{
+    if (attempt != m_signOnAttempt)
+        return false; // a newer sign-in took over meanwhile
+    if (reply.ok)
+        return true;
+    qDebug().noquote() << what << Utility::logSafe(reply.errorText);
+    signOnFailed(attempt, provider, reply.errorText);
+    return false;
 }
 
 SettingData::TokenReply SettingData::syncRequest(const QUrl& url, const QByteArray& form, const QString& bearer)
@@ -267,7 +289,6 @@ void SettingData::onGoogleSignin()
             replaceParameter(parameters, "redirect_uri", redirectUri);
         }
     });
-    listenForRedirect("Google");
     connect(oAuth2, &QAbstractOAuth::granted, this, [this, attempt] {
         if (attempt != m_signOnAttempt)
             return;
@@ -276,13 +297,7 @@ void SettingData::onGoogleSignin()
                            << hidden(oAuth2->refreshToken());
         handleGoogleSignin();
     });
-    connect(oAuth2, &QAbstractOAuth2::requestFailed, this,
-            [](QAbstractOAuth::Error error) { qDebug() << "requestFailed!" << int(error); });
-
-    const QString stored = cachedAccount("ai_accesstoken");
-    if (!stored.isEmpty())
-        oAuth2->setToken(stored);
-    if (!oAuth2->token().isEmpty() && isSignedIn()) {
+    if (finishLoopbackFlow("Google")) {
         const QString refreshToken = cachedAccount("ai_refreshtoken");
         if (refreshToken.isEmpty()) {
             // The flow would do nothing at all with it.
@@ -358,15 +373,8 @@ void SettingData::onMicrosoftSignin()
                 ++m_signOnAttempt;
         }
     });
-    listenForRedirect("Microsoft");
     connect(oAuth2, &QAbstractOAuth::granted, this, [] { qDebug() << "Access Granted!"; });
-    connect(oAuth2, &QAbstractOAuth2::requestFailed, this,
-            [](QAbstractOAuth::Error error) { qDebug() << "requestFailed!" << int(error); });
-
-    const QString stored = cachedAccount("ai_accesstoken");
-    if (!stored.isEmpty())
-        oAuth2->setToken(stored);
-    if (!oAuth2->token().isEmpty() && isSignedIn())
+    if (finishLoopbackFlow("Microsoft"))
         handleMicrosoftRefreshToken();
     else
         oAuth2->grant();
@@ -380,13 +388,8 @@ void SettingData::handleMicrosoftSignin(QString code)
                              + "&client_secret=" + kMicrosoftSecret)
                                 .toUtf8();
     const TokenReply reply = syncRequest(microsoftLoginUrl("/common/oauth2/v2.0/token"), form);
-    if (attempt != m_signOnAttempt)
-        return; // a newer sign-in took over meanwhile
-    if (!reply.ok) {
-        qDebug().noquote() << "Token request error:" << Utility::logSafe(reply.errorText);
-        signOnFailed(attempt, "Microsoft", reply.errorText);
+    if (!signOnReplyOk(attempt, reply, "Microsoft", "Token request error:"))
         return;
-    }
     const QString accessToken = jsonText(reply.object.value("access_token"));
     qDebug().noquote() << "Access Token:" << hidden(accessToken);
     setCachedAccount("ai_refreshtoken", jsonText(reply.object.value("refresh_token")));
@@ -404,13 +407,8 @@ void SettingData::handleMicrosoftRefreshToken()
                                 .toUtf8();
     const TokenReply reply = syncRequest(microsoftLoginUrl("/common/oauth2/v2.0/token"), form);
     qDebug() << "[handleMicrosoftRefreshToken] httpServiceAPI statusCode : " << reply.status;
-    if (attempt != m_signOnAttempt)
+    if (!signOnReplyOk(attempt, reply, "Microsoft", "Token request error:"))
         return;
-    if (!reply.ok) {
-        qDebug().noquote() << "Token request error:" << Utility::logSafe(reply.errorText);
-        signOnFailed(attempt, "Microsoft", reply.errorText);
-        return;
-    }
     const QString accessToken = jsonText(reply.object.value("access_token"));
     qDebug().noquote() << "Access Token:" << hidden(accessToken);
     handleMicrosoftSignin2(accessToken);
@@ -420,13 +418,8 @@ void SettingData::handleMicrosoftSignin2(QString accessToken)
 {
     const quint64 attempt = m_signOnAttempt;
     const TokenReply reply = syncRequest(microsoftGraphUrl("/v1.0/me"), QByteArray(), accessToken);
-    if (attempt != m_signOnAttempt)
+    if (!signOnReplyOk(attempt, reply, "Microsoft", "Request error:"))
         return;
-    if (!reply.ok) {
-        qDebug().noquote() << "Request error:" << Utility::logSafe(reply.errorText);
-        signOnFailed(attempt, "Microsoft", reply.errorText);
-        return;
-    }
     setCachedAccount("ai_microsoft_user_name", jsonText(reply.object.value("displayName")));
     setCachedAccount("ai_account_email", jsonText(reply.object.value("userPrincipalName")));
     setCachedAccount("ai_accesstoken", accessToken);
@@ -513,10 +506,7 @@ void SettingData::handleAppleSignin(QString code)
     setCachedAccount("ai_account_email", email);
 
     if (QWidget* window = MainWindow::g_pMainWindow) {
-        if (window->isMinimized())
-            window->showNormal();
-        window->activateWindow();
-        window->raise();
+        Utility::bringToFront(window);
         window->show();
     }
     setCachedAccount("ai_accesstoken", accessToken);
@@ -533,13 +523,8 @@ void SettingData::handleAppleRefreshToken()
                                 .toUtf8();
     const TokenReply reply = syncRequest(appleUrl("/auth/token"), form);
     qDebug() << "[handleAppleRefreshToken] httpServiceAPI statusCode : " << reply.status;
-    if (attempt != m_signOnAttempt)
+    if (!signOnReplyOk(attempt, reply, "Apple", "Token request error:"))
         return;
-    if (!reply.ok) {
-        qDebug().noquote() << "Token request error:" << Utility::logSafe(reply.errorText);
-        signOnFailed(attempt, "Apple", reply.errorText);
-        return;
-    }
     const QString accessToken = jsonText(reply.object.value("access_token"));
     const QString idToken = jsonText(reply.object.value("id_token"));
     qDebug().noquote() << "Access Token:" << hidden(accessToken) << "id_token" << hidden(idToken);

@@ -256,6 +256,9 @@ private:
     };
     CallRecord* recordOf(LinphoneCall* call, bool create);
     QString keyOf(LinphoneCall* call);
+    // The current or the transfer call whose key is `key`, the current one
+    // when both are; null when neither is. Called with the core lock held.
+    LinphoneCall* callOfKey(const QString& key);
     void freeRecord(LinphoneCall* call);
     void takeIncomingCall(LinphoneCall* call);
     QString releaseStep(LinphoneCall* call, LinphoneCallState state);

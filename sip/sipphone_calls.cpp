@@ -226,11 +226,7 @@ void SipPhone::hangupCalls()
     Guard guard(m_coreLock);
     const QList<QPair<QString, int>> requests = std::exchange(m_hangupCalls, {});
     for (const auto& [key, reason] : requests) {
-        LinphoneCall* call = nullptr;
-        for (LinphoneCall* c : {transferCall.load(), currentCall.load()}) {
-            if (c && keyOf(c) == key)
-                call = c;
-        }
+        LinphoneCall* call = callOfKey(key);
         if (!call)
             continue;
         const LinphoneCallState state = linphone_call_get_state(call);
@@ -422,24 +418,19 @@ CallParty SipPhone::transfer_call_party()
 CallInfo SipPhone::call_info(const QString& key)
 {
     Guard guard(m_coreLock);
-    for (LinphoneCall* call : {currentCall.load(), transferCall.load()}) {
-        if (call && !key.isEmpty() && keyOf(call) == key)
-            return recordOf(call, false)->info;
-    }
-    return CallInfo();
+    LinphoneCall* call = key.isEmpty() ? nullptr : callOfKey(key);
+    return call ? recordOf(call, false)->info : CallInfo();
 }
 
 bool SipPhone::set_call_display_info(const QString& key, const QString& displayNumber, const QString& uniqueId)
 {
     Guard guard(m_coreLock);
-    for (LinphoneCall* call : {currentCall.load(), transferCall.load()}) {
-        if (call && !key.isEmpty() && keyOf(call) == key) {
-            CallInfo& info = recordOf(call, false)->info;
-            info.displayNumber = displayNumber;
-            if (!uniqueId.isEmpty())
-                info.uniqueId = uniqueId;
-            return true;
-        }
-    }
-    return false;
+    LinphoneCall* call = key.isEmpty() ? nullptr : callOfKey(key);
+    if (!call)
+        return false;
+    CallInfo& info = recordOf(call, false)->info;
+    info.displayNumber = displayNumber;
+    if (!uniqueId.isEmpty())
+        info.uniqueId = uniqueId;
+    return true;
 }

@@ -46,6 +46,15 @@ QString SipPhone::keyOf(LinphoneCall* call)
     return record ? QString::number(record->key, 16) : QString();
 }
 
+LinphoneCall* SipPhone::callOfKey(const QString& key)
+{
+    for (LinphoneCall* call : {currentCall.load(), transferCall.load()}) {
+        if (call && keyOf(call) == key)
+            return call;
+    }
+    return nullptr;
+}
+
 void SipPhone::freeRecord(LinphoneCall* call)
 {
     if (CallRecord* record = recordOf(call, false)) {

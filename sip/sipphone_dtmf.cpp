@@ -66,11 +66,7 @@ void SipPhone::sendQueuedDtmf()
     while (!m_dtmfQueue.empty() && now >= m_dtmfNextAt) {
         const DtmfDigit next = m_dtmfQueue.front();
         m_dtmfQueue.pop_front();
-        LinphoneCall* target = nullptr;
-        for (LinphoneCall* call : {transferCall.load(), currentCall.load()}) {
-            if (call && keyOf(call) == next.callKey)
-                target = call;
-        }
+        LinphoneCall* target = callOfKey(next.callKey);
         // Its call ended or went on hold meanwhile: the digit is dropped
         // without costing the next one its turn.
         if (!takesDigits(target))

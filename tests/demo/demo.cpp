@@ -120,8 +120,31 @@ int main(int argc, char** argv)
     }
     peer.setAutoAnswer(true);
     peer.registerAt(QStringLiteral("127.0.0.1:%1").arg(sipPort));
+    // What happens to the peer's calls, told as it happens.
+    qsizetype toldStates = 0;
     QTimer peerLoop;
-    QObject::connect(&peerLoop, &QTimer::timeout, [&peer] { peer.iterate(); });
+    QObject::connect(&peerLoop, &QTimer::timeout, [&peer, &toldStates] {
+        peer.iterate();
+        const QList<LinphoneCallState> states = peer.callStates();
+        for (; toldStates < states.size(); ++toldStates) {
+            switch (states[toldStates]) {
+            case LinphoneCallIncomingReceived:
+                out() << "[peer] a call comes in" << Qt::endl;
+                break;
+            case LinphoneCallStreamsRunning:
+                out() << "[peer] in a call" << Qt::endl;
+                break;
+            case LinphoneCallEnd:
+                out() << "[peer] the call ended" << Qt::endl;
+                break;
+            case LinphoneCallError:
+                out() << "[peer] the call failed" << Qt::endl;
+                break;
+            default:
+                break;
+            }
+        }
+    });
     peerLoop.start(20);
 
     // The client: a home, data and runtime folder of its own (its settings,

@@ -143,6 +143,29 @@ private Q_SLOTS:
         QCOMPARE(ids(s.view->contacts()), expected);
     }
 
+    // A department is offered and chosen by its name without surrounding
+    // blanks, lists every entry of it and stays chosen when the list is shown
+    // again; the rows carry no status and no numbers (this list shows neither).
+    void departmentWithBlanksListsItsStaff()
+    {
+        QJsonObject padded = contact(2, "伊藤", "イトウ", "", "staffs", " 総務 ");
+        padded["status"] = QStringLiteral("会議中");
+        Screen s;
+        s.serve({padded, contact(1, "山田", "ヤマダ", "太郎", "staffs", "総務"),
+                 contact(3, "上野", "ウエノ", "", "staffs", "  ")});
+        QVERIFY(s.open());
+        QCOMPARE(departRows(s.view->departs()), (QStringList{"全て", "社外", "社内", "  総務"}));
+        s.view->slot_combox_changedValue(3);
+        QCOMPARE(ids(s.view->contacts()), (QList<int>{2, 1}));
+        for (const AddressListItem& r : s.view->contacts()->rows()) {
+            QCOMPARE(r.status, QString());
+            QCOMPARE(r.phonenumber, QStringList());
+        }
+        s.view->slot_get_address_result();
+        QCOMPARE(prop(s.view.get(), "comboBoxIdx").toInt(), 3);
+        QCOMPARE(ids(s.view->contacts()), (QList<int>{2, 1}));
+    }
+
     // Typing in the screen's own field filters the list.
     void searchFieldFilters()
     {

@@ -1,5 +1,6 @@
 #include "screentest.h"
 #include "support/testenv.h"
+#include "views/call/oncalldialerview.h"
 #include "views/call/oncallview.h"
 #include "views/call/onreceptioncallview.h"
 #include "views/call/ontransferview.h"
@@ -144,12 +145,24 @@ private Q_SLOTS:
         QCOMPARE(status->opacity(), 1.0);
     }
 
+    void longLinesScroll_data()
+    {
+        QTest::addColumn<bool>("keypad");
+        QTest::newRow("in-call page") << false;
+        QTest::newRow("in-call keypad") << true;
+    }
+
     // A line wider than the bar starts at x 10, left-aligned, and scrolls
-    // to its end; a short one is centred and still. The third line is
-    // clipped, never scrolled.
+    // to its end; a short one is centred and still. The in-call page's third
+    // line is clipped, never scrolled.
     void longLinesScroll()
     {
-        auto page = showPage<OnCallView>(false);
+        QFETCH(bool, keypad);
+        std::unique_ptr<QQuickWidget> page;
+        if (keypad)
+            page = showPage<OnCallDialerView>(false);
+        else
+            page = showPage<OnCallView>(false);
         QVERIFY(page && page->rootObject());
         const QString longName = QString("株式会社ずっと長い名前の取引先 営業本部 第一営業部 山田 花子");
         setProps(page.get(), {{"mainLabel", longName}, {"sub2Label", longName}});
@@ -159,7 +172,8 @@ private Q_SLOTS:
         QCOMPARE(main->x(), 10.0);
         QCOMPARE(main->property("horizontalAlignment").toInt(), int(Qt::AlignLeft));
         QVERIFY(QTest::qWaitFor([&] { return main->x() < 0; }, 3000));
-        QVERIFY(item(page.get(), "sub2Text")->clip());
+        if (!keypad)
+            QVERIFY(item(page.get(), "sub2Text")->clip());
 
         page->rootObject()->setProperty("mainLabel", "山田");
         QVERIFY(QTest::qWaitFor([&] { return !item(page.get(), "mainText")->property("scrolling").toBool(); }, 2000));

@@ -1,5 +1,7 @@
 #include "sip/registrar.h"
 
+#include "support/testenv.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QNetworkDatagram>
@@ -7,6 +9,8 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QUdpSocket>
+
+#include <csignal>
 
 namespace {
 const char kTemplate[] = VAVEZIZ_SIPBED_DIR "/kamailio.cfg.in";
@@ -29,7 +33,7 @@ Registrar::Registrar(const QMap<QString, QString>& users, int maxExpires, int po
     for (auto it = users.cbegin(); it != users.cend(); ++it)
         table += "    $var(u) = " + quoted(it.key()) + ";\n    $sht(users=>$var(u)) = " + quoted(it.value()) + ";\n";
     config.replace("@USERS@\n", table);
-    config.replace("127.0.0.1:5060", QByteArray(Host) + ':' + QByteArray::number(port));
+    config.replace("@LISTEN@", QByteArray(Host) + ':' + QByteArray::number(port));
     config.replace("@MAX_EXPIRES@", QByteArray::number(maxExpires));
     config.replace("@CTL_SOCKET@", QFile::encodeName(m_dir.filePath("ctl.sock")));
     m_config = m_dir.filePath("kamailio.cfg");
@@ -67,18 +71,35 @@ bool Registrar::setRegisterDelay(int ms)
 
 bool Registrar::stop(int timeoutMs)
 {
+    QString how;
     if (m_process.state() != QProcess::NotRunning) {
+        // kamailio's workers are its children: were it killed, they would
+        // live on with the port, so they go with it then.
+        QList<qint64> workers;
+        for (const TestEnv::Process& p : TestEnv::processes())
+            if (p.parent == m_process.processId())
+                workers << p.pid;
         m_process.terminate();
         if (!m_process.waitForFinished(timeoutMs)) {
+            how = QStringLiteral("kamailio did not end on SIGTERM; killed with %1 workers.").arg(workers.size());
             m_process.kill();
+            for (qint64 pid : workers)
+                ::kill(pid_t(pid), SIGKILL);
             m_process.waitForFinished(timeoutMs);
         }
     }
     // Its children leave with it; the port tells when they have.
     QDeadlineTimer deadline(timeoutMs);
     while (!portFree()) {
-        if (deadline.hasExpired())
+        if (deadline.hasExpired()) {
+            QProcess ss;
+            ss.start("ss", {"-uapn"});
+            ss.waitForFinished(5000);
+            qWarning().noquote() << "the registrar's port stays taken." << how << "\n"
+                                 << ss.readAllStandardOutput() << "\n"
+                                 << output().right(2000);
             return false;
+        }
         QThread::msleep(20);
     }
     return true;

@@ -104,4 +104,26 @@ QString clientExe()
     return QStringLiteral(VAVEZIZ_CLIENT_EXE);
 }
 
+QList<Process> processes()
+{
+    QList<Process> list;
+    const QStringList entries = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!entry.toLongLong() || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid pgrp session ...": the name may hold spaces
+        // and parentheses, so the fields are counted from its last ")".
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (close < 0 || fields.size() < 4)
+            continue;
+        const qsizetype open = line.indexOf('(');
+        list.append({entry.toLongLong(), fields[1].toLongLong(), fields[3].toLongLong(),
+                     QString::fromUtf8(line.mid(open + 1, close - open - 1))});
+    }
+    return list;
+}
+
 } // namespace TestEnv

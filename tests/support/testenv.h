@@ -33,6 +33,16 @@ QString readLog();
 bool waitFor(const std::function<bool()>& pred, int ms);
 // Path of the built client executable.
 QString clientExe();
+
+// A running process as /proc tells it.
+struct Process
+{
+    qint64 pid = 0;
+    qint64 parent = 0;
+    qint64 session = 0;
+    QString name;
+};
+QList<Process> processes();
 }
 
 // QTEST_MAIN with an isolated environment and the client's application

@@ -366,6 +366,31 @@ private Q_SLOTS:
         QCOMPARE(w.geometry(), QRect(after, before.size()));
     }
 
+    // The call window and the status picker open centred on the pointer;
+    // near an edge they must stay wholly on the screen.
+    void centredWithinScreen_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("pointer");
+        QTest::addColumn<QPoint>("topLeft");
+        const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize z(270, 480);
+        QTest::newRow("room around") << z << a.center() << a.center() - QPoint(135, 240);
+        QTest::newRow("near the left edge") << z << a.topLeft() + QPoint(65, 438) << a.topLeft() + QPoint(0, 198);
+        QTest::newRow("near the right and the bottom")
+            << z << a.bottomRight() - QPoint(10, 10) << QPoint(a.right() - 269, a.bottom() - 479);
+        QTest::newRow("near the top") << z << a.topLeft() + QPoint(300, 5) << a.topLeft() + QPoint(165, 0);
+        QTest::newRow("larger than the screen") << a.size() + QSize(100, 100) << a.center() << a.topLeft();
+    }
+
+    void centredWithinScreen()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QPoint, pointer);
+        QFETCH(QPoint, topLeft);
+        QCOMPARE(Utility::centredWithinScreen(size, pointer), QRect(topLeft, size));
+    }
+
     void logSafe_data()
     {
         QTest::addColumn<QString>("text");

@@ -5,6 +5,7 @@
 #include "sip/sipphone.h"
 #include "views/call/calltime.h"
 #include "views/call/oncalldialerview.h"
+#include "views/call/partylines.h"
 #include "views/call/popupwindow.h"
 
 #include <QDebug>
@@ -95,46 +96,20 @@ void OnCallView::setupCallInfo()
     if (party.key.isEmpty())
         return;
     qDebug() << "[OnCallView] setupCallInfo";
-    QString number = party.number;
-    QString displayName = party.displayName;
-    QString organization = party.organization;
-    QString aiPhoneNumber = party.aiPhoneNumber;
-    QString scenarioName = party.scenarioName;
-    const CallerParamsData& caller = party.caller;
-    if (!caller.name.isEmpty())
-        displayName = caller.name;
-    if (!caller.organization.isEmpty())
-        organization = caller.organization;
-    if (!caller.number.isEmpty())
-        number = caller.number;
-    if (!caller.aiPhoneNumber.isEmpty())
-        aiPhoneNumber = caller.aiPhoneNumber;
-    if (!caller.scenarioName.isEmpty())
-        scenarioName = caller.scenarioName;
-    phone->set_call_display_info(party.key, number, party.uniqueId);
-
-    QString main, sub1, sub2;
-    if (!number.isEmpty() && number.contains(QLatin1String("internal"))) {
-        main = displayName;
-        sub1 = organization;
-    } else if (!number.isEmpty() && organization.isEmpty() && displayName.isEmpty()) {
-        main = number;
-    } else if (!organization.isEmpty()) {
-        main = displayName;
-        sub1 = organization;
-        sub2 = number;
-    } else {
-        main = displayName;
-        sub1 = number;
-    }
+    const CallParty shown = withCallerRecord(party);
+    phone->set_call_display_info(party.key, shown.number, party.uniqueId);
+    const PartyLines lines = partyLines(shown);
+    const QString& main = lines.main;
+    const QString& sub1 = lines.sub1;
+    const QString& sub2 = lines.sub2;
     // The scenario line only matters to a company with several outbound
     // numbers.
     QString sub3;
     const int count = m_settingData ? m_settingData->get_accounts().value("ai_outline_phone_number_count").toInt() : 0;
     if (count >= 2) {
-        sub3 = scenarioName;
-        if (!aiPhoneNumber.isEmpty())
-            sub3 += '(' + aiPhoneNumber + ')';
+        sub3 = shown.scenarioName;
+        if (!shown.aiPhoneNumber.isEmpty())
+            sub3 += '(' + shown.aiPhoneNumber + ')';
     }
     m_mainLabel = main;
     m_sub1Label = sub1;

@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "sip/sipphone.h"
+#include "views/call/partylines.h"
 
 #include <QDebug>
 
@@ -21,15 +22,10 @@ void OnReceptionCallView::viewWillAppear()
     if (!party.key.isEmpty()) {
         m_callKey = party.key;
         // The caller record, where it says something, wins over the address.
-        QString name = party.displayName;
-        QString company = party.organization;
-        QString purpose;
-        if (!party.caller.name.isEmpty())
-            name = party.caller.name;
-        if (!party.caller.organization.isEmpty())
-            company = party.caller.organization;
-        if (!party.caller.requests.isEmpty())
-            purpose = party.caller.requests;
+        const CallParty shown = withCallerRecord(party);
+        const QString& name = shown.displayName;
+        const QString& company = shown.organization;
+        const QString& purpose = party.caller.requests;
         if (rootObject()) {
             qDebug() << "[OnReceptionCallView] viewWillAppear setProperty : " + name + " : " + company + " : " +
                             purpose;

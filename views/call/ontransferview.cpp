@@ -4,6 +4,7 @@
 #include "app/screenmessage.h"
 #include "sip/sipphone.h"
 #include "views/call/calltime.h"
+#include "views/call/partylines.h"
 #include "views/call/popupwindow.h"
 
 #include <QDebug>
@@ -38,29 +39,10 @@ void OnTransferView::viewWillAppear()
     m_legKey = party.key;
     callUpdate(party.key, party.state, QString());
 
-    QString number = party.number;
-    QString name = party.displayName;
-    QString organization = party.organization;
-    if (!party.caller.name.isEmpty())
-        name = party.caller.name;
-    if (!party.caller.organization.isEmpty())
-        organization = party.caller.organization;
-    if (!party.caller.number.isEmpty())
-        number = party.caller.number;
-
-    m_mainLabel = name;
-    m_sub1Label.clear();
-    m_sub2Label.clear();
-    if (!number.isEmpty() && number.contains(QLatin1String("internal"))) {
-        m_sub1Label = organization;
-    } else if (!number.isEmpty() && name.isEmpty() && organization.isEmpty()) {
-        m_mainLabel = number;
-    } else if (!organization.isEmpty()) {
-        m_sub1Label = organization;
-        m_sub2Label = number;
-    } else {
-        m_sub1Label = number;
-    }
+    const PartyLines lines = partyLines(withCallerRecord(party));
+    m_mainLabel = lines.main;
+    m_sub1Label = lines.sub1;
+    m_sub2Label = lines.sub2;
     setRootProperty("mainLabel", m_mainLabel);
     setRootProperty("sub1Label", m_sub1Label);
     setRootProperty("sub2Label", m_sub2Label);

@@ -86,8 +86,9 @@ void PopupWindow::resetPosition(bool center)
         const QRect r = Utility::getCurrentDeskScreen();
         move(r.x() + r.width() / 2 - w / 2, r.y() + r.height() / 2 - h / 2);
     } else {
-        const QPoint p = QCursor::pos();
-        move(p.x() - w / 2, p.y() - h / 2);
+        // Centred on the pointer; near a screen edge it would hang off the
+        // screen with keys out of reach, so it is kept on the screen.
+        move(Utility::centredWithinScreen(QSize(w, h), QCursor::pos()).topLeft());
     }
 }
 

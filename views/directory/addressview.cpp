@@ -3,36 +3,16 @@
 
 #include "app/mainwindow.h"
 #include "app/stringlistmodel.h"
-#include "app/utility.h"
 #include "settings/settingdata.h"
 #include "views/directory/addresslistmodel.h"
 
 #include <QDebug>
 #include <QQmlContext>
 #include <QQuickItem>
-#include <QSet>
-#include <QStringBuilder>
-
-#include <algorithm>
 
 namespace {
 const QString kAll = QStringLiteral("全て");
-const QString kExternal = QStringLiteral("社外");
-const QString kInternal = QStringLiteral("社内");
-const QString kStaffs = QStringLiteral("staffs");
-const QString kContacts = QStringLiteral("contacts");
 const QString kNoContacts = QStringLiteral("電話帳の登録がありません。");
-
-bool passesFilter(const QString& filter, const QString& sublabel, const QString& category)
-{
-    if (sublabel != filter && filter != kExternal && filter != kInternal && filter != kAll && !filter.isEmpty())
-        return false;
-    if (filter == kExternal && category != kContacts)
-        return false;
-    if (filter == kInternal && category != kStaffs)
-        return false;
-    return true;
-}
 } // namespace
 
 AddressView::AddressView(QQuickWidget* parent, SettingData* settings) : ScreenController(parent)
@@ -108,12 +88,12 @@ void AddressView::slot_get_address_result()
     setRootProperty("err_title", QString());
     setRootProperty("darkMode", MainWindow::IsInDarkTheme());
     if (!m_settingData->m_addressList.isEmpty()) {
-        takeDirectory(m_settingData->m_addressList);
+        m_entries.take(m_settingData->m_addressList);
         // A complete list, whoever fetched it, ends an error shown before.
         if (status == 2)
             setRootProperty("err_string", QString());
     } else {
-        takeDirectory({});
+        m_entries.take({});
         if (status == 3) {
             setRootProperty("err_string", EmptyErrorView::loadErrorText());
         } else {
@@ -127,121 +107,14 @@ void AddressView::slot_get_address_result()
     setRootProperty("search_text", m_searchText);
 }
 
-// The section, names, readings and search texts of every entry, and their
-// order, depend only on the directory: worked out once per fetch, so a
-// keystroke only filters.
-void AddressView::takeDirectory(const QList<AddressContact>& list)
-{
-    if (list.isSharedWith(m_directory) && m_entries.size() == list.size())
-        return;
-    m_directory = list;
-    QList<Entry> entries;
-    entries.reserve(list.size());
-    for (const AddressContact& c : list) {
-        Entry e;
-        e.category = c.category;
-        e.displayName = c.family_name + c.given_name;
-        QString kana = c.family_name_kana;
-        QString kana2 = c.given_name_kana;
-        e.searchText = QStringList{c.family_name, kana, Utility::katakanaToHiragana(kana), c.given_name, kana2,
-                                   Utility::katakanaToHiragana(kana2), c.sublabel}
-                           .join(QChar::Null)
-                           .toCaseFolded();
-        e.row = {Utility::gojuonSection(c.family_name, c.family_name_kana),
-                 e.displayName.toHtmlEscaped(),
-                 c.family_name_kana,
-                 c.given_name_kana,
-                 c.sublabel,
-                 c.id,
-                 QString(),
-                 QStringList(),
-                 c.category == kStaffs};
-        entries.append(std::move(e));
-    }
-    sortInDirectoryOrder(entries, [](const QCollator& collator, const Entry& e) {
-        return DirectoryOrderKey(collator, e.row.sec, e.row.name_kana, e.row.name_kana2, e.displayName);
-    });
-    m_entries = std::move(entries);
-}
-
 void AddressView::setupMainSegment()
 {
-    m_departs->clear();
-    if (m_directory.isEmpty())
-        return;
-    m_comboIndex = 0;
-    // The rows' names as listed, trimmed: a department is offered once, and
-    // never a second time under the name of a fixed row.
-    QSet<QString> listed;
-    for (const QString& fixed : {kAll, kExternal, kInternal}) {
-        if (fixed == m_departFilter)
-            m_comboIndex = m_departs->rowCount();
-        m_departs->appendData(fixed, QString());
-        listed.insert(fixed);
-    }
-    for (const AddressContact& c : std::as_const(m_directory)) {
-        if (c.category != kStaffs || c.sublabel.isEmpty() || listed.contains(c.sublabel.trimmed()))
-            continue;
-        if (c.sublabel == m_departFilter)
-            m_comboIndex = m_departs->rowCount();
-        m_departs->appendData(QStringLiteral("  ") + c.sublabel, QString());
-        listed.insert(c.sublabel.trimmed());
-    }
-}
-
-// Names are shown as styled text: the service's text is escaped first, so a
-// name can never bring markup of its own; the search is found literally.
-// The name with the search as typed marked, where it occurs in it (found
-// in any case it is listed, but only the text as typed is marked).
-QString AddressView::highlighted(const Entry& e, const QString& fontTag) const
-{
-    const QString& name = e.displayName;
-    const qsizetype at = name.indexOf(m_searchText);
-    if (at < 0)
-        return e.row.name;
-    const qsizetype n = m_searchText.size();
-    const QStringView v(name);
-    if (e.row.name.size() == name.size()) // nothing in the name needs escaping
-        return v.left(at) % fontTag % v.mid(at, n) % QLatin1String("</font>") % v.mid(at + n);
-    return name.left(at).toHtmlEscaped() % fontTag % name.mid(at, n).toHtmlEscaped() % QLatin1String("</font>") %
-           name.mid(at + n).toHtmlEscaped();
-}
-
-// Whether a case-folded query occurs in one of the entry's search texts.
-bool AddressView::matches(const Entry& e, const QString& query)
-{
-    if (!query.contains(QChar::Null))
-        return e.searchText.contains(query);
-    const QStringList texts = e.searchText.split(QChar::Null);
-    return std::any_of(texts.begin(), texts.end(), [&query](const QString& t) { return t.contains(query); });
+    m_comboIndex = m_entries.fillDepartments(m_departs, kAll, m_departFilter);
 }
 
 void AddressView::updateListModel()
 {
-    const QString query = m_searchText.toCaseFolded();
-    QList<AddressListItem> rows;
-    rows.reserve(m_entries.size());
-    m_shown.clear();
-    for (int i = 0; i < m_entries.size(); ++i) {
-        const Entry& e = m_entries.at(i);
-        if (!passesFilter(m_departFilter, e.row.depart, e.category))
-            continue;
-        if (!query.isEmpty() && !matches(e, query))
-            continue;
-        rows.append(e.row);
-        m_shown.append(i);
-    }
-    if (m_searchText.isEmpty()) {
-        m_contacts->setRows(std::move(rows));
-    } else {
-        // Names are marked when the list shows them.
-        const QString fontTag = MainWindow::IsInDarkTheme() ? QStringLiteral("<font color=\"#7452FF\">")
-                                                            : QStringLiteral("<font color=\"#5A52CD\">");
-        m_contacts->setRows(std::move(rows), [this, fontTag](int row) {
-            const int entry = row < m_shown.size() ? m_shown.at(row) : -1;
-            return entry >= 0 && entry < m_entries.size() ? highlighted(m_entries.at(entry), fontTag) : QString();
-        });
-    }
+    m_entries.fillRows(m_contacts, m_departFilter, kAll, m_searchText, MainWindow::IsInDarkTheme());
 
     const int idx = m_contacts->indexOf(m_selectedId, m_selectedIsStaff);
     if (idx == -1) {

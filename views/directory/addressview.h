@@ -1,7 +1,6 @@
 #pragma once
 #include "app/screencontroller.h"
-#include "settings/addresscontact.h"
-#include "views/directory/addresslistmodel.h"
+#include "views/directory/directoryentries.h"
 
 #include <QList>
 #include <QString>
@@ -39,28 +38,13 @@ public Q_SLOTS:
     void slot_reload_contacts(int id = -1, bool isStaff = true);
 
 private:
-    // What a row needs of an entry, worked out once per fetch.
-    struct Entry
-    {
-        QString category;
-        QString displayName;
-        // The seven texts a search looks in, case-folded, one after another
-        // with a NUL between them.
-        QString searchText;
-        AddressListItem row; // its row while no search marks it
-    };
-
     void setupMainSegment();
-    void takeDirectory(const QList<AddressContact>& list);
-    QString highlighted(const Entry& e, const QString& fontTag) const;
-    static bool matches(const Entry& e, const QString& query);
 
     SettingData* m_settingData = nullptr;
     AddressListModel* m_contacts = nullptr;
     StringListModel* m_departs = nullptr;
-    QList<AddressContact> m_directory; // the store's list as last rendered
-    QList<Entry> m_entries;            // m_directory in list order
-    QList<int> m_shown;                // the entries the rows show, by row
+    // The store's list as last rendered; its rows carry no numbers.
+    DirectoryEntries m_entries{DirectoryEntries::RowDetail::NamesOnly};
     QString m_searchText;
     QString m_departFilter;
     int m_comboIndex = -1;

@@ -1,7 +1,9 @@
 #include "views/directory/directoryentries.h"
 
+#include "app/stringlistmodel.h"
 #include "app/utility.h"
 
+#include <QSet>
 #include <QStringBuilder>
 
 #include <algorithm>
@@ -29,8 +31,8 @@ void DirectoryEntries::take(const QList<AddressContact>& list)
                  c.given_name_kana,
                  c.sublabel,
                  c.id,
-                 c.status,
-                 c.phone_numbers,
+                 m_detail == RowDetail::WithNumbers ? c.status : QString(),
+                 m_detail == RowDetail::WithNumbers ? c.phone_numbers : QStringList(),
                  c.category == QLatin1String("staffs")};
         entries.append(std::move(e));
     }
@@ -73,8 +75,63 @@ QString DirectoryEntries::markedName(qsizetype i, const QString& search, const Q
     if (at < 0)
         return e.row.name;
     const qsizetype n = search.size();
+    const QStringView v(name);
+    if (e.row.name.size() == name.size()) // nothing in the name needs escaping
+        return v.left(at) % fontTag % v.mid(at, n) % QLatin1String("</font>") % v.mid(at + n);
     return name.left(at).toHtmlEscaped() % fontTag % name.mid(at, n).toHtmlEscaped() % QLatin1String("</font>") %
            name.mid(at + n).toHtmlEscaped();
+}
+
+void DirectoryEntries::fillRows(AddressListModel* model, const QString& filter, const QString& allRow,
+                                const QString& search, bool dark) const
+{
+    const QString query = search.toCaseFolded();
+    QList<AddressListItem> rows;
+    rows.reserve(m_entries.size());
+    QList<qsizetype> shown;
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (!passes(i, filter, allRow) || (!query.isEmpty() && !matches(i, query)))
+            continue;
+        rows.append(m_entries.at(i).row);
+        shown.append(i);
+    }
+    if (search.isEmpty()) {
+        model->setRows(std::move(rows));
+        return;
+    }
+    // Names are marked when the list shows them.
+    const QString tag = highlightTag(dark);
+    model->setRows(std::move(rows), [this, shown, tag, search](int row) {
+        return row < shown.size() && shown.at(row) < m_entries.size() ? markedName(shown.at(row), search, tag)
+                                                                       : QString();
+    });
+}
+
+int DirectoryEntries::fillDepartments(StringListModel* model, const QString& allRow, const QString& filter) const
+{
+    model->clear();
+    if (m_entries.isEmpty())
+        return -1;
+    int chosen = 0;
+    // The names offered, trimmed: matched whole, so "営業" is not hidden by
+    // "営業部".
+    QSet<QString> listed;
+    for (const QString& fixed : {allRow, QStringLiteral("社外"), QStringLiteral("社内")}) {
+        if (fixed == filter)
+            chosen = model->rowCount();
+        model->appendData(fixed, QString());
+        listed.insert(fixed);
+    }
+    for (const AddressContact& c : m_directory) {
+        const QString depart = c.sublabel.trimmed();
+        if (c.category != QLatin1String("staffs") || depart.isEmpty() || listed.contains(depart))
+            continue;
+        if (depart == filter)
+            chosen = model->rowCount();
+        model->appendData(QStringLiteral("  ") + depart, QString());
+        listed.insert(depart);
+    }
+    return chosen;
 }
 
 QString DirectoryEntries::highlightTag(bool dark)

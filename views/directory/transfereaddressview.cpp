@@ -15,7 +15,6 @@
 
 namespace {
 const QString kAll = QStringLiteral("全部署");
-const QString kStaffs = QStringLiteral("staffs");
 } // namespace
 
 TransfereAddressView::TransfereAddressView(PopupWindow* popup, SettingData* settings)
@@ -68,48 +67,12 @@ void TransfereAddressView::slot_get_address_result()
 
 void TransfereAddressView::setupMainSegment()
 {
-    m_departs->clear();
-    if (m_entries.isEmpty())
-        return;
-    m_comboIndex = 0;
-    for (const QString& fixed : {kAll, QStringLiteral("社外"), QStringLiteral("社内")}) {
-        if (fixed == m_departFilter)
-            m_comboIndex = m_departs->rowCount();
-        m_departs->appendData(fixed, QString());
-    }
-    // Each department once, in directory order; one named like a fixed row
-    // has none of its own. Matched whole, so "営業" is not hidden by "営業部".
-    for (const AddressContact& c : m_entries.directory()) {
-        const QString depart = c.sublabel.trimmed();
-        if (c.category != kStaffs || depart.isEmpty() || m_departs->contain(depart))
-            continue;
-        if (depart == m_departFilter)
-            m_comboIndex = m_departs->rowCount();
-        m_departs->appendData(QStringLiteral("  ") + depart, QString());
-    }
+    m_comboIndex = m_entries.fillDepartments(m_departs, kAll, m_departFilter);
 }
 
 void TransfereAddressView::updateListModel()
 {
-    const QString query = m_searchText.toCaseFolded();
-    QList<AddressListItem> rows;
-    QList<qsizetype> shown;
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        if (!m_entries.passes(i, m_departFilter, kAll) || (!query.isEmpty() && !m_entries.matches(i, query)))
-            continue;
-        rows.append(m_entries.row(i));
-        shown.append(i);
-    }
-    if (m_searchText.isEmpty()) {
-        m_contacts->setRows(std::move(rows));
-        return;
-    }
-    // Names are marked when the list shows them.
-    const QString tag = DirectoryEntries::highlightTag(MainWindow::IsInDarkTheme());
-    m_contacts->setRows(std::move(rows), [this, shown, tag, search = m_searchText](int row) {
-        return row < shown.size() && shown.at(row) < m_entries.size() ? m_entries.markedName(shown.at(row), search, tag)
-                                                                       : QString();
-    });
+    m_entries.fillRows(m_contacts, m_departFilter, kAll, m_searchText, MainWindow::IsInDarkTheme());
 }
 
 void TransfereAddressView::slot_update_searchtext(QString searchStr)

@@ -11,12 +11,10 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QDebug>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QQmlContext>
 #include <QQuickItem>
-#include <QScreen>
 #include <QSettings>
 
 #include <limits>
@@ -125,16 +123,7 @@ void OnlineStatusView::resetPosition()
     else
         resize(270, 480);
     // Centred on the mouse pointer, but never pushed off its screen.
-    const QPoint at = QCursor::pos();
-    QRect frame(at.x() - width() / 2, at.y() - height() / 2, width(), height());
-    if (const QScreen* screen = QGuiApplication::screenAt(at)) {
-        const QRect area = screen->availableGeometry();
-        frame.moveRight(qMin(frame.right(), area.right()));
-        frame.moveBottom(qMin(frame.bottom(), area.bottom()));
-        frame.moveLeft(qMax(frame.left(), area.left()));
-        frame.moveTop(qMax(frame.top(), area.top()));
-    }
-    move(frame.topLeft());
+    move(Utility::centredWithinScreen(size(), QCursor::pos()).topLeft());
 }
 
 void OnlineStatusView::closeEvent(QCloseEvent* event)

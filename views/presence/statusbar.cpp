@@ -1,6 +1,7 @@
 #include "views/presence/statusbar.h"
 
 #include "app/mainwindow.h"
+#include "app/utility.h"
 #include "settings/settingdata.h"
 #include "sip/sipphone.h"
 #include "views/presence/onlinestatusview.h"
@@ -124,10 +125,7 @@ void StatusBar::slot_onlinestatus_click()
     if (!m_onlineStatusView) {
         m_onlineStatusView = new OnlineStatusView(nullptr, m_settingData);
     } else if (m_onlineStatusView->isVisible()) {
-        if (m_onlineStatusView->isMinimized())
-            m_onlineStatusView->showNormal();
-        m_onlineStatusView->activateWindow();
-        m_onlineStatusView->raise();
+        Utility::bringToFront(m_onlineStatusView);
     } else {
         m_onlineStatusView->resetPosition();
     }

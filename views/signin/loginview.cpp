@@ -187,10 +187,7 @@ void LoginView::slot_login_result(QMap<QString, QString> userInfo)
         }
         if (window) {
             window->setupViews();
-            if (window->isMinimized())
-                window->showNormal();
-            window->activateWindow();
-            window->raise();
+            Utility::bringToFront(window);
             window->show();
         }
         return;
