@@ -154,7 +154,7 @@ private Q_SLOTS:
         s.serve({padded, contact(1, "山田", "ヤマダ", "太郎", "staffs", "総務"),
                  contact(3, "上野", "ウエノ", "", "staffs", "  ")});
         QVERIFY(s.open());
-        QCOMPARE(departRows(s.view->departs()), (QStringList{"全て", "社外", "社内", "  総務"}));
+        QCOMPARE(listRows(s.view->departs()), (QStringList{"全て", "社外", "社内", "  総務"}));
         s.view->slot_combox_changedValue(3);
         QCOMPARE(ids(s.view->contacts()), (QList<int>{2, 1}));
         for (const AddressListItem& r : s.view->contacts()->rows()) {
@@ -162,7 +162,7 @@ private Q_SLOTS:
             QCOMPARE(r.phonenumber, QStringList());
         }
         s.view->slot_get_address_result();
-        QCOMPARE(prop(s.view.get(), "comboBoxIdx").toInt(), 3);
+        QCOMPARE(s.root("comboBoxIdx").toInt(), 3);
         QCOMPARE(ids(s.view->contacts()), (QList<int>{2, 1}));
     }
 
