@@ -49,14 +49,7 @@ bool spin(const std::function<bool()>& pred)
 bool hangUpAndSettle()
 {
     g_engine->phone()->set_hangup_task(3);
-    return spin([] {
-        for (LinphoneCall* call : g_bob->calls()) {
-            const LinphoneCallState s = linphone_call_get_state(call);
-            if (s != LinphoneCallEnd && s != LinphoneCallError && s != LinphoneCallReleased)
-                return false;
-        }
-        return g_engine->phone()->check_curcall_is_end();
-    });
+    return spin([] { return g_bob->liveCalls() == 0 && g_engine->phone()->check_curcall_is_end(); });
 }
 
 void CallSetup(benchmark::State& state)
@@ -104,8 +97,7 @@ int main(int argc, char** argv)
 {
     TestEnv::isolate();
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Brinmo");
-    QCoreApplication::setApplicationName("VavezIZ");
+    TestEnv::nameApplication();
 
     Registrar registrar({{"alice", "secret"}, {"bob", "bob-pw"}});
     if (!SipBed::startBenchBed(registrar))

@@ -102,8 +102,7 @@ int main(int argc, char** argv)
 {
     TestEnv::isolate();
     QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Brinmo");
-    QCoreApplication::setApplicationName("VavezIZ");
+    TestEnv::nameApplication();
 
     Registrar registrar({{"alice", "secret"}});
     if (!SipBed::startBenchBed(registrar))

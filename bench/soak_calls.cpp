@@ -65,12 +65,6 @@ bool inputClosed()
     return poll(&in, 1, 0) > 0 && read(0, &byte, 1) <= 0;
 }
 
-bool isOver(LinphoneCall* call)
-{
-    const LinphoneCallState s = linphone_call_get_state(call);
-    return s == LinphoneCallEnd || s == LinphoneCallError || s == LinphoneCallReleased;
-}
-
 // bob: registers, answers every call at once and ends every second one
 // after `talkMs` of talking; prints "ready" once registered. Runs until its
 // standard input closes.
@@ -95,7 +89,7 @@ int runPeer(const QString& dataDir, int talkMs)
         for (int i = 0; i < calls.size(); ++i) {
             LinphoneCall* call = calls[i];
             const bool mine = (i + 1) % 2 == 0; // bob ends the even calls
-            if (!mine || handled.contains(call) || isOver(call))
+            if (!mine || handled.contains(call) || PeerCore::isOver(call))
                 continue;
             if (linphone_call_get_state(call) == LinphoneCallStreamsRunning && !talking.contains(call))
                 talking.insert(call, Clock::now());
@@ -124,8 +118,7 @@ int main(int argc, char** argv)
 
     TestEnv::isolate();
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Brinmo");
-    QCoreApplication::setApplicationName("VavezIZ");
+    TestEnv::nameApplication();
 
     Registrar registrar({{"alice", "secret"}, {"bob", "bob-pw"}});
     if (!SipBed::startBenchBed(registrar))

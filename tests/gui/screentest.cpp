@@ -2,6 +2,7 @@
 
 #include "accountserver.h"
 #include "app/mainwindow.h"
+#include "views/call/popupwindow.h"
 
 #include <QDir>
 #include <QGlyphRun>
@@ -14,15 +15,32 @@
 
 namespace ScreenTest {
 
-QString currentScreenClass(MainWindow& window)
+QString className(QObject* o)
+{
+    return o ? QString::fromLatin1(o->metaObject()->className()) : QString();
+}
+
+QWidget* currentScreen(MainWindow& window)
 {
     auto* stack = qobject_cast<QStackedWidget*>(window.centralWidget());
-    QWidget* s = stack ? stack->currentWidget() : nullptr;
-    return s ? QString::fromLatin1(s->metaObject()->className()) : QString();
+    return stack ? stack->currentWidget() : nullptr;
+}
+
+QString currentScreenClass(MainWindow& window)
+{
+    return className(currentScreen(window));
+}
+
+QWidget* callWindowPage(MainWindow& window)
+{
+    PopupWindow* popup = window.getPopupWindow();
+    return popup ? popup->currentPage() : nullptr;
 }
 
 QQuickItem* itemIn(QQuickItem* from, const QString& objectName)
 {
+    if (!from)
+        return nullptr;
     for (QQuickItem* child : from->childItems()) {
         if (child->objectName() == objectName)
             return child;

@@ -18,19 +18,35 @@
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QString>
+#include <QStringList>
 
 class AccountServer;
 class MainWindow;
 
 namespace ScreenTest {
 
+// What a list or a detail page shows when its load failed.
+inline const QString kLoadError = QStringLiteral(
+    "一時的な読み込みエラーが発生しました。お手数ですが、時間をおいてからご確認いただくか、再試行してください。");
+
+// A root property of the screen (invalid when there is no screen or root).
 inline QVariant prop(QQuickWidget* screen, const char* name)
 {
-    return screen->rootObject() ? screen->rootObject()->property(name) : QVariant();
+    return screen && screen->rootObject() ? screen->rootObject()->property(name) : QVariant();
 }
 
-// The class name of the screen the main window shows ("" when none).
+// The class name of `o` ("" for none).
+QString className(QObject* o);
+// The screen the main window shows (null when none), and its class name.
+QWidget* currentScreen(MainWindow& window);
 QString currentScreenClass(MainWindow& window);
+// The page the main window's call window shows (null when it has none).
+QWidget* callWindowPage(MainWindow& window);
+// That page when it is a `Page`.
+template <class Page> Page* callPage(MainWindow& window)
+{
+    return qobject_cast<Page*>(callWindowPage(window));
+}
 
 // The item named `objectName`: a QObject child of the screen, or else any
 // item drawn in its window (list rows, pop-ups).
@@ -94,16 +110,17 @@ inline void withoutEngine()
 
 // One directory entry as the account server sends it.
 inline QJsonObject contact(int id, const QString& family, const QString& familyKana, const QString& given,
-                           const QString& category, const QString& sublabel)
+                           const QString& category, const QString& sublabel,
+                           const QStringList& numbers = {QStringLiteral("0311112222")}, const QString& status = {})
 {
     return {{"id", id},
             {"family_name", family},
             {"family_name_kana", familyKana},
             {"given_name", given},
             {"given_name_kana", QString()},
-            {"phone_numbers", QJsonArray{QStringLiteral("0311112222")}},
+            {"phone_numbers", QJsonArray::fromStringList(numbers)},
             {"sublabel", sublabel},
-            {"status", QString()},
+            {"status", status},
             {"category", category}};
 }
 
@@ -121,6 +138,15 @@ inline QList<int> ids(const AddressListModel* m)
     return out;
 }
 
+// The section of each row, in list order.
+inline QStringList sections(const AddressListModel* m)
+{
+    QStringList out;
+    for (const AddressListItem& r : m->rows())
+        out << r.sec;
+    return out;
+}
+
 // The name row `id` shows ("" when it is not listed).
 inline QString nameOf(const AddressListModel* m, int id)
 {
@@ -130,8 +156,8 @@ inline QString nameOf(const AddressListModel* m, int id)
     return QString();
 }
 
-// The rows of a department drop-down, as shown.
-inline QStringList departRows(StringListModel* m)
+// The rows of a drop-down (departments, sound devices), as shown.
+inline QStringList listRows(StringListModel* m)
 {
     QStringList out;
     for (int i = 0; i < m->rowCount(); ++i)

@@ -1,5 +1,5 @@
 #include "app/stringlistmodel.h"
-#include "screentest.h"
+#include "directoryscreen.h"
 #include "settings/settingdata.h"
 #include "support/accountfixture.h"
 #include "views/directory/addresslistmodel.h"
@@ -10,8 +10,6 @@
 using namespace ScreenTest;
 
 namespace {
-const QString kLoadError = QStringLiteral(
-    "一時的な読み込みエラーが発生しました。お手数ですが、時間をおいてからご確認いただくか、再試行してください。");
 const QString kNoContacts = QStringLiteral("電話帳の登録がありません。");
 
 // Staff and contacts in server order; the list shows them by section.
@@ -70,17 +68,11 @@ void collectTexts(QQuickItem* item, QList<QQuickItem*>& out)
         collectTexts(child, out);
 }
 
-struct Screen
+struct Screen : DirectoryScreen<AddressView>
 {
-    explicit Screen(const QMap<QString, QString>& accounts = AccountFixture::signedIn()) : fx(accounts)
+    explicit Screen(const QMap<QString, QString>& accounts = AccountFixture::signedIn()) : DirectoryScreen(accounts)
     {
-        view = std::make_unique<AddressView>(nullptr, &fx.store());
         view->show();
-    }
-    void serve(const QJsonArray& entries)
-    {
-        fx.server().on("POST", AccountServer::api("getDirectories"),
-                       FixtureReply::envelope(true, "", directory(entries)));
     }
     // Shows the list as the main frame does and waits for the fetch's end.
     bool open(int id = -1, bool isStaff = true)
@@ -88,14 +80,6 @@ struct Screen
         view->viewWillAppear(id, isStaff);
         return settled();
     }
-    bool settled()
-    {
-        return TestEnv::waitFor(
-            [this] { return fx.store().fetchAddressContact_status != 1 && !prop(view.get(), "showprogressBar").toBool(); },
-            10000);
-    }
-    AccountFixture fx;
-    std::unique_ptr<AddressView> view;
 };
 } // namespace
 
@@ -118,16 +102,13 @@ private Q_SLOTS:
         s.serve(company());
         QVERIFY(s.open());
         QCOMPARE(ids(s.view->contacts()), kAllIds);
-        QStringList sections;
-        for (const AddressListItem& r : s.view->contacts()->rows())
-            sections << r.sec;
-        QCOMPARE(sections, (QStringList{"1", "A", "S", "う", "ア", "ア", "ア", "カ", "ヤ", "ヴ"}));
-        QCOMPARE(departRows(s.view->departs()),
+        QCOMPARE(sections(s.view->contacts()), (QStringList{"1", "A", "S", "う", "ア", "ア", "ア", "カ", "ヤ", "ヴ"}));
+        QCOMPARE(listRows(s.view->departs()),
                  (QStringList{"全て", "社外", "社内", "  営業部", "  第一営業部", "  営業"}));
-        QCOMPARE(prop(s.view.get(), "comboBoxIdx").toInt(), 0);
-        QCOMPARE(prop(s.view.get(), "err_string").toString(), QString());
-        QCOMPARE(prop(s.view.get(), "curID").toInt(), -1);
-        QCOMPARE(s.fx.server().requests(AccountServer::api("getDirectories")).size(), 1);
+        QCOMPARE(s.root("comboBoxIdx").toInt(), 0);
+        QCOMPARE(s.root("err_string").toString(), QString());
+        QCOMPARE(s.root("curID").toInt(), -1);
+        QCOMPARE(s.fetches(), 1);
     }
 
     void searchAndDepartmentFilter_data()
@@ -173,7 +154,7 @@ private Q_SLOTS:
         s.serve({padded, contact(1, "山田", "ヤマダ", "太郎", "staffs", "総務"),
                  contact(3, "上野", "ウエノ", "", "staffs", "  ")});
         QVERIFY(s.open());
-        QCOMPARE(departRows(s.view->departs()), (QStringList{"全て", "社外", "社内", "  総務"}));
+        QCOMPARE(listRows(s.view->departs()), (QStringList{"全て", "社外", "社内", "  総務"}));
         s.view->slot_combox_changedValue(3);
         QCOMPARE(ids(s.view->contacts()), (QList<int>{2, 1}));
         for (const AddressListItem& r : s.view->contacts()->rows()) {
@@ -181,7 +162,7 @@ private Q_SLOTS:
             QCOMPARE(r.phonenumber, QStringList());
         }
         s.view->slot_get_address_result();
-        QCOMPARE(prop(s.view.get(), "comboBoxIdx").toInt(), 3);
+        QCOMPARE(s.root("comboBoxIdx").toInt(), 3);
         QCOMPARE(ids(s.view->contacts()), (QList<int>{2, 1}));
     }
 
@@ -195,7 +176,7 @@ private Q_SLOTS:
         QVERIFY(field);
         field->setProperty("text", "やま");
         QCOMPARE(ids(s.view->contacts()), QList<int>{1});
-        QCOMPARE(prop(s.view.get(), "search_text").toString(), QStringLiteral("やま"));
+        QCOMPARE(s.root("search_text").toString(), QStringLiteral("やま"));
     }
 
     // Names from the service are text: escaped before the highlight markup
@@ -246,13 +227,13 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, text);
         Screen s(signedIn ? AccountFixture::signedIn() : QMap<QString, QString>{});
-        s.fx.server().on("POST", AccountServer::api("getDirectories"), reply);
+        s.serveReply(reply);
         QVERIFY(s.open());
-        QCOMPARE(prop(s.view.get(), "err_title").toString(), title);
-        QCOMPARE(prop(s.view.get(), "err_string").toString(), text);
-        QCOMPARE(prop(s.view.get(), "comboBoxIdx").toInt(), -1);
+        QCOMPARE(s.root("err_title").toString(), title);
+        QCOMPARE(s.root("err_string").toString(), text);
+        QCOMPARE(s.root("comboBoxIdx").toInt(), -1);
         QCOMPARE(s.view->contacts()->rowCount(), 0);
-        QCOMPARE(s.fx.server().requests(AccountServer::api("getDirectories")).isEmpty(), !signedIn);
+        QCOMPARE(s.fetches() == 0, !signedIn);
     }
 
     // A reload asked for an entry selects it when the new list has it.
@@ -276,8 +257,8 @@ private Q_SLOTS:
         QVERIFY(s.open());
         s.view->slot_reload_contacts(id, isStaff);
         QVERIFY(s.settled());
-        QCOMPARE(prop(s.view.get(), "curID").toInt(), curID);
-        QCOMPARE(s.fx.server().requests(AccountServer::api("getDirectories")).size(), 2);
+        QCOMPARE(s.root("curID").toInt(), curID);
+        QCOMPARE(s.fetches(), 2);
     }
 
     // While a fetch runs, showing the list again asks nothing more; once it
@@ -286,24 +267,23 @@ private Q_SLOTS:
     void showAgainAndReload()
     {
         Screen s;
-        s.fx.server().on("POST", AccountServer::api("getDirectories"),
-                         FixtureReply::envelope(true, "", directory(company())).withDelay(300));
+        s.serveReply(FixtureReply::envelope(true, "", directory(company())).withDelay(300));
         s.view->viewWillAppear(-1, true);
         s.view->viewWillAppear(-1, true);
-        QVERIFY(prop(s.view.get(), "showprogressBar").toBool());
+        QVERIFY(s.root("showprogressBar").toBool());
         QVERIFY(s.settled());
-        QCOMPARE(s.fx.server().requests(AccountServer::api("getDirectories")).size(), 1);
+        QCOMPARE(s.fetches(), 1);
 
         s.view->slot_combox_changedValue(5);
         s.view->viewWillAppear(-1, true);
-        QCOMPARE(prop(s.view.get(), "comboBoxIdx").toInt(), 5);
+        QCOMPARE(s.root("comboBoxIdx").toInt(), 5);
         QCOMPARE(ids(s.view->contacts()), QList<int>{7});
-        QCOMPARE(s.fx.server().requests(AccountServer::api("getDirectories")).size(), 1);
+        QCOMPARE(s.fetches(), 1);
 
         s.view->slot_reload_click();
         QVERIFY(s.settled());
-        QCOMPARE(s.fx.server().requests(AccountServer::api("getDirectories")).size(), 2);
-        QCOMPARE(prop(s.view.get(), "comboBoxIdx").toInt(), 0);
+        QCOMPARE(s.fetches(), 2);
+        QCOMPARE(s.root("comboBoxIdx").toInt(), 0);
         QCOMPARE(ids(s.view->contacts()), kAllIds);
     }
 
@@ -349,13 +329,13 @@ private Q_SLOTS:
         Screen s;
         s.serve(company());
         QVERIFY(s.open(42, false));
-        s.fx.server().on("POST", AccountServer::api("getDirectories"), FixtureReply::envelope(false, "boom"));
+        s.serveReply(FixtureReply::envelope(false, "boom"));
         s.view->slot_reload_click();
         QVERIFY(s.settled());
         QCOMPARE(s.fx.store().fetchAddressContact_status, 3);
         QCOMPARE(ids(s.view->contacts()), kAllIds);
-        QCOMPARE(prop(s.view.get(), "err_string").toString(), QString());
-        QCOMPARE(prop(s.view.get(), "comboBoxIdx").toInt(), 0);
+        QCOMPARE(s.root("err_string").toString(), QString());
+        QCOMPARE(s.root("comboBoxIdx").toInt(), 0);
         QVERIFY(item(s.view.get(), "listView")->isVisible());
     }
 
@@ -364,14 +344,14 @@ private Q_SLOTS:
     void goodListEndsAnError()
     {
         Screen s;
-        s.fx.server().on("POST", AccountServer::api("getDirectories"), FixtureReply::envelope(false, "boom"));
+        s.serveReply(FixtureReply::envelope(false, "boom"));
         QVERIFY(s.open());
-        QCOMPARE(prop(s.view.get(), "err_string").toString(), kLoadError);
+        QCOMPARE(s.root("err_string").toString(), kLoadError);
         s.serve(company());
         s.fx.store().fetchAddressContact_status = 0; // as the transfer picker does
         s.fx.store().getAddressContactList(1);
         QVERIFY(s.settled());
-        QCOMPARE(prop(s.view.get(), "err_string").toString(), QString());
+        QCOMPARE(s.root("err_string").toString(), QString());
         QCOMPARE(ids(s.view->contacts()), kAllIds);
     }
 
@@ -394,11 +374,11 @@ private Q_SLOTS:
         s.serve({contact(1, "山田", "ヤマダ", "太郎", "staffs", "営業部"), contact(2, "smith", "スミス", "john", "contacts", "取引先A"),
                  contact(42, "阿部", "アベ", "", "contacts", "取引先A"), contact(42, "青木", "アオキ", "", "staffs", "総務")});
         QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
-        QCOMPARE(prop(s.view.get(), "darkMode").toBool(), !dark);
+        QCOMPARE(s.root("darkMode").toBool(), !dark);
         qputenv("VAVEZIZ_APPEARANCE", dark ? "dark" : "light");
         QVERIFY(s.open(42, false));
-        QCOMPARE(prop(s.view.get(), "darkMode").toBool(), dark);
-        QCOMPARE(prop(s.view.get(), "curIsStaff").toBool(), false);
+        QCOMPARE(s.root("darkMode").toBool(), dark);
+        QCOMPARE(s.root("curIsStaff").toBool(), false);
         QQuickItem* chosen = nullptr;
         QQuickItem* other = nullptr;
         QVERIFY(TestEnv::waitFor([&] {

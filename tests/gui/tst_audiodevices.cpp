@@ -35,14 +35,6 @@ int engineReinitialisations()
 {
     return TestEnv::readLog().count("[SipPhone] init_sound_devices");
 }
-
-QStringList rows(StringListModel* m)
-{
-    QStringList out;
-    for (int i = 0; i < m->rowCount(); ++i)
-        out << m->data(i);
-    return out;
-}
 } // namespace
 
 // The main window's device policy with its engine: a first start stores the
@@ -120,7 +112,7 @@ private Q_SLOTS:
         QCOMPARE(d.value("prefer_playback"), QStringLiteral("USB Headset")); // the choice is kept
         QVERIFY(TestEnv::readLog().contains(
             "[MainWindow] slot_audio_output_changed playback:Built-in Speaker ringback:Built-in Speaker"));
-        QCOMPARE(rows(page.playbackModel()), (QStringList{"システム設定を使用する", "Built-in Speaker"}));
+        QCOMPARE(listRows(page.playbackModel()), (QStringList{"システム設定を使用する", "Built-in Speaker"}));
         QCOMPARE(prop(&page, "curPlaybackIdx").toInt(), 1); // the preferred one is gone: the default's row
         QCOMPARE(engineReinitialisations(), before); // not yet: 100 ms after the last change
         QTRY_COMPARE_WITH_TIMEOUT(engineReinitialisations(), before + 1, 2000);

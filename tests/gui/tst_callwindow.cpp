@@ -28,6 +28,8 @@
 #include <QSettings>
 #include <QTimer>
 
+using namespace ScreenTest;
+
 namespace {
 using Settings = QMap<QString, QString>;
 
@@ -37,32 +39,6 @@ const Settings kSignedIn{{"Terms_Alert", "true"},        {"ai_account_login", "t
                          {"ai_outline_phone_number_count", "1"},
                          {"ai_outline_phone_number_0_key", "0501112222"},
                          {"ai_outline_phone_number_0_value", "受付"}};
-
-QString iniPath()
-{
-    return Platform::localDataLocation() + "/default.ini";
-}
-
-void resetStore(const Settings& accounts)
-{
-    QFile::remove(SettingData::databasePath());
-    QFile::remove(iniPath());
-    Platform::ensureDataDirs();
-    SettingData store;
-    store.save_accounts(accounts);
-}
-
-QString rootText(QWidget* page, const char* name)
-{
-    auto* screen = qobject_cast<QQuickWidget*>(page);
-    return screen && screen->rootObject() ? screen->rootObject()->property(name).toString() : QString();
-}
-
-bool rootFlag(QWidget* page, const char* name)
-{
-    auto* screen = qobject_cast<QQuickWidget*>(page);
-    return screen && screen->rootObject() && screen->rootObject()->property(name).toBool();
-}
 
 } // namespace
 
@@ -90,10 +66,7 @@ class TestCallWindow : public QObject
 
     PopupWindow* popup() const { return m_main->getPopupWindow(); }
 
-    template <class Page> Page* currentPage() const
-    {
-        return popup() ? qobject_cast<Page*>(popup()->currentPage()) : nullptr;
-    }
+    template <class Page> Page* currentPage() const { return ScreenTest::callPage<Page>(*m_main); }
 
     QPoint screenCentred(QSize size) const
     {
@@ -118,22 +91,17 @@ private Q_SLOTS:
     {
         QVERIFY(Platform::ensureDataDirs());
         m_logger = std::make_unique<Logger>();
-        m_registrar = std::make_unique<Registrar>(QMap<QString, QString>{{"alice", "secret"}, {"bob", "bob-pw"}, {"carol", "carol-pw"}});
+        m_registrar = std::make_unique<Registrar>(SipBed::callUsers());
         QVERIFY2(m_registrar->start(), qPrintable(m_registrar->output()));
     }
 
     void init()
     {
-        resetStore(kSignedIn);
-        m_bob = std::make_unique<PeerCore>("bob", "bob-pw", TestEnv::root() + "/peer-bob");
-        m_bob->registerAt("127.0.0.1:5060");
+        TestEnv::freshStore(kSignedIn);
+        m_bob = SipBed::registeredPeer("bob", "bob-pw");
         m_main = std::make_unique<MainWindow>(m_logger.get());
-        m_phone = SipPhone::existingInstance();
+        m_phone = SipBed::registeredEngine({m_bob.get()});
         QVERIFY(m_phone);
-        QVERIFY(waitFor([&] {
-            return m_bob->registrationState() == LinphoneRegistrationOk &&
-                   m_phone->get_registration_state() == LinphoneRegistrationOk;
-        }));
     }
 
     void cleanup()
@@ -162,8 +130,8 @@ private Q_SLOTS:
         QCOMPARE(popup()->pos(), screenCentred(QSize(270, 480)));
         QVERIFY(popup()->windowFlags() & Qt::WindowStaysOnTopHint);
         auto* page = currentPage<OnCallView>();
-        QVERIFY(waitFor([&] { return rootText(page, "callStatus") == QStringLiteral("着信中"); }));
-        QCOMPARE(rootText(page, "mainLabel"), QStringLiteral("bob"));
+        QVERIFY(waitFor([&] { return prop(page, "callStatus").toString() == QStringLiteral("着信中"); }));
+        QCOMPARE(prop(page, "mainLabel").toString(), QStringLiteral("bob"));
         // The page tells the engine what it shows and the call's own id,
         // which a consultation call later carries.
         const CallInfo info = m_phone->call_info(m_phone->current_call_key());
@@ -173,12 +141,12 @@ private Q_SLOTS:
         page->slot_answerbutton_click();
         QVERIFY(!(popup()->windowFlags() & Qt::WindowStaysOnTopHint));
         QVERIFY(popup()->isVisible());
-        QVERIFY(waitFor([&] { return rootText(page, "callStatus").startsWith(QStringLiteral("通話中 ")); }));
+        QVERIFY(waitFor([&] { return prop(page, "callStatus").toString().startsWith(QStringLiteral("通話中 ")); }));
 
         popup()->resize(320, 520);
         m_bob->terminateAll();
         QVERIFY(waitFor([&] { return !popup()->isVisible(); }));
-        QSettings ini(iniPath(), QSettings::IniFormat);
+        QSettings ini(TestEnv::iniPath(), QSettings::IniFormat);
         QCOMPARE(ini.value("PopupWindow/W").toInt(), 320);
         QCOMPARE(ini.value("PopupWindow/H").toInt(), 520);
     }
@@ -191,31 +159,31 @@ private Q_SLOTS:
     void statusLineAndTimer()
     {
         QVERIFY(m_bob->invite("sip:alice@127.0.0.1"));
-        QVERIFY(waitFor([&] { return currentPage<OnCallView>() && rootText(currentPage<OnCallView>(), "callStatus") == QStringLiteral("着信中"); }));
+        QVERIFY(waitFor([&] { return prop(currentPage<OnCallView>(), "callStatus").toString() == QStringLiteral("着信中"); }));
         auto* page = currentPage<OnCallView>();
-        QVERIFY(rootFlag(page, "isBlinking"));
-        QVERIFY(rootFlag(page, "onReceive"));
-        QVERIFY(!rootFlag(page, "enableButton"));
+        QVERIFY(prop(page, "isBlinking").toBool());
+        QVERIFY(prop(page, "onReceive").toBool());
+        QVERIFY(!prop(page, "enableButton").toBool());
         // Greyed, not hidden, while it rings.
         QQuickItem* mic = ScreenTest::item(page, "micButton");
         QVERIFY(mic && mic->isVisible() && !mic->isEnabled());
 
         page->slot_answerbutton_click();
-        QVERIFY(!rootFlag(page, "isBlinking"));
+        QVERIFY(!prop(page, "isBlinking").toBool());
         const QRegularExpression talking("^通話中 \\d\\d:\\d\\d:\\d\\d$");
-        QVERIFY(waitFor([&] { return talking.match(rootText(page, "callStatus")).hasMatch(); }));
-        QVERIFY(waitFor([&] { return rootFlag(page, "enableButton"); }));
-        QVERIFY(!rootFlag(page, "onReceive"));
+        QVERIFY(waitFor([&] { return talking.match(prop(page, "callStatus").toString()).hasMatch(); }));
+        QVERIFY(waitFor([&] { return prop(page, "enableButton").toBool(); }));
+        QVERIFY(!prop(page, "onReceive").toBool());
         // The time runs: one second is shown from the first tick on.
-        QVERIFY(waitFor([&] { return rootText(page, "callStatus") >= QStringLiteral("通話中 00:00:02"); }, 5000));
+        QVERIFY(waitFor([&] { return prop(page, "callStatus").toString() >= QStringLiteral("通話中 00:00:02"); }, 5000));
 
         // Held by us: 保留中 with the running time, and the hold image.
         page->slot_pausebutton_click();
-        QVERIFY(rootFlag(page, "pauseSelected"));
-        QVERIFY(waitFor([&] { return rootText(page, "callStatus").startsWith(QStringLiteral("保留中 ")); }));
+        QVERIFY(prop(page, "pauseSelected").toBool());
+        QVERIFY(waitFor([&] { return prop(page, "callStatus").toString().startsWith(QStringLiteral("保留中 ")); }));
         page->slot_pausebutton_click();
-        QVERIFY(waitFor([&] { return talking.match(rootText(page, "callStatus")).hasMatch(); }));
-        QVERIFY(waitFor([&] { return !rootFlag(page, "pauseSelected") && m_phone->iscurrentCallPaused() == 0; }));
+        QVERIFY(waitFor([&] { return talking.match(prop(page, "callStatus").toString()).hasMatch(); }));
+        QVERIFY(waitFor([&] { return !prop(page, "pauseSelected").toBool() && m_phone->iscurrentCallPaused() == 0; }));
 
         // Held by bob: the line goes on counting as 通話中.
         LinphoneCall* bobCall = m_bob->callIn(LinphoneCallStreamsRunning);
@@ -223,7 +191,8 @@ private Q_SLOTS:
         linphone_call_pause(bobCall);
         QVERIFY(waitFor([&] { return m_phone->current_call_party().state == LinphoneCallPausedByRemote; }));
         SipBed::waitFor([] { return false; }, 400, {m_bob.get()});
-        QVERIFY2(talking.match(rootText(page, "callStatus")).hasMatch(), qPrintable(rootText(page, "callStatus")));
+        const QString status = prop(page, "callStatus").toString();
+        QVERIFY2(talking.match(status).hasMatch(), qPrintable(status));
         // Bob can resume only once his side has the hold's answer too.
         QVERIFY(waitFor([&] { return linphone_call_get_state(bobCall) == LinphoneCallPaused; }));
         QCOMPARE(linphone_call_resume(bobCall), 0);
@@ -231,10 +200,10 @@ private Q_SLOTS:
 
         // Mute as the screen shows it, with the engine's switch.
         page->slot_micbutton_click();
-        QVERIFY(rootFlag(page, "micSelected"));
+        QVERIFY(prop(page, "micSelected").toBool());
         QVERIFY(m_phone->isMicMute());
         page->slot_micbutton_click();
-        QVERIFY(!rootFlag(page, "micSelected"));
+        QVERIFY(!prop(page, "micSelected").toBool());
         QVERIFY(!m_phone->isMicMute());
 
         // The keypad and back keep the call and its running time.
@@ -242,16 +211,16 @@ private Q_SLOTS:
         QVERIFY(currentPage<OnCallDialerView>());
         currentPage<OnCallDialerView>()->slot_nondisplaybutton_click();
         QVERIFY(currentPage<OnCallView>());
-        QVERIFY(talking.match(rootText(page, "callStatus")).hasMatch());
+        QVERIFY(talking.match(prop(page, "callStatus").toString()).hasMatch());
 
         m_bob->terminateAll();
         QVERIFY(waitFor([&] { return !popup()->isVisible(); }));
-        QCOMPARE(rootText(page, "callStatus"), QString());
-        QVERIFY(!rootFlag(page, "enableButton"));
+        QCOMPARE(prop(page, "callStatus").toString(), QString());
+        QVERIFY(!prop(page, "enableButton").toBool());
         const QString stopped = page->callTimeText();
         SipBed::waitFor([] { return false; }, 1200, {m_bob.get()});
         QCOMPARE(page->callTimeText(), stopped);
-        QCOMPARE(rootText(page, "callStatus"), QString());
+        QCOMPARE(prop(page, "callStatus").toString(), QString());
     }
 
     // A call that rings out unanswered does not leave the window on top for
@@ -279,23 +248,18 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return currentPage<OnCallView>() && m_phone->is_incoming_ringing(); }));
         auto* page = currentPage<OnCallView>();
         page->slot_answerbutton_click();
-        QVERIFY(waitFor([&] { return rootFlag(page, "enableButton"); }));
+        QVERIFY(waitFor([&] { return prop(page, "enableButton").toBool(); }));
         heldKey = m_phone->current_call_key();
         page->slot_transferbutton_click();
         QVERIFY(m_phone->transferMode);
         QVERIFY(waitFor([&] { return m_phone->iscurrentCallPaused() == 1; }));
-        LinphoneAddress* carol = m_phone->normalizeSipOrPhoneAddress("carol");
-        QVERIFY(carol);
-        linphone_address_set_display_name(carol, "加藤 京子");
-        const bool placed = m_phone->set_attend_transfer_invite_task(carol);
-        linphone_address_unref(carol);
-        QVERIFY(placed);
+        QVERIFY(SipBed::consult(m_phone, "carol", "加藤 京子"));
         QVERIFY(waitFor([&] { return currentPage<OnTransferView>() != nullptr; }));
         auto* transfer = currentPage<OnTransferView>();
-        QCOMPARE(rootText(transfer, "mainLabel"), QStringLiteral("加藤 京子"));
-        QCOMPARE(rootText(transfer, "sub1Label"), QStringLiteral("carol"));
-        QVERIFY(waitFor([&] { return rootText(transfer, "callStatus").startsWith(QStringLiteral("転送先通話中 ")); }));
-        QVERIFY(waitFor([&] { return rootText(transfer, "callStatus") >= QStringLiteral("転送先通話中 00:00:01"); }));
+        QCOMPARE(prop(transfer, "mainLabel").toString(), QStringLiteral("加藤 京子"));
+        QCOMPARE(prop(transfer, "sub1Label").toString(), QStringLiteral("carol"));
+        QVERIFY(waitFor([&] { return prop(transfer, "callStatus").toString().startsWith(QStringLiteral("転送先通話中 ")); }));
+        QVERIFY(waitFor([&] { return prop(transfer, "callStatus").toString() >= QStringLiteral("転送先通話中 00:00:01"); }));
     }
 
     bool bobTalksWithCarol()
@@ -376,7 +340,7 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return m_bob->callIn(LinphoneCallStreamsRunning) != nullptr; }));
         QVERIFY(popup()->isVisible());
         QVERIFY(!m_phone->transferMode);
-        QVERIFY(waitFor([&] { return rootText(currentPage<OnCallView>(), "callStatus").startsWith(QStringLiteral("通話中 ")); }));
+        QVERIFY(waitFor([&] { return prop(currentPage<OnCallView>(), "callStatus").toString().startsWith(QStringLiteral("通話中 ")); }));
     }
 
     // Closing the window or signing out during the consultation ends both
@@ -422,7 +386,7 @@ private Q_SLOTS:
         QVERIFY(m_phone->is_incoming_ringing());
         popup()->close();
         QVERIFY(waitFor([&] { return popup()->isVisible() && currentPage<OnCallView>(); }));
-        QVERIFY(waitFor([&] { return rootText(currentPage<OnCallView>(), "callStatus") == QStringLiteral("着信中"); }));
+        QVERIFY(waitFor([&] { return prop(currentPage<OnCallView>(), "callStatus").toString() == QStringLiteral("着信中"); }));
         QVERIFY(!waitFor([&] { return !m_phone->is_incoming_ringing(); }, 500));
         QCOMPARE(m_bob->lastStatusCode(), 0);
     }
@@ -452,15 +416,15 @@ private Q_SLOTS:
         // The main window opens the in-call page for it; the reception page
         // replaces it as the main window would for a visitor's call.
         QVERIFY(waitFor([&] {
-            return currentPage<OnCallView>() && rootText(currentPage<OnCallView>(), "callStatus") == QStringLiteral("着信中");
+            return currentPage<OnCallView>() && prop(currentPage<OnCallView>(), "callStatus").toString() == QStringLiteral("着信中");
         }));
         m_main->change_to_onReceptionCallView();
         auto* page = currentPage<OnReceptionCallView>();
         QVERIFY(page);
         QVERIFY(QTest::qWaitForWindowExposed(popup()));
-        QVERIFY(waitFor([&] { return rootText(page, "p_name") == QStringLiteral("佐藤 一郎"); }));
-        QCOMPARE(rootText(page, "p_company"), QStringLiteral("ABC商事"));
-        QCOMPARE(rootText(page, "p_event"), QStringLiteral("午後の打ち合わせ"));
+        QVERIFY(waitFor([&] { return prop(page, "p_name").toString() == QStringLiteral("佐藤 一郎"); }));
+        QCOMPARE(prop(page, "p_company").toString(), QStringLiteral("ABC商事"));
+        QCOMPARE(prop(page, "p_event").toString(), QStringLiteral("午後の打ち合わせ"));
         QCOMPARE(ScreenTest::item(page, "user_name")->property("text").toString(), QStringLiteral("名前：佐藤 一郎"));
         QCOMPARE(ScreenTest::item(page, "campany_name")->property("text").toString(),
                  QStringLiteral("会社名：ABC商事"));

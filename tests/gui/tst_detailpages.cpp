@@ -22,8 +22,6 @@ namespace {
 // The web engine shares OpenGL with the Quick screens.
 const bool s_shareContexts = (QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts), true);
 
-const QString kLoadError = QStringLiteral(
-    "一時的な読み込みエラーが発生しました。お手数ですが、時間をおいてからご確認いただくか、再試行してください。");
 const QString kNoNetwork =
     QStringLiteral("ネットワーク接続がありません。\nWIFI またはネットワークがオンになっているかどうかを確認してください。");
 const QString kLogin = AccountServer::api("login");

@@ -33,23 +33,10 @@ Settings withNumbers(int count, int lastUsed)
     return s;
 }
 
-// An item by objectName among the visual descendants of `from` (the
-// repeaters' keys have no QObject parent to be found by).
-QQuickItem* visualItem(QQuickItem* from, const QString& name)
-{
-    if (!from)
-        return nullptr;
-    if (from->objectName() == name)
-        return from;
-    for (QQuickItem* child : from->childItems())
-        if (QQuickItem* found = visualItem(child, name))
-            return found;
-    return nullptr;
-}
-
 QQuickItem* padKey(QQuickWidget* page, int index)
 {
-    return visualItem(page->rootObject(), QString("padKey%1").arg(index));
+    // Drawn by a repeater: no QObject child of the screen.
+    return itemIn(page->rootObject(), QString("padKey%1").arg(index));
 }
 
 // The entries of the menu the page shows at `at` (read while it runs, then

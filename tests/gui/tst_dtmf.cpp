@@ -1,6 +1,3 @@
-#include "app/logger.h"
-#include "app/mainwindow.h"
-#include "app/platform.h"
 #include "settings/settingdata.h"
 #include "sip/peercore.h"
 #include "sip/registrar.h"
@@ -35,6 +32,8 @@ struct DigitLog
 
     void detach(LinphoneCore* core)
     {
+        if (!cbs)
+            return;
         linphone_core_remove_callbacks(core, cbs);
         linphone_core_cbs_unref(cbs);
         cbs = nullptr;
@@ -50,20 +49,11 @@ class TestDtmf : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<Logger> m_logger;
-    std::unique_ptr<Registrar> m_registrar;
-    std::unique_ptr<PopupWindow> m_window;
-    std::unique_ptr<EngineHarness> m_engine;
-    std::unique_ptr<PeerCore> m_bob;
-    std::unique_ptr<PeerCore> m_carol;
+    CallBed m_bed;
     DigitLog m_bobDigits;
     DigitLog m_carolDigits;
-    SipPhone* m_phone = nullptr;
 
-    bool waitFor(const std::function<bool()>& pred, int ms = 10000)
-    {
-        return SipBed::waitFor(pred, ms, {m_bob.get(), m_carol.get()});
-    }
+    bool waitFor(const std::function<bool()>& pred, int ms = 10000) { return m_bed.waitFor(pred, ms); }
 
     // Lets the peers and the engine work for `ms` (to show that nothing more
     // arrives).
@@ -72,88 +62,50 @@ class TestDtmf : public QObject
         waitFor([] { return false; }, ms);
     }
 
-    bool call(const QString& user, PeerCore* peer)
-    {
-        peer->setAutoAnswer(true);
-        LinphoneAddress* address = m_phone->normalizeSipOrPhoneAddress(user);
-        if (!address)
-            return false;
-        const bool placed = m_phone->startCall(address);
-        linphone_address_unref(address);
-        return placed &&
-               waitFor([&] { return m_phone->is_current_call_streams_running() && peer->callIn(LinphoneCallStreamsRunning); });
-    }
-
     OnCallDialerView* keypad()
     {
-        m_window->changeToOnCallDialerView();
-        auto* page = m_window->m_onCallDialerView;
-        m_window->show();
-        m_window->activateWindow();
-        if (!QTest::qWaitForWindowActive(m_window.get()))
+        m_bed.window->changeToOnCallDialerView();
+        auto* page = m_bed.window->m_onCallDialerView;
+        m_bed.window->show();
+        m_bed.window->activateWindow();
+        if (!QTest::qWaitForWindowActive(m_bed.window.get()))
             return nullptr;
         page->setFocus();
         return page;
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(Platform::ensureDataDirs());
-        m_logger = std::make_unique<Logger>();
-        MainWindow::setLogger(m_logger.get());
-        m_registrar = std::make_unique<Registrar>(
-            QMap<QString, QString>{{"alice", "secret"}, {"bob", "bob-pw"}, {"carol", "carol-pw"}});
-        QVERIFY2(m_registrar->start(), qPrintable(m_registrar->output()));
-    }
+    void initTestCase() { QVERIFY2(m_bed.startRegistrar(), qPrintable(m_bed.registrar->output())); }
 
     void init()
     {
-        m_window = std::make_unique<PopupWindow>();
-        m_bob = SipBed::registeredPeer("bob", "bob-pw");
-        m_carol = SipBed::registeredPeer("carol", "carol-pw");
         m_bobDigits.digits.clear();
         m_carolDigits.digits.clear();
-        m_bobDigits.attach(m_bob->core());
-        m_carolDigits.attach(m_carol->core());
-        m_engine = std::make_unique<EngineHarness>();
-        m_engine->signIn("alice", "secret");
-        m_engine->setCallWindow(m_window.get());
-        m_phone = m_engine->start();
-        QVERIFY(m_engine->waitForState(LinphoneRegistrationOk, 10000, 0, {m_bob.get(), m_carol.get()}));
-        QVERIFY(waitFor([&] {
-            return m_bob->registrationState() == LinphoneRegistrationOk &&
-                   m_carol->registrationState() == LinphoneRegistrationOk;
+        QVERIFY(m_bed.start([this](SipPhone*) {
+            m_bobDigits.attach(m_bed.bob->core());
+            m_carolDigits.attach(m_bed.carol->core());
         }));
     }
 
     void cleanup()
     {
-        m_engine.reset();
-        m_phone = nullptr;
-        m_bobDigits.detach(m_bob->core());
-        m_carolDigits.detach(m_carol->core());
-        m_bob.reset();
-        m_carol.reset();
-        m_window.reset();
+        m_bobDigits.detach(m_bed.bob->core());
+        m_carolDigits.detach(m_bed.carol->core());
+        m_bed.stop();
     }
 
-    void cleanupTestCase()
-    {
-        m_registrar.reset();
-        MainWindow::setLogger(nullptr);
-    }
+    void cleanupTestCase() { m_bed.registrar.reset(); }
 
     // Twelve keys typed as fast as the keyboard delivers them reach the
     // other side complete and in order, and the keypad shows them.
     void burstArrivesInOrder()
     {
-        QVERIFY(call("bob", m_bob.get()));
+        QVERIFY(m_bed.callAndTalk("bob", m_bed.bob.get()));
         OnCallDialerView* page = keypad();
         QVERIFY(page);
         // Not keys: refused before they reach the call.
         for (char c : {'A', 'x', '\n', '+', '\0'})
-            m_phone->send_dtmf(c);
+            m_bed.phone->send_dtmf(c);
         QTest::keyClicks(page, "0123456789*#");
         QCOMPARE(page->rootObject()->property("numberString").toString(), QStringLiteral("0123456789*#"));
         QVERIFY2(waitFor([&] { return m_bobDigits.digits.size() >= 12; }, 15000), qPrintable(m_bobDigits.digits));
@@ -165,15 +117,11 @@ private Q_SLOTS:
     // to the held caller.
     void consultationCallGetsTheDigits()
     {
-        QVERIFY(call("bob", m_bob.get()));
-        m_phone->set_pause_task();
-        QVERIFY(waitFor([&] { return m_phone->iscurrentCallPaused() == 1; }));
-        m_carol->setAutoAnswer(true);
-        LinphoneAddress* carol = m_phone->normalizeSipOrPhoneAddress("carol");
-        QVERIFY(carol);
-        QVERIFY(m_phone->set_attend_transfer_invite_task(carol));
-        linphone_address_unref(carol);
-        QVERIFY(waitFor([&] { return m_phone->istransferCallPaused() == 0; }));
+        QVERIFY(m_bed.callAndTalk("bob", m_bed.bob.get()));
+        QVERIFY(m_bed.holdCurrentCall());
+        m_bed.carol->setAutoAnswer(true);
+        QVERIFY(SipBed::consult(m_bed.phone, "carol"));
+        QVERIFY(waitFor([&] { return m_bed.phone->istransferCallPaused() == 0; }));
 
         OnCallDialerView* page = keypad();
         QVERIFY(page);
@@ -187,17 +135,16 @@ private Q_SLOTS:
     // The only call on hold hears no key; resumed, it hears them again.
     void heldCallHearsNothing()
     {
-        QVERIFY(call("bob", m_bob.get()));
-        m_phone->set_pause_task();
-        QVERIFY(waitFor([&] { return m_phone->iscurrentCallPaused() == 1; }));
+        QVERIFY(m_bed.callAndTalk("bob", m_bed.bob.get()));
+        QVERIFY(m_bed.holdCurrentCall());
         OnCallDialerView* page = keypad();
         QVERIFY(page);
         QTest::keyClicks(page, "123");
         settle(1000);
         QCOMPARE(m_bobDigits.digits, QString());
 
-        m_phone->set_pause_task();
-        QVERIFY(waitFor([&] { return m_phone->iscurrentCallPaused() == 0; }));
+        m_bed.phone->set_pause_task();
+        QVERIFY(waitFor([&] { return m_bed.phone->iscurrentCallPaused() == 0; }));
         page->slot_playPadButtonSound(11);
         QVERIFY(waitFor([&] { return !m_bobDigits.digits.isEmpty(); }));
         settle(400);

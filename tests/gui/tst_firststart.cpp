@@ -40,25 +40,11 @@ private Q_SLOTS:
         QVERIFY(m_server->listen());
         // The client's default server is this one: a fresh store needs no setting.
         qputenv("VAVEZIZ_PRODUCTION_HOST", m_server->hostPort().toUtf8());
-        const QJsonObject account{{"id", 42},
-                                  {"name", "山田 太郎"},
-                                  {"sipUsername", kSipUser},
-                                  {"sipServer", "127.0.0.1"},
-                                  {"sipPort", AccountServer::closedPort()},
-                                  {"sipPassword", AccountFixture::sipPasswordCipher(kSipUser, kSipPassword)}};
-        m_server->on("POST", AccountServer::api("login"), [account](const FixtureRequest& r) {
-            const QJsonObject body = r.json();
-            if (body.value("email").toString() == kEmail && body.value("password").toString() == kPassword)
-                return FixtureReply::envelope(true, "", account)
-                    .withCookie("XSRF-TOKEN=CookieOne-7f3a; Path=/; Secure")
-                    .withCookie("vaveziz_session=CookieTwo-91bc; Path=/; Secure; HttpOnly");
-            return FixtureReply::envelope(false, "Incorrect Email or Password", QJsonValue(QJsonValue::Undefined), 401);
-        });
-
-        m_server->on("POST", AccountServer::api("getPhoneNumber"),
-                     FixtureReply::envelope(true, "",
-                                            QJsonObject{{"phone_numbers", QJsonArray{"0312345678"}},
-                                                        {"scenario_names", QJsonArray{"受付"}}}));
+        AccountFixture::servePasswordAccount(*m_server, {kEmail, kPassword, kSipUser, kSipPassword,
+                                                         AccountServer::closedPort(),
+                                                         {"XSRF-TOKEN=CookieOne-7f3a; Path=/; Secure",
+                                                          "vaveziz_session=CookieTwo-91bc; Path=/; Secure; HttpOnly"},
+                                                         "0312345678"});
     }
 
     void cleanupTestCase() { m_server.reset(); }

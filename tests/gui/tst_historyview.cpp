@@ -7,8 +7,6 @@
 using namespace ScreenTest;
 
 namespace {
-const QString kLoadError = QStringLiteral(
-    "一時的な読み込みエラーが発生しました。お手数ですが、時間をおいてからご確認いただくか、再試行してください。");
 const QString kPath = AccountServer::api("callHistory");
 
 // `count` calls, ids from `firstId`, half on each of two dates.

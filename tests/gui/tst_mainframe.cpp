@@ -35,11 +35,6 @@ using Settings = QMap<QString, QString>;
 const QString kHistory = AccountServer::api("callHistory");
 const QString kDirectory = AccountServer::api("getDirectories");
 
-QString iniPath()
-{
-    return Platform::localDataLocation() + "/default.ini";
-}
-
 // A splitter's own state: `sizes` panes in `orientation`, as it saves them.
 QByteArray splitterState(const QList<int>& sizes, Qt::Orientation orientation = Qt::Horizontal)
 {
@@ -49,19 +44,6 @@ QByteArray splitterState(const QList<int>& sizes, Qt::Orientation orientation = 
     s.resize(600, 600);
     s.setSizes(sizes);
     return s.saveState();
-}
-
-QString className(QObject* o)
-{
-    return o ? QString::fromLatin1(o->metaObject()->className()) : QString();
-}
-
-bool listed(StringListModel* model, const QString& name)
-{
-    for (int i = 0; i < model->rowCount(QModelIndex()); ++i)
-        if (model->data(i) == name)
-            return true;
-    return false;
 }
 
 // What the user sees of the window, from the display.
@@ -92,19 +74,7 @@ class TestMainFrame : public QObject
         return a;
     }
 
-    void resetStore(const QMap<QString, QVariant>& ini = {})
-    {
-        QFile::remove(SettingData::databasePath());
-        QFile::remove(iniPath());
-        Platform::ensureDataDirs();
-        {
-            SettingData store;
-            store.save_accounts(signedIn());
-        }
-        QSettings file(iniPath(), QSettings::IniFormat);
-        for (auto it = ini.constBegin(); it != ini.constEnd(); ++it)
-            file.setValue(it.key(), it.value());
-    }
+    void resetStore(const QVariantMap& ini = {}) { TestEnv::freshStore(signedIn(), {}, ini); }
 
     // A signed-in start, shown, with the directory fetched.
     MainFrame* start()
@@ -262,7 +232,7 @@ private Q_SLOTS:
             if (op == "terms")
                 return prop(f->termsView(), "hasButtons").toBool() == false;
             if (op == "audio")
-                return n == 0 || listed(f->audioSettingView()->playbackModel(), "Test Speaker");
+                return n == 0 || listRows(f->audioSettingView()->playbackModel()).contains("Test Speaker");
             const QString path = op == "history" ? QString("/api/mobile/callHistory/%1").arg(70 + n)
                                  : n == 0        ? QString("/api/mobile/staff/20")
                                                  : QString("/api/mobile/contact/21");
@@ -331,7 +301,7 @@ private Q_SLOTS:
         f->splitter()->setSizes({300, 241});
         QTRY_COMPARE(panes(f), (QList<int>{300, 241}));
         m_main.reset();
-        QSettings ini(iniPath(), QSettings::IniFormat);
+        QSettings ini(TestEnv::iniPath(), QSettings::IniFormat);
         QVERIFY(ini.contains("addressView_SplitterState"));
         QVERIFY(ini.contains("historyView_SplitterState"));
         QVERIFY(!ini.contains("settingView_SplitterState"));

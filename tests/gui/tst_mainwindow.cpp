@@ -4,6 +4,7 @@
 #include "app/screencontroller.h"
 #include "settings/settingdata.h"
 #include "app/utility.h"
+#include "screentest.h"
 #include "support/boxanswerer.h"
 #include "support/linkcatcher.h"
 #include "support/testenv.h"
@@ -16,46 +17,16 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 
+using ScreenTest::currentScreen;
+using ScreenTest::currentScreenClass;
+
 namespace {
 using Settings = QMap<QString, QString>;
-
-QString iniPath()
-{
-    return Platform::localDataLocation() + "/default.ini";
-}
-
-// A fresh settings database and "default.ini" holding only what is given.
-void resetStore(const Settings& accounts, const QMap<QString, int>& sizes = {})
-{
-    QFile::remove(SettingData::databasePath());
-    QFile::remove(iniPath());
-    Platform::ensureDataDirs();
-    {
-        SettingData store;
-        if (!accounts.isEmpty())
-            store.save_accounts(accounts);
-    }
-    QSettings ini(iniPath(), QSettings::IniFormat);
-    for (auto it = sizes.constBegin(); it != sizes.constEnd(); ++it)
-        ini.setValue(it.key(), it.value());
-}
 
 Settings storedAccounts()
 {
     SettingData store;
     return store.get_accounts();
-}
-
-QWidget* currentScreen(MainWindow& w)
-{
-    auto* stack = qobject_cast<QStackedWidget*>(w.centralWidget());
-    return stack ? stack->currentWidget() : nullptr;
-}
-
-QString currentScreenClass(MainWindow& w)
-{
-    QWidget* s = currentScreen(w);
-    return s ? QString::fromLatin1(s->metaObject()->className()) : QString();
 }
 
 const Settings kSignedIn{{"Terms_Alert", "true"}, {"ai_account_login", "true"}, {"ai_app_version", "1.1.8"}};
@@ -122,7 +93,7 @@ private Q_SLOTS:
         QFETCH(QString, screen);
         QFETCH(QSize, size);
         QFETCH(int, page);
-        resetStore(accounts);
+        TestEnv::freshStore(accounts);
         MainWindow w(m_logger.get());
         QCOMPARE(currentScreenClass(w), screen);
         QCOMPARE(w.size(), size);
@@ -138,7 +109,7 @@ private Q_SLOTS:
 
     void windowTitleAndIcon()
     {
-        resetStore({});
+        TestEnv::freshStore();
         MainWindow w(m_logger.get());
         QCOMPARE(w.windowTitle(), QStringLiteral("VavezIZ"));
         QVERIFY(!QIcon(":/images/zavoraduvevav.ico").pixmap(32, 32).isNull());
@@ -174,17 +145,17 @@ private Q_SLOTS:
         QFETCH(QStringList, keys);
         QFETCH(QList<int>, values);
         QFETCH(QSize, size);
-        QMap<QString, int> sizes;
+        QVariantMap sizes;
         for (int i = 0; i < keys.size(); ++i)
             sizes.insert(keys[i], values[i]);
-        resetStore(accounts, sizes);
+        TestEnv::freshStore(accounts, {}, sizes);
         MainWindow w(m_logger.get());
         QCOMPARE(w.size(), size);
     }
 
     void sizeKeptAcrossRestart()
     {
-        resetStore({{"Terms_Alert", "true"}});
+        TestEnv::freshStore({{"Terms_Alert", "true"}});
         {
             MainWindow w(m_logger.get());
             w.show();
@@ -200,7 +171,7 @@ private Q_SLOTS:
     // The login screen's size is stored before the main frame's is applied.
     void switchStoresTheLeavingScreensSize()
     {
-        resetStore({{"Terms_Alert", "true"}});
+        TestEnv::freshStore({{"Terms_Alert", "true"}});
         MainWindow w(m_logger.get());
         w.resize(300, 520);
         Settings accounts = w.getSettingData()->get_accounts();
@@ -209,7 +180,7 @@ private Q_SLOTS:
         w.setupViews();
         QCOMPARE(currentScreenClass(w), QStringLiteral("MainFrame"));
         QCOMPARE(w.size(), QSize(672, 520));
-        QSettings ini(iniPath(), QSettings::IniFormat);
+        QSettings ini(TestEnv::iniPath(), QSettings::IniFormat);
         QCOMPARE(ini.value("loginview/W").toInt(), 300);
         QCOMPARE(ini.value("loginview/H").toInt(), 520);
         QVERIFY(!ini.contains("MainFram/W"));
@@ -245,7 +216,7 @@ private Q_SLOTS:
         Settings accounts = before;
         if (!stored.isEmpty())
             accounts["ai_app_version"] = stored;
-        resetStore(accounts);
+        TestEnv::freshStore(accounts);
         {
             MainWindow w(m_logger.get());
             w.show();
@@ -284,7 +255,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, appearance);
         QFETCH(bool, dark);
-        resetStore({});
+        TestEnv::freshStore();
         qputenv("VAVEZIZ_APPEARANCE", dark ? "light" : "dark");
         MainWindow w(m_logger.get());
         auto* screen = qobject_cast<ScreenController*>(currentScreen(w));
@@ -323,7 +294,7 @@ private Q_SLOTS:
         QFETCH(QString, button);
         QFETCH(QString, link);
         QFETCH(bool, opened);
-        resetStore({});
+        TestEnv::freshStore();
         LinkCatcher catcher;
         for (const char* scheme : {"http", "https", "file", "vaveziz"})
             QDesktopServices::setUrlHandler(scheme, &catcher, "open");
@@ -361,7 +332,7 @@ private Q_SLOTS:
         QFETCH(QString, answer);
         QFETCH(int, exitCode);
         QFETCH(bool, visible);
-        resetStore({});
+        TestEnv::freshStore();
         MainWindow w(m_logger.get());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));

@@ -25,24 +25,6 @@ const Settings kSignedIn{{"Terms_Alert", "true"},      {"ai_account_login", "tru
                          {"ai_app_version", "1.1.8"},  {"ai_signin_type", "Manual"},
                          {"ai_account_email", "a@example.jp"}, {"ai_cookie", "session=abc;"}};
 
-// A fresh settings database holding only `accounts` and `others`.
-void resetStore(const Settings& accounts, const Settings& others = {})
-{
-    QFile::remove(SettingData::databasePath());
-    Platform::ensureDataDirs();
-    SettingData store;
-    store.save_accounts(accounts);
-    store.save_others(others);
-}
-
-QStringList rows(StringListModel* m)
-{
-    QStringList out;
-    for (int i = 0; i < m->rowCount(); ++i)
-        out << m->data(i);
-    return out;
-}
-
 // A screen built in the dark or the light appearance, and shown.
 template <class Screen> std::unique_ptr<Screen> showIn(bool dark)
 {
@@ -103,7 +85,7 @@ private Q_SLOTS:
         QFETCH(Settings, accounts);
         QFETCH(QString, type);
         QFETCH(QString, name);
-        resetStore(accounts);
+        TestEnv::freshStore(accounts);
         MainWindow w(m_logger.get());
         SettingView view;
         view.rootObject()->setProperty("loginName", "previous");
@@ -133,7 +115,7 @@ private Q_SLOTS:
         QFETCH(bool, clicked);
         QFETCH(QString, stored);
         QFETCH(bool, logsEmptied);
-        resetStore(kSignedIn, others);
+        TestEnv::freshStore(kSignedIn, others);
         MainWindow w(m_logger.get());
         SettingView view;
         const QString marker = Platform::logsDir() + "/marker.log";
@@ -154,7 +136,7 @@ private Q_SLOTS:
     // Sign-out from the settings list leads to the login screen at once.
     void signOutShowsLogin()
     {
-        resetStore(kSignedIn);
+        TestEnv::freshStore(kSignedIn);
         MainWindow w(m_logger.get());
         SettingView view;
         view.slot_logoutbutton_click();
@@ -178,7 +160,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, server);
         QFETCH(bool, shown);
-        resetStore(kSignedIn);
+        TestEnv::freshStore(kSignedIn);
         MainWindow w(m_logger.get());
         Settings accounts = w.getSettingData()->get_accounts();
         accounts["ai_server_addr"] = server;
@@ -212,17 +194,17 @@ private Q_SLOTS:
     {
         QFETCH(Settings, devices);
         QFETCH(QList<int>, chosen);
-        resetStore(kSignedIn);
+        TestEnv::freshStore(kSignedIn);
         MainWindow w(m_logger.get());
         w.getSettingData()->save_devices(devices);
         QStringList playback{"Speaker A", "HDMI Out (default)", "USB Headset"};
         AudioSettingView view;
         view.setDeviceSource(devicesOfThisMachine(&playback));
         view.viewWillAppear();
-        QCOMPARE(rows(view.playbackModel()),
+        QCOMPARE(listRows(view.playbackModel()),
                  (QStringList{"システム設定を使用する", "Speaker A", "HDMI Out (default)", "USB Headset"}));
-        QCOMPARE(rows(view.ringbackModel()), rows(view.playbackModel()));
-        QCOMPARE(rows(view.captureModel()), (QStringList{"システム設定を使用する", "Mic Built-in", "USB Headset Mic"}));
+        QCOMPARE(listRows(view.ringbackModel()), listRows(view.playbackModel()));
+        QCOMPARE(listRows(view.captureModel()), (QStringList{"システム設定を使用する", "Mic Built-in", "USB Headset Mic"}));
         const QList<int> shown{prop(&view, "curPlaybackIdx").toInt(), prop(&view, "curRingbackIdx").toInt(),
                                prop(&view, "curCaptureIdx").toInt(), prop(&view, "micGain").toInt()};
         QCOMPARE(shown, chosen);
@@ -232,7 +214,7 @@ private Q_SLOTS:
     // is the system default now; the gain is stored without an announcement.
     void audioChoicesStored()
     {
-        resetStore(kSignedIn);
+        TestEnv::freshStore(kSignedIn);
         MainWindow w(m_logger.get());
         QStringList playback{"Speaker A", "HDMI Out (default)", "USB Headset"};
         AudioSettingView view;
@@ -257,7 +239,7 @@ private Q_SLOTS:
         // The system's device lists change: the page lists them again.
         playback.removeLast();
         emit w.signal_audio_devices_changed();
-        QCOMPARE(rows(view.playbackModel()), (QStringList{"システム設定を使用する", "Speaker A", "HDMI Out (default)"}));
+        QCOMPARE(listRows(view.playbackModel()), (QStringList{"システム設定を使用する", "Speaker A", "HDMI Out (default)"}));
         QCOMPARE(prop(&view, "curPlaybackIdx").toInt(), 2); // the chosen one is gone: the default's row
     }
     // The settings list as drawn, in both appearances: three fixed sections,
@@ -293,7 +275,7 @@ private Q_SLOTS:
         QFETCH(QColor, arrow);
         QFETCH(QColor, trackOff);
         QFETCH(QColor, knob);
-        resetStore(kSignedIn);
+        TestEnv::freshStore(kSignedIn);
         MainWindow w(m_logger.get());
         const auto shown = showIn<SettingView>(dark);
         SettingView& view = *shown;
@@ -375,7 +357,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         QFETCH(QColor, logo);
-        resetStore(kSignedIn);
+        TestEnv::freshStore(kSignedIn);
         MainWindow w(m_logger.get());
         const auto shown = showIn<AboutView>(dark);
         AboutView& view = *shown;

@@ -41,11 +41,6 @@ const QString kSipUser = QStringLiteral("7001_vaveziz");
 const QString kSipPassword = QStringLiteral("sip-Secret-9");
 const QString kPeer = QStringLiteral("2002");
 
-QString className(QObject* o)
-{
-    return o ? QString::fromLatin1(o->metaObject()->className()) : QString();
-}
-
 } // namespace
 
 // The signed-in road in the window as a user walks it, against the account
@@ -68,10 +63,7 @@ class TestSignedInRoad : public QObject
 
     MainFrame* frame() const { return m_main->findChild<MainFrame*>(); }
     PopupWindow* popup() const { return m_main->getPopupWindow(); }
-    template <class Page> Page* callPage() const
-    {
-        return popup() ? qobject_cast<Page*>(popup()->currentPage()) : nullptr;
-    }
+    template <class Page> Page* callPage() const { return ScreenTest::callPage<Page>(*m_main); }
     QWidget* rightPane() const { return frame()->splitter()->widget(1); }
     bool loaded(DetailWebView* page)
     {
@@ -111,23 +103,9 @@ private Q_SLOTS:
         QVERIFY(m_server->listen());
         // A fresh client's default server is this one.
         qputenv("VAVEZIZ_PRODUCTION_HOST", m_server->hostPort().toUtf8());
-        const QJsonObject account{{"id", 42},
-                                  {"name", "山田 太郎"},
-                                  {"sipUsername", kSipUser},
-                                  {"sipServer", "127.0.0.1"},
-                                  {"sipPort", Registrar::Port},
-                                  {"sipPassword", AccountFixture::sipPasswordCipher(kSipUser, kSipPassword)}};
-        m_server->on("POST", AccountServer::api("login"), [account](const FixtureRequest& r) {
-            const QJsonObject body = r.json();
-            if (body.value("email").toString() == kEmail && body.value("password").toString() == kPassword)
-                return FixtureReply::envelope(true, "", account)
-                    .withCookie("vaveziz_session=RoadCookie-5e1d; Path=/; Secure; HttpOnly");
-            return FixtureReply::envelope(false, "Incorrect Email or Password", QJsonValue(QJsonValue::Undefined), 401);
-        });
-        m_server->on("POST", AccountServer::api("getPhoneNumber"),
-                     FixtureReply::envelope(true, "",
-                                            QJsonObject{{"phone_numbers", QJsonArray{"0501112222"}},
-                                                        {"scenario_names", QJsonArray{"受付"}}}));
+        AccountFixture::servePasswordAccount(*m_server, {kEmail, kPassword, kSipUser, kSipPassword, Registrar::Port,
+                                                         {"vaveziz_session=RoadCookie-5e1d; Path=/; Secure; HttpOnly"},
+                                                         "0501112222"});
         serveSignedInAccount(*m_server);
     }
 

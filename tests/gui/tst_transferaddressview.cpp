@@ -1,5 +1,5 @@
 #include "app/stringlistmodel.h"
-#include "screentest.h"
+#include "directoryscreen.h"
 #include "settings/settingdata.h"
 #include "support/accountfixture.h"
 #include "views/directory/addresslistmodel.h"
@@ -12,48 +12,30 @@
 using namespace ScreenTest;
 
 namespace {
-const QString kLoadError = QStringLiteral(
-    "一時的な読み込みエラーが発生しました。お手数ですが、時間をおいてからご確認いただくか、再試行してください。");
-
-QJsonObject entry(int id, const QString& family, const QString& kana, const QString& given, const QString& category,
-                  const QString& sublabel, const QStringList& numbers = {"0311112222"}, const QString& status = {})
-{
-    QJsonObject e = contact(id, family, kana, given, category, sublabel);
-    e["phone_numbers"] = QJsonArray::fromStringList(numbers);
-    e["status"] = status;
-    return e;
-}
-
 // Staff and contacts in server order: kana, Latin and digit names, a
 // department that begins another ("営業" / "営業部"), a contact labelled like
 // a fixed row, pattern characters and markup in names.
 QJsonArray company()
 {
-    return {entry(1, "山田", "ヤマダ", "太郎", "staffs", "営業部", {"0311112222", "0322223333"}, "会議中"),
-            entry(2, "smith", "スミス", "john", "contacts", "取引先A"),
-            entry(3, "1st", "ワン", "corp", "contacts", "", {"0120999888"}),
-            entry(4, "蒲田", "ガマタ", "次郎", "staffs", "第一営業部"),
-            entry(5, "上野", "うえの", "花子", "staffs", "営業部"),
-            entry(7, "伊藤", "イトウ", "三郎", "staffs", "営業", {"0333334444"}, "外出中"),
-            entry(8, "大西", "オオニシ", "", "contacts", "社内"),
-            entry(9, "a(b", "エー", "", "contacts", ""),
-            entry(10, "Smithers", "スミザーズ", "", "staffs", "営業"),
-            entry(11, "内<i>田</i>", "ウチダ", "", "staffs", "総務", {})};
+    return {contact(1, "山田", "ヤマダ", "太郎", "staffs", "営業部", {"0311112222", "0322223333"}, "会議中"),
+            contact(2, "smith", "スミス", "john", "contacts", "取引先A"),
+            contact(3, "1st", "ワン", "corp", "contacts", "", {"0120999888"}),
+            contact(4, "蒲田", "ガマタ", "次郎", "staffs", "第一営業部"),
+            contact(5, "上野", "うえの", "花子", "staffs", "営業部"),
+            contact(7, "伊藤", "イトウ", "三郎", "staffs", "営業", {"0333334444"}, "外出中"),
+            contact(8, "大西", "オオニシ", "", "contacts", "社内"),
+            contact(9, "a(b", "エー", "", "contacts", ""),
+            contact(10, "Smithers", "スミザーズ", "", "staffs", "営業"),
+            contact(11, "内<i>田</i>", "ウチダ", "", "staffs", "総務", {})};
 }
 const QList<int> kAllIds{3, 9, 10, 2, 5, 7, 11, 8, 4, 1};
 
-struct Picker
+struct Picker : DirectoryScreen<TransfereAddressView>
 {
-    Picker() : fx(AccountFixture::signedIn())
+    Picker()
     {
-        view = std::make_unique<TransfereAddressView>(nullptr, &fx.store());
         view->resize(270, 481);
         view->show();
-    }
-    void serve(const QJsonArray& entries)
-    {
-        fx.server().on("POST", AccountServer::api("getDirectories"),
-                       FixtureReply::envelope(true, "", directory(entries)));
     }
     // Opens the page as the call window does and waits for the answer.
     bool open()
@@ -62,13 +44,6 @@ struct Picker
         view->viewWillAppear();
         return settled();
     }
-    bool settled()
-    {
-        return TestEnv::waitFor(
-            [this] { return fx.store().fetchAddressContact_status != 1 && !prop(view.get(), "showprogressBar").toBool(); },
-            10000);
-    }
-    QVariant root(const char* name) const { return prop(view.get(), name); }
     QQuickItem* at(const QString& objectName) const { return shownItem(view.get(), objectName); }
     // Shows row `id` inside the list and clicks it.
     bool clickRow(int id)
@@ -84,9 +59,6 @@ struct Picker
         click(view.get(), r, QPointF(r->width() - 30, 10));
         return true;
     }
-
-    AccountFixture fx;
-    std::unique_ptr<TransfereAddressView> view;
 };
 } // namespace
 
@@ -114,11 +86,8 @@ private Q_SLOTS:
         p.serve(company());
         QVERIFY(p.open());
         QCOMPARE(ids(p.view->contacts()), kAllIds);
-        QStringList sections;
-        for (const AddressListItem& r : p.view->contacts()->rows())
-            sections << r.sec;
-        QCOMPARE(sections, (QStringList{"1", "A", "S", "S", "う", "ア", "ア", "ア", "カ", "ヤ"}));
-        QCOMPARE(departRows(p.view->departs()),
+        QCOMPARE(sections(p.view->contacts()), (QStringList{"1", "A", "S", "S", "う", "ア", "ア", "ア", "カ", "ヤ"}));
+        QCOMPARE(listRows(p.view->departs()),
                  (QStringList{"全部署", "社外", "社内", "  営業部", "  第一営業部", "  営業", "  総務"}));
         QCOMPARE(p.root("comboBoxIdx").toInt(), 0);
         QCOMPARE(p.root("err_string").toString(), QString());
@@ -128,7 +97,7 @@ private Q_SLOTS:
         QCOMPARE(yamada.depart, QStringLiteral("営業部"));
 
         QVERIFY(p.open());
-        QCOMPARE(p.fx.server().requests(AccountServer::api("getDirectories")).size(), 2);
+        QCOMPARE(p.fetches(), 2);
     }
 
     void searchAndDepartmentFilter_data()
@@ -235,7 +204,7 @@ private Q_SLOTS:
     void errorAndRetry()
     {
         Picker p;
-        p.fx.server().on("POST", AccountServer::api("getDirectories"), FixtureReply::raw(500, "down"));
+        p.serveReply(FixtureReply::raw(500, "down"));
         p.view->slot_update_searchtext("営業");
         QVERIFY(p.open());
         QCOMPARE(p.root("err_string").toString(), kLoadError);

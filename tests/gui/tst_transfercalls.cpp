@@ -17,16 +17,6 @@
 
 using namespace ScreenTest;
 
-namespace {
-QJsonObject entry(int id, const QString& family, const QString& kana, const QString& given, const QString& depart,
-                  const QStringList& numbers)
-{
-    QJsonObject e = contact(id, family, kana, given, "staffs", depart);
-    e["phone_numbers"] = QJsonArray::fromStringList(numbers);
-    return e;
-}
-} // namespace
-
 // Transfers as a user makes them in the call window, with a registered
 // engine, kamailio, bob calling and carol as the target: the picker's rows
 // come from the local account server, every choice is a click on the page.
@@ -47,11 +37,7 @@ class TestTransferCalls : public QObject
         return SipBed::waitFor(pred, ms, {m_bob.get(), m_carol.get()});
     }
 
-    template <class Page> Page* currentPage() const
-    {
-        PopupWindow* popup = m_main->getPopupWindow();
-        return popup ? qobject_cast<Page*>(popup->currentPage()) : nullptr;
-    }
+    template <class Page> Page* currentPage() const { return callPage<Page>(*m_main); }
 
     // Bob calls; the user answers on the in-call page.
     OnCallView* bobCallsAndTalks()
@@ -92,17 +78,15 @@ private Q_SLOTS:
     {
         QVERIFY(Platform::ensureDataDirs());
         m_logger = std::make_unique<Logger>();
-        m_registrar = std::make_unique<Registrar>(
-            QMap<QString, QString>{{"alice", "secret"}, {"bob", "bob-pw"}, {"carol", "carol-pw"}});
+        m_registrar = std::make_unique<Registrar>(SipBed::callUsers());
         QVERIFY2(m_registrar->start(), qPrintable(m_registrar->output()));
         m_server = std::make_unique<AccountServer>(AccountFixture::pki());
         QVERIFY(m_server->listen());
         // Carol is the second number of 加藤 and the only one of 佐藤; the
         // first number of 加藤 is nobody's.
-        m_server->on("POST", AccountServer::api("getDirectories"),
-                     FixtureReply::envelope(true, "",
-                                            directory({entry(21, "加藤", "カトウ", "京子", "営業部", {"0399990000", "carol"}),
-                                                       entry(22, "佐藤", "サトウ", "一郎", "総務部", {"carol"})})));
+        const QJsonArray entries{contact(21, "加藤", "カトウ", "京子", "staffs", "営業部", {"0399990000", "carol"}),
+                                 contact(22, "佐藤", "サトウ", "一郎", "staffs", "総務部", {"carol"})};
+        m_server->on("POST", AccountServer::api("getDirectories"), FixtureReply::envelope(true, "", directory(entries)));
     }
 
     void init()
@@ -120,13 +104,8 @@ private Q_SLOTS:
         m_carol = SipBed::registeredPeer("carol", "carol-pw");
         m_carol->setAutoAnswer(true);
         m_main = std::make_unique<MainWindow>(m_logger.get());
-        m_phone = SipPhone::existingInstance();
+        m_phone = SipBed::registeredEngine({m_bob.get(), m_carol.get()});
         QVERIFY(m_phone);
-        QVERIFY(waitFor([&] {
-            return m_bob->registrationState() == LinphoneRegistrationOk &&
-                   m_carol->registrationState() == LinphoneRegistrationOk &&
-                   m_phone->get_registration_state() == LinphoneRegistrationOk;
-        }));
     }
 
     void cleanup()

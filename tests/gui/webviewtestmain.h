@@ -8,16 +8,4 @@
 #include <QApplication>
 #include <QtWebView/QtWebView>
 
-#define VAVEZIZ_WEBVIEW_TEST_MAIN(TestObject)                                                                 \
-    int main(int argc, char** argv)                                                                           \
-    {                                                                                                         \
-        TestEnv::isolate();                                                                                   \
-        QtWebView::initialize();                                                                              \
-        QApplication app(argc, argv);                                                                         \
-        QCoreApplication::setOrganizationName("Brinmo");                                                      \
-        QCoreApplication::setApplicationName("VavezIZ");                                                      \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                              \
-        TestObject tc;                                                                                        \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                            \
-        return QTest::qExec(&tc, argc, argv);                                                                 \
-    }
+#define VAVEZIZ_WEBVIEW_TEST_MAIN(TestObject) VAVEZIZ_TEST_MAIN_WITH(TestObject, QtWebView::initialize())

@@ -101,6 +101,20 @@ LinphoneCall* PeerCore::invite(const QString& uri, const QMap<QByteArray, QByteA
     return call;
 }
 
+bool PeerCore::isOver(LinphoneCall* call)
+{
+    const LinphoneCallState s = linphone_call_get_state(call);
+    return s == LinphoneCallEnd || s == LinphoneCallError || s == LinphoneCallReleased;
+}
+
+int PeerCore::liveCalls() const
+{
+    int live = 0;
+    for (LinphoneCall* call : m_calls)
+        live += !isOver(call);
+    return live;
+}
+
 LinphoneCall* PeerCore::callIn(LinphoneCallState state) const
 {
     for (LinphoneCall* call : m_calls) {

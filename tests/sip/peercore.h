@@ -44,6 +44,9 @@ public:
     // The peer's calls, oldest first (each held until the peer goes).
     QList<LinphoneCall*> calls() const { return m_calls; }
     LinphoneCall* lastCall() const { return m_calls.isEmpty() ? nullptr : m_calls.last(); }
+    // Whether `call` has ended (or failed); how many of the peer's calls have not.
+    static bool isOver(LinphoneCall* call);
+    int liveCalls() const;
     // A call of this peer in `state` now, or null.
     LinphoneCall* callIn(LinphoneCallState state) const;
     // What the last incoming INVITE carried: the custom headers asked for

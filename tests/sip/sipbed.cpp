@@ -5,6 +5,7 @@
 #include "sip/peercore.h"
 #include "sip/sipphone.h"
 #include "support/testenv.h"
+#include "views/call/popupwindow.h"
 
 #include <QCoreApplication>
 
@@ -40,7 +41,129 @@ bool startBenchBed(Registrar& registrar)
     std::fprintf(stderr, "kamailio did not start (run inside tests/tools/in-netns.sh)\n");
     return false;
 }
+
+SipPhone* registeredEngine(std::initializer_list<PeerCore*> peers, int ms)
+{
+    SipPhone* phone = SipPhone::existingInstance();
+    const auto registered = [&] {
+        for (PeerCore* peer : peers)
+            if (peer->registrationState() != LinphoneRegistrationOk)
+                return false;
+        return phone->get_registration_state() == LinphoneRegistrationOk;
+    };
+    return phone && waitFor(registered, ms, peers) ? phone : nullptr;
+}
+
+QMap<QString, QString> callUsers()
+{
+    return {{"alice", "secret"}, {"bob", "bob-pw"}, {"carol", "carol-pw"}};
+}
+
+namespace {
+// The address the engine makes of `user`, shown as `displayName` when given
+// (null when it makes none); the caller unrefs it.
+LinphoneAddress* addressOf(SipPhone* phone, const QString& user, const QString& displayName)
+{
+    LinphoneAddress* address = phone->normalizeSipOrPhoneAddress(user);
+    if (address && !displayName.isEmpty())
+        linphone_address_set_display_name(address, displayName.toUtf8().constData());
+    return address;
+}
+} // namespace
+
+bool dial(SipPhone* phone, const QString& user, const QString& callout)
+{
+    LinphoneAddress* address = addressOf(phone, user, QString());
+    if (!address)
+        return false;
+    if (!callout.isEmpty())
+        linphone_address_set_header(address, "callout_number", callout.toUtf8().constData());
+    const bool placed = phone->startCall(address);
+    linphone_address_unref(address);
+    return placed;
+}
+
+bool consult(SipPhone* phone, const QString& user, const QString& displayName)
+{
+    LinphoneAddress* address = addressOf(phone, user, displayName);
+    if (!address)
+        return false;
+    const bool placed = phone->set_attend_transfer_invite_task(address);
+    linphone_address_unref(address);
+    return placed;
+}
+
+void blindTransfer(SipPhone* phone, const QString& user, const QString& displayName)
+{
+    LinphoneAddress* address = addressOf(phone, user, displayName);
+    phone->set_blind_transfer_invite_task(address);
+    if (address)
+        linphone_address_unref(address); // the engine holds its own reference
+}
 } // namespace SipBed
+
+CallBed::CallBed() = default;
+
+CallBed::~CallBed()
+{
+    stop();
+}
+
+bool CallBed::startRegistrar()
+{
+    registrar = std::make_unique<Registrar>(SipBed::callUsers());
+    if (!TestEnv::useLogger()) {
+        qWarning("the client's data folders cannot be made");
+        return false;
+    }
+    return registrar->start();
+}
+
+bool CallBed::start(const std::function<void(SipPhone*)>& started)
+{
+    TestEnv::freshStore();
+    window = std::make_unique<PopupWindow>();
+    bob = SipBed::registeredPeer("bob", "bob-pw");
+    carol = SipBed::registeredPeer("carol", "carol-pw");
+    engine = std::make_unique<EngineHarness>();
+    engine->signIn("alice", "secret");
+    engine->setCallWindow(window.get());
+    phone = engine->start();
+    if (started)
+        started(phone);
+    return engine->waitForState(LinphoneRegistrationOk, 10000, 0, {bob.get(), carol.get()}) && waitFor([this] {
+               return bob->registrationState() == LinphoneRegistrationOk &&
+                      carol->registrationState() == LinphoneRegistrationOk;
+           });
+}
+
+void CallBed::stop()
+{
+    engine.reset();
+    phone = nullptr;
+    bob.reset();
+    carol.reset();
+    window.reset();
+}
+
+bool CallBed::waitFor(const std::function<bool()>& pred, int ms)
+{
+    return SipBed::waitFor(pred, ms, {bob.get(), carol.get()});
+}
+
+bool CallBed::callAndTalk(const QString& user, PeerCore* peer)
+{
+    peer->setAutoAnswer(true);
+    return SipBed::dial(phone, user) && waitFor([&] {
+               return phone->is_current_call_streams_running() && peer->callIn(LinphoneCallStreamsRunning);
+           });
+}
+
+bool CallBed::holdCurrentCall()
+{
+    phone->set_pause_task();
+    return waitFor([this] { return phone->iscurrentCallPaused() == 1; });
+}
 
 EngineHarness::EngineHarness(const QString& dataDir) : m_settings(std::make_unique<SettingData>()), m_dataDir(dataDir)
 {

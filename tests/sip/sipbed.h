@@ -31,6 +31,20 @@ std::unique_ptr<PeerCore> registeredPeer(const QString& user, const QString& pas
 // data folders made and the registrar started; false, with a message, when
 // kamailio does not start (as outside the network namespace).
 bool startBenchBed(Registrar& registrar);
+// The engine the main window started, once it and every one of `peers` are
+// registered; null when that takes longer than `ms`.
+SipPhone* registeredEngine(std::initializer_list<PeerCore*> peers, int ms = 10000);
+// The registrar's users of the call tests: the client's "alice" and the
+// peers "bob" and "carol".
+QMap<QString, QString> callUsers();
+// The engine calls `user` as the dial pad does, with the outbound number as
+// the address's "callout_number" when one is given; what startCall answered.
+bool dial(SipPhone* phone, const QString& user, const QString& callout = QString());
+// The consultation call to `user` (shown as `displayName` when given) while
+// the current call is on hold; what the engine answered.
+bool consult(SipPhone* phone, const QString& user, const QString& displayName = QString());
+// Hands the current call on to `user` (shown as `displayName` when given).
+void blindTransfer(SipPhone* phone, const QString& user, const QString& displayName = QString());
 }
 
 class EngineHarness : public QObject
@@ -91,4 +105,37 @@ private:
     QList<QMap<QString, QString>> m_updates;
     int m_incoming = 0;
     int m_outgoing = 0;
+};
+
+// The set-up of a call test: a fresh store, a call window of its own, the
+// peers "bob" and "carol" and the engine signed in as "alice", all registered
+// at the test's registrar (started with SipBed::callUsers()).
+class CallBed
+{
+public:
+    CallBed();
+    ~CallBed();
+
+    // For initTestCase(): the client's log, and the registrar with
+    // SipBed::callUsers() (its output tells why when it does not start).
+    bool startRegistrar();
+    // For init(); `started` sees the engine before it registers (to connect
+    // to its signals). True once the engine and both peers are registered.
+    bool start(const std::function<void(SipPhone*)>& started = {});
+    // For cleanup(): the engine first, then the peers and the window.
+    void stop();
+
+    // SipBed::waitFor with both peers.
+    bool waitFor(const std::function<bool()>& pred, int ms = 10000);
+    // The engine calls `user`, whose `peer` answers; true once both talk.
+    bool callAndTalk(const QString& user, PeerCore* peer);
+    // True once the current call is held.
+    bool holdCurrentCall();
+
+    std::unique_ptr<Registrar> registrar;
+    std::unique_ptr<PopupWindow> window;
+    std::unique_ptr<EngineHarness> engine;
+    std::unique_ptr<PeerCore> bob;
+    std::unique_ptr<PeerCore> carol;
+    SipPhone* phone = nullptr;
 };

@@ -1,6 +1,3 @@
-#include "app/logger.h"
-#include "app/mainwindow.h"
-#include "app/platform.h"
 #include "app/screenmessage.h"
 #include "settings/settingdata.h"
 #include "sip/peercore.h"
@@ -27,120 +24,45 @@ class TestCalls : public QObject
 
     using Map = QMap<QString, QString>;
 
-    std::unique_ptr<Logger> m_logger;
-    std::unique_ptr<Registrar> m_registrar;
-    std::unique_ptr<PopupWindow> m_window;
-    std::unique_ptr<EngineHarness> m_engine;
-    std::unique_ptr<PeerCore> m_bob;
-    std::unique_ptr<PeerCore> m_carol;
-    SipPhone* m_phone = nullptr;
+    CallBed m_bed;
     // The call window's sound when each call update arrived.
     QStringList m_soundAtUpdate;
 
-    bool waitFor(const std::function<bool()>& pred, int ms = 10000)
-    {
-        return SipBed::waitFor(pred, ms, {m_bob.get(), m_carol.get()});
-    }
+    bool waitFor(const std::function<bool()>& pred, int ms = 10000) { return m_bed.waitFor(pred, ms); }
 
     int waitForUpdate(const Map& match, int from = 0, int ms = 10000)
     {
-        return m_engine->waitForUpdate(match, ms, from, {m_bob.get(), m_carol.get()});
+        return m_bed.engine->waitForUpdate(match, ms, from, {m_bed.bob.get(), m_bed.carol.get()});
     }
 
     QString soundNow() const
     {
-        QMediaPlayer* player = m_window->player();
+        QMediaPlayer* player = m_bed.window->player();
         if (!player || player->source().isEmpty())
             return QString();
         return QFileInfo(player->source().toLocalFile()).fileName() + " " + QString::number(player->loops());
     }
 
-    bool startEngine(const QString& accountName = "alice")
-    {
-        m_engine = std::make_unique<EngineHarness>();
-        m_engine->signIn("alice", "secret");
-        m_engine->setAccountValue("ai_sip_account_name", "alice");
-        m_engine->setCallWindow(m_window.get());
-        m_phone = m_engine->start();
-        connect(m_phone, &SipPhone::signal_LinphoneCallUpdate, this, [this] { m_soundAtUpdate << soundNow(); });
-        if (!m_engine->waitForState(LinphoneRegistrationOk, 10000))
-            return false;
-        // Read again at each dial; set after registering under "alice".
-        m_engine->setAccountValue("ai_sip_account_name", accountName);
-        return true;
-    }
-
-    std::unique_ptr<PeerCore> makePeer(const QString& user, const QString& password)
-    {
-        auto peer = std::make_unique<PeerCore>(user, password, TestEnv::root() + "/peer-" + user);
-        peer->registerAt("127.0.0.1:5060");
-        return peer;
-    }
-
     // Bob calls; the engine shows the call ringing.
     bool bobCalls(const QMap<QByteArray, QByteArray>& headers = {})
     {
-        const int before = m_engine->incomingSignals();
-        return m_bob->invite("sip:alice@127.0.0.1", headers) &&
-               waitFor([&] { return m_engine->incomingSignals() > before && m_phone->is_incoming_ringing(); });
+        const int before = m_bed.engine->incomingSignals();
+        return m_bed.bob->invite("sip:alice@127.0.0.1", headers) &&
+               waitFor([&] { return m_bed.engine->incomingSignals() > before && m_bed.phone->is_incoming_ringing(); });
     }
 
     bool answerAndTalk()
     {
-        m_phone->set_answer_task();
+        m_bed.phone->set_answer_task();
         return waitFor([&] {
-            return m_phone->is_current_call_streams_running() && m_bob->callIn(LinphoneCallStreamsRunning);
+            return m_bed.phone->is_current_call_streams_running() && m_bed.bob->callIn(LinphoneCallStreamsRunning);
         });
-    }
-
-    // Dials `user` the way the dial pad does, with the outbound number as
-    // the address's "callout_number"; what startCall answered.
-    bool dial(const QString& user, const QString& callout)
-    {
-        LinphoneAddress* address = m_phone->normalizeSipOrPhoneAddress(user);
-        if (!address)
-            return false;
-        linphone_address_set_header(address, "callout_number", callout.toUtf8().constData());
-        const bool placed = m_phone->startCall(address);
-        linphone_address_unref(address);
-        return placed;
-    }
-
-    // The consultation call to carol while the current call is held.
-    bool consultCarol()
-    {
-        LinphoneAddress* carol = m_phone->normalizeSipOrPhoneAddress("carol");
-        if (!carol)
-            return false;
-        const bool placed = m_phone->set_attend_transfer_invite_task(carol);
-        linphone_address_unref(carol);
-        return placed;
-    }
-
-    // The engine calls bob, who answers.
-    bool callBob()
-    {
-        m_bob->setAutoAnswer(true);
-        LinphoneAddress* bob = m_phone->normalizeSipOrPhoneAddress("bob");
-        if (!bob)
-            return false;
-        const bool placed = m_phone->startCall(bob);
-        linphone_address_unref(bob);
-        return placed && waitFor([&] {
-            return m_phone->is_current_call_streams_running() && m_bob->callIn(LinphoneCallStreamsRunning);
-        });
-    }
-
-    bool holdCurrentCall()
-    {
-        m_phone->set_pause_task();
-        return waitFor([&] { return m_phone->iscurrentCallPaused() == 1; });
     }
 
     // sipp calling the client's registered contact directly.
     bool startSipp(Sipp& sipp, const QString& scenario, const QStringList& keys)
     {
-        const QStringList contacts = m_registrar->contacts("alice");
+        const QStringList contacts = m_bed.registrar->contacts("alice");
         if (contacts.size() != 1)
             return false;
         const QString contact = QString(contacts.first()).remove(QRegularExpression("^<|>$"));
@@ -152,44 +74,19 @@ class TestCalls : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(Platform::ensureDataDirs());
-        m_logger = std::make_unique<Logger>();
-        MainWindow::setLogger(m_logger.get());
-        m_registrar = std::make_unique<Registrar>(
-            QMap<QString, QString>{{"alice", "secret"}, {"bob", "bob-pw"}, {"carol", "carol-pw"}});
-        QVERIFY2(m_registrar->start(), qPrintable(m_registrar->output()));
-    }
+    void initTestCase() { QVERIFY2(m_bed.startRegistrar(), qPrintable(m_bed.registrar->output())); }
 
     void init()
     {
-        QFile::remove(SettingData::databasePath());
-        QFile::remove(Logger::logFilePath());
         m_soundAtUpdate.clear();
-        m_window = std::make_unique<PopupWindow>();
-        m_bob = makePeer("bob", "bob-pw");
-        m_carol = makePeer("carol", "carol-pw");
-        QVERIFY(startEngine());
-        QVERIFY(waitFor([&] {
-            return m_bob->registrationState() == LinphoneRegistrationOk &&
-                   m_carol->registrationState() == LinphoneRegistrationOk;
+        QVERIFY(m_bed.start([this](SipPhone* phone) {
+            connect(phone, &SipPhone::signal_LinphoneCallUpdate, this, [this] { m_soundAtUpdate << soundNow(); });
         }));
     }
 
-    void cleanup()
-    {
-        m_engine.reset();
-        m_phone = nullptr;
-        m_bob.reset();
-        m_carol.reset();
-        m_window.reset();
-    }
+    void cleanup() { m_bed.stop(); }
 
-    void cleanupTestCase()
-    {
-        m_registrar.reset();
-    }
+    void cleanupTestCase() { m_bed.registrar.reset(); }
 
     // What an incoming INVITE tells the engine: the caller record of the
     // "caller" header, "alert-info" and "BB-Callid", and the address the
@@ -234,9 +131,9 @@ private Q_SLOTS:
             headers["BB-Callid"] = bbCallId;
         QVERIFY(bobCalls(headers));
 
-        const QString key = m_phone->current_call_key();
+        const QString key = m_bed.phone->current_call_key();
         QVERIFY(!key.isEmpty());
-        const CallInfo info = m_phone->call_info(key);
+        const CallInfo info = m_bed.phone->call_info(key);
         QTEST(info.callerName, "callerName");
         QCOMPARE(info.callerNumber, QStringLiteral("bob"));
         QCOMPARE(info.number, QStringLiteral("bob"));
@@ -246,9 +143,9 @@ private Q_SLOTS:
             QVERIFY(!info.callId.isEmpty());
         else
             QCOMPARE(info.callId, callId);
-        QCOMPARE(m_phone->get_last_phone_number(), QStringLiteral("bob"));
+        QCOMPARE(m_bed.phone->get_last_phone_number(), QStringLiteral("bob"));
 
-        const CallParty party = m_phone->current_call_party();
+        const CallParty party = m_bed.phone->current_call_party();
         QCOMPARE(party.key, key);
         QVERIFY(party.incoming);
         QFETCH(QStringList, callerParams);
@@ -262,9 +159,9 @@ private Q_SLOTS:
 
         const int at = waitForUpdate({{"call", key}, {"state", "1"}});
         QVERIFY(at >= 0);
-        QCOMPARE(m_engine->updates()[at].value("phonestatus"), QString());
-        QCOMPARE(m_engine->updates()[at].value("special_message"), QString());
-        QCOMPARE(m_engine->outgoingSignals(), 0);
+        QCOMPARE(m_bed.engine->updates()[at].value("phonestatus"), QString());
+        QCOMPARE(m_bed.engine->updates()[at].value("special_message"), QString());
+        QCOMPARE(m_bed.engine->outgoingSignals(), 0);
     }
 
     // One call's life in updates and sounds: talking, held by us (the hold
@@ -274,22 +171,22 @@ private Q_SLOTS:
     void callLifeUpdatesAndSounds()
     {
         QVERIFY(bobCalls());
-        const QString key = m_phone->current_call_key();
+        const QString key = m_bed.phone->current_call_key();
         QVERIFY(answerAndTalk());
         int at = waitForUpdate({{"call", key}, {"state", "8"}, {"phonestatus", "通話中"}});
         QVERIFY(at >= 0);
 
-        QVERIFY(holdCurrentCall());
+        QVERIFY(m_bed.holdCurrentCall());
         at = waitForUpdate({{"call", key}, {"state", "10"}, {"phonestatus", "保留中"}}, at);
         QVERIFY(at >= 0);
         QCOMPARE(m_soundAtUpdate[at], QStringLiteral("hold.wav -1"));
-        QVERIFY(waitFor([&] { return m_bob->callIn(LinphoneCallPausedByRemote) != nullptr; }));
+        QVERIFY(waitFor([&] { return m_bed.bob->callIn(LinphoneCallPausedByRemote) != nullptr; }));
 
-        m_phone->set_pause_task();
+        m_bed.phone->set_pause_task();
         at = waitForUpdate({{"call", key}, {"state", "8"}, {"phonestatus", "通話中"}}, at);
         QVERIFY(at >= 0);
 
-        LinphoneCall* bobCall = m_bob->callIn(LinphoneCallStreamsRunning);
+        LinphoneCall* bobCall = m_bed.bob->callIn(LinphoneCallStreamsRunning);
         QVERIFY(bobCall);
         linphone_call_pause(bobCall);
         at = waitForUpdate({{"call", key}, {"state", "15"}, {"phonestatus", "相手保留中"}}, at);
@@ -303,11 +200,11 @@ private Q_SLOTS:
         at = waitForUpdate({{"call", key}, {"state", "14"}, {"special_message", "current_call_released"}}, at);
         QVERIFY(at >= 0);
         QCOMPARE(m_soundAtUpdate[at], QStringLiteral("hangup.wav 1"));
-        QVERIFY(waitFor([&] { return m_phone->current_call_key().isEmpty() && m_phone->check_curcall_is_end(); }));
+        QVERIFY(waitFor([&] { return m_bed.phone->current_call_key().isEmpty() && m_bed.phone->check_curcall_is_end(); }));
         QVERIFY(waitForUpdate({{"call", key}, {"state", "19"}}, at) >= 0);
 
         QVERIFY(bobCalls());
-        const QString second = m_phone->current_call_key();
+        const QString second = m_bed.phone->current_call_key();
         QVERIFY(!second.isEmpty());
         QVERIFY(second != key);
     }
@@ -318,20 +215,20 @@ private Q_SLOTS:
     void secondIncomingCallIsBusy()
     {
         QVERIFY(bobCalls());
-        const QString first = m_phone->current_call_key();
-        QVERIFY(m_carol->invite("sip:alice@127.0.0.1"));
-        QVERIFY(waitFor([&] { return m_carol->lastStatusCode() != 0; }));
-        QCOMPARE(m_carol->lastStatusCode(), 486);
-        QCOMPARE(m_carol->lastReason(), LinphoneReasonBusy);
+        const QString first = m_bed.phone->current_call_key();
+        QVERIFY(m_bed.carol->invite("sip:alice@127.0.0.1"));
+        QVERIFY(waitFor([&] { return m_bed.carol->lastStatusCode() != 0; }));
+        QCOMPARE(m_bed.carol->lastStatusCode(), 486);
+        QCOMPARE(m_bed.carol->lastReason(), LinphoneReasonBusy);
 
-        const int incoming = m_engine->findUpdate({{"state", "1"}}, m_engine->findUpdate({{"call", first}}) + 1);
+        const int incoming = m_bed.engine->findUpdate({{"state", "1"}}, m_bed.engine->findUpdate({{"call", first}}) + 1);
         QVERIFY(incoming >= 0);
-        const QString second = m_engine->updates()[incoming].value("call");
+        const QString second = m_bed.engine->updates()[incoming].value("call");
         QVERIFY(second != first);
         QVERIFY(waitForUpdate({{"call", second}, {"state", "14"}, {"special_message", ""}}, incoming) > incoming);
-        QCOMPARE(m_engine->incomingSignals(), 1);
-        QCOMPARE(m_phone->current_call_key(), first);
-        QVERIFY(m_phone->is_incoming_ringing());
+        QCOMPARE(m_bed.engine->incomingSignals(), 1);
+        QCOMPARE(m_bed.phone->current_call_key(), first);
+        QVERIFY(m_bed.phone->is_incoming_ringing());
         QVERIFY(answerAndTalk());
     }
 
@@ -355,17 +252,17 @@ private Q_SLOTS:
         QFETCH(bool, answered);
         QFETCH(int, reason);
         QVERIFY(bobCalls());
-        const QString key = m_phone->current_call_key();
+        const QString key = m_bed.phone->current_call_key();
         if (answered)
             QVERIFY(answerAndTalk());
-        m_phone->set_hangup_task(reason);
+        m_bed.phone->set_hangup_task(reason);
         // A refused call ends in Error at its caller, a finished one in End.
         QVERIFY(waitFor([&] {
-            return m_bob->callStates().contains(LinphoneCallEnd) || m_bob->callStates().contains(LinphoneCallError);
+            return m_bed.bob->callStates().contains(LinphoneCallEnd) || m_bed.bob->callStates().contains(LinphoneCallError);
         }));
-        QTEST(m_bob->lastStatusCode(), "status");
+        QTEST(m_bed.bob->lastStatusCode(), "status");
         if (answered)
-            QCOMPARE(m_bob->lastReason(), LinphoneReasonNone);
+            QCOMPARE(m_bed.bob->lastReason(), LinphoneReasonNone);
         const int at = waitForUpdate({{"call", key}, {"state", "14"}, {"special_message", "current_call_released"}});
         QVERIFY(at >= 0);
         QTEST(m_soundAtUpdate[at], "sound");
@@ -374,21 +271,21 @@ private Q_SLOTS:
     // A call that cannot go out is reported to the caller of startCall.
     void startCallFailures()
     {
-        QVERIFY(!m_phone->startCall(nullptr));
-        QVERIFY(callBob());
+        QVERIFY(!m_bed.phone->startCall(nullptr));
+        QVERIFY(m_bed.callAndTalk("bob", m_bed.bob.get()));
         // A consultation call needs the current call on hold.
-        LinphoneAddress* carol = m_phone->normalizeSipOrPhoneAddress("carol");
-        QVERIFY(!m_phone->set_attend_transfer_invite_task(carol));
+        LinphoneAddress* carol = m_bed.phone->normalizeSipOrPhoneAddress("carol");
+        QVERIFY(!m_bed.phone->set_attend_transfer_invite_task(carol));
         QVERIFY(TestEnv::readLog().contains("[SipPhone] startCall: the current call is not on hold"));
-        m_phone->set_hangup_task(3);
-        QVERIFY(waitFor([&] { return m_phone->check_curcall_is_end(); }));
+        m_bed.phone->set_hangup_task(3);
+        QVERIFY(waitFor([&] { return m_bed.phone->check_curcall_is_end(); }));
 
-        m_engine->signOut();
-        QVERIFY(waitFor([&] { return !m_phone->get_default_account(); }));
-        QVERIFY(!m_phone->startCall(carol));
+        m_bed.engine->signOut();
+        QVERIFY(waitFor([&] { return !m_bed.phone->get_default_account(); }));
+        QVERIFY(!m_bed.phone->startCall(carol));
         QVERIFY(TestEnv::readLog().contains("[SipPhone] startCall: no SIP account"));
         linphone_address_unref(carol);
-        QVERIFY(m_carol->calls().isEmpty());
+        QVERIFY(m_bed.carol->calls().isEmpty());
     }
 
     // Text from the service that would end a header line (the outbound
@@ -412,23 +309,23 @@ private Q_SLOTS:
         QFETCH(QString, callout);
         QFETCH(QString, accountName);
         QFETCH(QString, heldCallId);
-        PeerCore* peer = m_bob.get();
+        PeerCore* peer = m_bed.bob.get();
         if (heldCallId.isEmpty()) {
-            m_engine->setAccountValue("ai_sip_account_name", accountName);
-            QVERIFY(!dial("bob", callout));
-            QVERIFY(m_phone->check_curcall_is_end());
-            m_engine->setAccountValue("ai_sip_account_name", "alice");
-            QVERIFY(dial("bob", "0501112222"));
+            m_bed.engine->setAccountValue("ai_sip_account_name", accountName);
+            QVERIFY(!SipBed::dial(m_bed.phone, "bob", callout));
+            QVERIFY(m_bed.phone->check_curcall_is_end());
+            m_bed.engine->setAccountValue("ai_sip_account_name", "alice");
+            QVERIFY(SipBed::dial(m_bed.phone, "bob", "0501112222"));
         } else {
-            peer = m_carol.get();
-            QVERIFY(callBob());
-            const QString key = m_phone->current_call_key();
-            QVERIFY(m_phone->set_call_display_info(key, "bob", heldCallId));
-            QVERIFY(holdCurrentCall());
-            QVERIFY(!consultCarol());
-            QVERIFY(m_phone->transfer_call_key().isEmpty());
-            QVERIFY(m_phone->set_call_display_info(key, "bob", "svc-1"));
-            QVERIFY(consultCarol());
+            peer = m_bed.carol.get();
+            QVERIFY(m_bed.callAndTalk("bob", m_bed.bob.get()));
+            const QString key = m_bed.phone->current_call_key();
+            QVERIFY(m_bed.phone->set_call_display_info(key, "bob", heldCallId));
+            QVERIFY(m_bed.holdCurrentCall());
+            QVERIFY(!SipBed::consult(m_bed.phone, "carol"));
+            QVERIFY(m_bed.phone->transfer_call_key().isEmpty());
+            QVERIFY(m_bed.phone->set_call_display_info(key, "bob", "svc-1"));
+            QVERIFY(SipBed::consult(m_bed.phone, "carol"));
         }
         QVERIFY(waitFor([&] { return peer->callStates().contains(LinphoneCallIncomingReceived); }));
         // Only the clean call reached the peer.
@@ -450,14 +347,14 @@ private Q_SLOTS:
     // the break shown as a blank, instead of a request that never arrives.
     void displayNameWithLineBreak()
     {
-        LinphoneAddress* address = m_phone->normalizeSipOrPhoneAddress("bob");
+        LinphoneAddress* address = m_bed.phone->normalizeSipOrPhoneAddress("bob");
         QVERIFY(address);
         linphone_address_set_display_name(address, "山田\r\n太郎");
-        const bool placed = m_phone->startCall(address);
+        const bool placed = m_bed.phone->startCall(address);
         linphone_address_unref(address);
         QVERIFY(placed);
-        QVERIFY(waitFor([&] { return m_bob->callStates().contains(LinphoneCallIncomingReceived); }));
-        QCOMPARE(m_bob->lastIncoming().value("To-display"), QStringLiteral("山田  太郎"));
+        QVERIFY(waitFor([&] { return m_bed.bob->callStates().contains(LinphoneCallIncomingReceived); }));
+        QCOMPARE(m_bed.bob->lastIncoming().value("To-display"), QStringLiteral("山田  太郎"));
     }
 
     // Attended transfer: bob (held) is handed to carol after a consultation
@@ -474,59 +371,56 @@ private Q_SLOTS:
     void attendedTransfer()
     {
         QFETCH(bool, heldCallEndsFirst);
-        QVERIFY(callBob());
-        const QString held = m_phone->current_call_key();
-        const QString uniqueId = m_phone->call_info(held).uniqueId;
+        QVERIFY(m_bed.callAndTalk("bob", m_bed.bob.get()));
+        const QString held = m_bed.phone->current_call_key();
+        const QString uniqueId = m_bed.phone->call_info(held).uniqueId;
         QVERIFY(QRegularExpression("^alice\\d{17}$").match(uniqueId).hasMatch());
-        QVERIFY(holdCurrentCall());
+        QVERIFY(m_bed.holdCurrentCall());
 
-        m_carol->setAutoAnswer(true);
-        LinphoneAddress* carol = m_phone->normalizeSipOrPhoneAddress("carol");
-        linphone_address_set_display_name(carol, "加藤 京子");
-        QVERIFY(m_phone->set_attend_transfer_invite_task(carol));
-        linphone_address_unref(carol);
-        const QString consultation = m_phone->transfer_call_key();
+        m_bed.carol->setAutoAnswer(true);
+        QVERIFY(SipBed::consult(m_bed.phone, "carol", "加藤 京子"));
+        const QString consultation = m_bed.phone->transfer_call_key();
         QVERIFY(!consultation.isEmpty() && consultation != held);
         QVERIFY(waitForUpdate({{"call", consultation}, {"state", "3"}, {"phonestatus", "転送発信中"}}) >= 0);
         QVERIFY(waitForUpdate({{"call", consultation}, {"phonestatus", "転送先通話中"}}) >= 0);
         // The consultation INVITE carries the held call's id and no caller number.
-        QCOMPARE(m_carol->lastIncoming().value("x-unique-id"), uniqueId);
-        QVERIFY(!m_carol->lastIncoming().contains("AiPhoneNumber"));
+        QCOMPARE(m_bed.carol->lastIncoming().value("x-unique-id"), uniqueId);
+        QVERIFY(!m_bed.carol->lastIncoming().contains("AiPhoneNumber"));
 
-        const int before = m_engine->updates().size();
-        LinphoneCall* bobFirst = m_bob->lastCall();
-        m_phone->set_attend_transfer_task();
+        const int before = m_bed.engine->updates().size();
+        LinphoneCall* bobFirst = m_bed.bob->lastCall();
+        m_bed.phone->set_attend_transfer_task();
         if (heldCallEndsFirst) {
             // Bob leaves us as soon as he dials carol; carol does not answer
             // him before our held call has ended.
             const auto bobDials = [&] {
-                return m_bob->calls().size() == 2 &&
-                       linphone_call_get_state(m_bob->lastCall()) == LinphoneCallOutgoingProgress;
+                return m_bed.bob->calls().size() == 2 &&
+                       linphone_call_get_state(m_bed.bob->lastCall()) == LinphoneCallOutgoingProgress;
             };
-            QVERIFY(SipBed::waitFor(bobDials, 10000, {m_bob.get()}));
+            QVERIFY(SipBed::waitFor(bobDials, 10000, {m_bed.bob.get()}));
             linphone_call_terminate(bobFirst);
-            QVERIFY(SipBed::waitFor([&] { return m_phone->current_call_key().isEmpty(); }, 10000, {m_bob.get()}));
+            QVERIFY(SipBed::waitFor([&] { return m_bed.phone->current_call_key().isEmpty(); }, 10000, {m_bed.bob.get()}));
         }
         QVERIFY(waitFor([&] {
-            return m_phone->current_call_key().isEmpty() && m_phone->transfer_call_key().isEmpty();
+            return m_bed.phone->current_call_key().isEmpty() && m_bed.phone->transfer_call_key().isEmpty();
         }));
-        const int heldEnd = m_engine->waitForUpdate({{"call", held}, {"state", "14"}}, 10000, before);
-        const int consultationEnd = m_engine->waitForUpdate({{"call", consultation}, {"state", "14"}}, 10000, before);
+        const int heldEnd = m_bed.engine->waitForUpdate({{"call", held}, {"state", "14"}}, 10000, before);
+        const int consultationEnd = m_bed.engine->waitForUpdate({{"call", consultation}, {"state", "14"}}, 10000, before);
         QVERIFY(heldEnd >= 0 && consultationEnd >= 0);
         QCOMPARE(heldEnd < consultationEnd, heldCallEndsFirst);
-        const auto updates = m_engine->updates();
+        const auto updates = m_bed.engine->updates();
         QCOMPARE(updates[heldEnd].value("special_message"), heldCallEndsFirst ? QString() : "current_call_released");
         QCOMPARE(updates[consultationEnd].value("special_message"),
                  heldCallEndsFirst ? "current_call_released" : "transferCall_released");
 
         const int done = waitForUpdate({{"special_message", "transfer end"}}, before);
         QVERIFY(done >= 0);
-        QCOMPARE(m_engine->updates()[done].value("message"), QStringLiteral("加藤 京子"));
-        QCOMPARE(m_engine->findUpdate({{"special_message", "transfer failed"}}, before), -1);
+        QCOMPARE(m_bed.engine->updates()[done].value("message"), QStringLiteral("加藤 京子"));
+        QCOMPARE(m_bed.engine->findUpdate({{"special_message", "transfer failed"}}, before), -1);
         QVERIFY(waitFor([&] {
-            return m_bob->callIn(LinphoneCallStreamsRunning) && m_carol->callIn(LinphoneCallStreamsRunning);
+            return m_bed.bob->callIn(LinphoneCallStreamsRunning) && m_bed.carol->callIn(LinphoneCallStreamsRunning);
         }));
-        QCOMPARE(m_engine->findUpdate({{"special_message", "transfer end"}}, done + 1), -1);
+        QCOMPARE(m_bed.engine->findUpdate({{"special_message", "transfer end"}}, done + 1), -1);
     }
 
     // Blind transfer that the caller carries out: the library reports it
@@ -535,19 +429,16 @@ private Q_SLOTS:
     {
         QVERIFY(bobCalls());
         QVERIFY(answerAndTalk());
-        const QString key = m_phone->current_call_key();
-        m_carol->setAutoAnswer(true);
-        LinphoneAddress* carol = m_phone->normalizeSipOrPhoneAddress("carol");
-        linphone_address_set_display_name(carol, "加藤 京子");
-        m_phone->set_blind_transfer_invite_task(carol);
-        linphone_address_unref(carol); // the engine holds its own reference
+        const QString key = m_bed.phone->current_call_key();
+        m_bed.carol->setAutoAnswer(true);
+        SipBed::blindTransfer(m_bed.phone, "carol", "加藤 京子");
 
         const int done = waitForUpdate({{"special_message", "transfer end"}});
         QVERIFY(done >= 0);
-        QCOMPARE(m_engine->updates()[done].value("message"), QStringLiteral("加藤 京子"));
+        QCOMPARE(m_bed.engine->updates()[done].value("message"), QStringLiteral("加藤 京子"));
         QVERIFY(waitForUpdate({{"call", key}, {"state", "14"}, {"special_message", "current_call_released"}}) >= 0);
         QVERIFY(waitFor([&] {
-            return m_bob->callIn(LinphoneCallStreamsRunning) && m_carol->callIn(LinphoneCallStreamsRunning);
+            return m_bed.bob->callIn(LinphoneCallStreamsRunning) && m_bed.carol->callIn(LinphoneCallStreamsRunning);
         }));
     }
 
@@ -559,16 +450,16 @@ private Q_SLOTS:
     {
         QVERIFY(bobCalls());
         QVERIFY(answerAndTalk());
-        QVERIFY(!m_phone->isMicMute());
-        m_phone->toggleMicrophone();
-        QVERIFY(m_phone->isMicMute());
-        m_bob->terminateAll();
-        QVERIFY(waitFor([&] { return m_phone->check_curcall_is_end(); }));
+        QVERIFY(!m_bed.phone->isMicMute());
+        m_bed.phone->toggleMicrophone();
+        QVERIFY(m_bed.phone->isMicMute());
+        m_bed.bob->terminateAll();
+        QVERIFY(waitFor([&] { return m_bed.phone->check_curcall_is_end(); }));
         QVERIFY(bobCalls());
         QVERIFY(answerAndTalk());
-        QVERIFY(m_phone->isMicMute());
-        m_phone->toggleMicrophone();
-        QVERIFY(!m_phone->isMicMute());
+        QVERIFY(m_bed.phone->isMicMute());
+        m_bed.phone->toggleMicrophone();
+        QVERIFY(!m_bed.phone->isMicMute());
     }
 
     // A transfer request ends with its call: after a blind transfer, a
@@ -579,42 +470,40 @@ private Q_SLOTS:
     {
         QVERIFY(bobCalls());
         QVERIFY(answerAndTalk());
-        m_carol->setAutoAnswer(true);
-        LinphoneAddress* carol = m_phone->normalizeSipOrPhoneAddress("carol");
-        m_phone->set_blind_transfer_invite_task(carol);
-        linphone_address_unref(carol);
+        m_bed.carol->setAutoAnswer(true);
+        SipBed::blindTransfer(m_bed.phone, "carol");
         QVERIFY(waitForUpdate({{"special_message", "transfer end"}}) >= 0);
-        QVERIFY(waitFor([&] { return m_phone->check_curcall_is_end() && m_carol->callIn(LinphoneCallStreamsRunning); }));
-        m_bob->terminateAll();
-        m_carol->terminateAll();
+        QVERIFY(waitFor([&] { return m_bed.phone->check_curcall_is_end() && m_bed.carol->callIn(LinphoneCallStreamsRunning); }));
+        m_bed.bob->terminateAll();
+        m_bed.carol->terminateAll();
         QVERIFY(waitFor([&] {
-            return !m_bob->callIn(LinphoneCallStreamsRunning) && !m_carol->callIn(LinphoneCallStreamsRunning);
+            return !m_bed.bob->callIn(LinphoneCallStreamsRunning) && !m_bed.carol->callIn(LinphoneCallStreamsRunning);
         }));
 
         QVERIFY(bobCalls());
         QVERIFY(answerAndTalk());
-        const QString held = m_phone->current_call_key();
-        QVERIFY(holdCurrentCall());
-        QVERIFY(consultCarol());
-        const QString consultation = m_phone->transfer_call_key();
+        const QString held = m_bed.phone->current_call_key();
+        QVERIFY(m_bed.holdCurrentCall());
+        QVERIFY(SipBed::consult(m_bed.phone, "carol"));
+        const QString consultation = m_bed.phone->transfer_call_key();
         QVERIFY(waitForUpdate({{"call", consultation}, {"phonestatus", "転送先通話中"}}) >= 0);
         // The transfer page in the call window tells the user in a box.
         QStringList boxes;
         ScreenMessage::setPresenter([&](QMessageBox::Icon, const QString&, const QString& text) { boxes << text; });
         const auto restore = qScopeGuard([] { ScreenMessage::setPresenter({}); });
-        const int before = m_engine->updates().size();
-        m_bob->terminateAll();
+        const int before = m_bed.engine->updates().size();
+        m_bed.bob->terminateAll();
         const int heldEnd = waitForUpdate({{"call", held}, {"state", "14"}}, before);
         QVERIFY(heldEnd >= 0);
-        QCOMPARE(m_engine->updates()[heldEnd].value("special_message"), QStringLiteral("intransfer_current_call_released"));
+        QCOMPARE(m_bed.engine->updates()[heldEnd].value("special_message"), QStringLiteral("intransfer_current_call_released"));
         QCOMPARE(m_soundAtUpdate[heldEnd], QStringLiteral("hold.wav -1"));
         QVERIFY(waitFor([&] { return !boxes.isEmpty(); }));
         QCOMPARE(boxes, QStringList{QStringLiteral("通話先が切断されました、これから転送処理できません。")});
 
-        m_phone->set_hangup_task(3);
+        m_bed.phone->set_hangup_task(3);
         const Map last{{"call", consultation}, {"state", "14"}, {"special_message", "current_call_released"}};
         QVERIFY(waitForUpdate(last, heldEnd) >= 0);
-        QVERIFY(m_phone->check_curcall_is_end());
+        QVERIFY(m_bed.phone->check_curcall_is_end());
     }
 
     // A caller that refuses the REFER (603) stays connected: the engine sends
@@ -624,27 +513,24 @@ private Q_SLOTS:
     {
         Sipp sipp;
         QVERIFY(startSipp(sipp, "refer_refused.xml", {}));
-        QVERIFY(waitFor([&] { return m_phone->is_incoming_ringing(); }));
-        const QString key = m_phone->current_call_key();
-        m_phone->set_answer_task();
-        QVERIFY(waitFor([&] { return m_phone->is_current_call_streams_running(); }));
+        QVERIFY(waitFor([&] { return m_bed.phone->is_incoming_ringing(); }));
+        const QString key = m_bed.phone->current_call_key();
+        m_bed.phone->set_answer_task();
+        QVERIFY(waitFor([&] { return m_bed.phone->is_current_call_streams_running(); }));
 
-        LinphoneAddress* carol = m_phone->normalizeSipOrPhoneAddress("carol");
-        linphone_address_set_display_name(carol, "加藤 京子");
-        m_phone->set_blind_transfer_invite_task(carol);
-        linphone_address_unref(carol);
+        SipBed::blindTransfer(m_bed.phone, "carol", "加藤 京子");
         const int failed = waitForUpdate({{"special_message", "transfer failed"}});
         QVERIFY(failed >= 0);
-        QCOMPARE(m_engine->updates()[failed].value("message"), QStringLiteral("加藤 京子"));
-        QCOMPARE(m_phone->current_call_key(), key);
-        QVERIFY(m_phone->is_current_call_streams_running());
+        QCOMPARE(m_bed.engine->updates()[failed].value("message"), QStringLiteral("加藤 京子"));
+        QCOMPARE(m_bed.phone->current_call_key(), key);
+        QVERIFY(m_bed.phone->is_current_call_streams_running());
 
         QVERIFY(waitFor([&] { return !sipp.isRunning(); }, 20000));
         QVERIFY2(sipp.exitCode() == 0, qPrintable(sipp.output()));
         const Map released{{"call", key}, {"state", "14"}, {"special_message", "current_call_released"}};
         QVERIFY(waitForUpdate(released, failed) >= 0);
-        QCOMPARE(m_engine->findUpdate({{"special_message", "transfer end"}}), -1);
-        QVERIFY(m_carol->calls().isEmpty());
+        QCOMPARE(m_bed.engine->findUpdate({{"special_message", "transfer end"}}), -1);
+        QVERIFY(m_bed.carol->calls().isEmpty());
     }
 
     // While the caller has not said how a transfer went, the in-call page
@@ -654,24 +540,22 @@ private Q_SLOTS:
     {
         Sipp sipp;
         QVERIFY(startSipp(sipp, "refer_outcome_late.xml", {}));
-        QVERIFY(waitFor([&] { return m_phone->is_incoming_ringing(); }));
-        m_window->changeToOnCallView();
-        auto* page = qobject_cast<OnCallView*>(m_window->currentPage());
+        QVERIFY(waitFor([&] { return m_bed.phone->is_incoming_ringing(); }));
+        m_bed.window->changeToOnCallView();
+        auto* page = qobject_cast<OnCallView*>(m_bed.window->currentPage());
         QVERIFY(page && page->rootObject());
-        m_phone->set_answer_task();
+        m_bed.phone->set_answer_task();
         QVERIFY(waitFor([&] { return page->rootObject()->property("enableButton").toBool(); }));
 
-        LinphoneAddress* carol = m_phone->normalizeSipOrPhoneAddress("carol");
-        m_phone->set_blind_transfer_invite_task(carol);
-        linphone_address_unref(carol);
-        QVERIFY(waitFor([&] { return m_phone->is_current_call_transfer_pending(); }));
-        emit m_window->signal_callStateUpdate("refresh");
+        SipBed::blindTransfer(m_bed.phone, "carol");
+        QVERIFY(waitFor([&] { return m_bed.phone->is_current_call_transfer_pending(); }));
+        emit m_bed.window->signal_callStateUpdate("refresh");
         QVERIFY(!page->rootObject()->property("enableButton").toBool());
         page->slot_hangupbutton_click(); // a BYE now would fail the caller's script
         const int failed = waitForUpdate({{"special_message", "transfer failed"}});
         QVERIFY(failed >= 0);
         QVERIFY(waitFor([&] { return page->rootObject()->property("enableButton").toBool(); }));
-        QVERIFY(m_phone->is_current_call_streams_running());
+        QVERIFY(m_bed.phone->is_current_call_streams_running());
         QVERIFY(waitFor([&] { return !sipp.isRunning(); }, 20000));
         QVERIFY2(sipp.exitCode() == 0, qPrintable(sipp.output()));
     }
@@ -695,8 +579,8 @@ private Q_SLOTS:
         QFETCH(QString, caller);
         Sipp sipp;
         QVERIFY(startSipp(sipp, "caller_header.xml", {"-key", "caller", caller}));
-        QVERIFY(waitFor([&] { return m_phone->is_incoming_ringing(); }));
-        const CallParty party = m_phone->current_call_party();
+        QVERIFY(waitFor([&] { return m_bed.phone->is_incoming_ringing(); }));
+        const CallParty party = m_bed.phone->current_call_party();
         QTEST(party.caller.name, "name");
         QVERIFY(!party.key.isEmpty());
         for (const QString& field : {party.caller.organization, party.caller.number, party.caller.requests,
@@ -704,11 +588,11 @@ private Q_SLOTS:
             QCOMPARE(field, QString());
         // A record that parsed names the caller, if only as "不明".
         QFETCH(QString, name);
-        QCOMPARE(m_phone->call_info(party.key).callerName, name.isEmpty() ? QStringLiteral("Sipp Caller") : name);
+        QCOMPARE(m_bed.phone->call_info(party.key).callerName, name.isEmpty() ? QStringLiteral("Sipp Caller") : name);
         QFETCH(bool, parseError);
         QCOMPARE(TestEnv::readLog().contains("[OnCallView::viewWillAppear] JSON parsing error"), parseError);
 
-        m_phone->set_hangup_task(3);
+        m_bed.phone->set_hangup_task(3);
         QVERIFY(waitFor([&] { return !sipp.isRunning(); }, 20000));
         QVERIFY2(sipp.exitCode() == 0, qPrintable(sipp.output()));
     }

@@ -28,17 +28,6 @@ class TestEngine : public QObject
         f.write(data);
     }
 
-    // Calls of the peer that have not ended.
-    static int liveCalls(const PeerCore& peer)
-    {
-        int live = 0;
-        for (LinphoneCall* call : peer.calls()) {
-            const LinphoneCallState s = linphone_call_get_state(call);
-            live += s != LinphoneCallEnd && s != LinphoneCallError && s != LinphoneCallReleased;
-        }
-        return live;
-    }
-
     void setOthers(const QString& debugModel)
     {
         QMap<QString, QString> others;
@@ -154,7 +143,7 @@ private Q_SLOTS:
         int calls = 0;
         for (int round = 0; !storm.hasExpired(); ++round) {
             carol->iterate();
-            if (liveCalls(*carol) == 0 && carol->invite(calls % 2 ? "sip:bob@127.0.0.1" : "sip:alice@127.0.0.1"))
+            if (carol->liveCalls() == 0 && carol->invite(calls % 2 ? "sip:bob@127.0.0.1" : "sip:alice@127.0.0.1"))
                 ++calls;
             phone->set_answer_task();
             // Hold only once the caller's side is up: liblinphone 5.1 crashes
@@ -166,7 +155,7 @@ private Q_SLOTS:
             // The transfers only while no call is up: a REFER makes the caller
             // hold the call, and liblinphone 5.1 crashes on a hold that
             // crosses the hang-up of the same call.
-            if (liveCalls(*carol) == 0) {
+            if (carol->liveCalls() == 0) {
                 phone->set_attend_transfer_task();
                 LinphoneAddress* copy = linphone_address_clone(target);
                 phone->set_blind_transfer_invite_task(copy);
@@ -192,7 +181,7 @@ private Q_SLOTS:
         QVERIFY2(calls > 1, qPrintable(QString::number(calls)));
         carol->terminateAll();
         phone->set_hangup_task(3);
-        QVERIFY(SipBed::waitFor([&] { return liveCalls(*carol) == 0 && phone->check_curcall_is_end(); }, 15000,
+        QVERIFY(SipBed::waitFor([&] { return carol->liveCalls() == 0 && phone->check_curcall_is_end(); }, 15000,
                                 {carol.get()}));
 
         const QString last = m_engine->settings().get_accounts().value("ai_sip_account_name");

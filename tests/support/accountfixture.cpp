@@ -4,6 +4,7 @@
 #include "settings/settingdata.h"
 #include "support/testenv.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QMutex>
 
@@ -116,6 +117,29 @@ QMap<QString, QString> AccountFixture::signedIn()
             {"ai_account_email", "staff@example.jp"},
             {"ai_account_password", "pw-Secret-1"},
             {"ai_cookie", "session=old;"}};
+}
+
+void AccountFixture::servePasswordAccount(AccountServer& server, const PasswordAccount& account)
+{
+    const QJsonObject data{{"id", 42},
+                           {"name", "山田 太郎"},
+                           {"sipUsername", account.sipUser},
+                           {"sipServer", "127.0.0.1"},
+                           {"sipPort", account.sipPort},
+                           {"sipPassword", sipPasswordCipher(account.sipUser, account.sipPassword)}};
+    server.on("POST", AccountServer::api("login"), [account, data](const FixtureRequest& r) {
+        const QJsonObject body = r.json();
+        if (body.value("email").toString() != account.email || body.value("password").toString() != account.password)
+            return FixtureReply::envelope(false, "Incorrect Email or Password", QJsonValue(QJsonValue::Undefined), 401);
+        FixtureReply reply = FixtureReply::envelope(true, "", data);
+        for (const QByteArray& cookie : account.cookies)
+            reply = reply.withCookie(cookie);
+        return reply;
+    });
+    server.on("POST", AccountServer::api("getPhoneNumber"),
+              FixtureReply::envelope(true, "",
+                                     QJsonObject{{"phone_numbers", QJsonArray{account.outboundNumber}},
+                                                 {"scenario_names", QJsonArray{"受付"}}}));
 }
 
 FixtureReply AccountFixture::renewedLogin(const QByteArray& cookie)

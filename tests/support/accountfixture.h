@@ -23,6 +23,20 @@ struct VersionAlert
     bool forced = false;
 };
 
+// An account the account server signs in by e-mail and password.
+struct PasswordAccount
+{
+    QString email;
+    QString password;
+    QString sipUser;
+    QString sipPassword;
+    int sipPort = 0; // on 127.0.0.1
+    // The Set-Cookie values of a sign-in that succeeds.
+    QList<QByteArray> cookies;
+    // The account's one outbound number, of the scenario "受付".
+    QString outboundNumber;
+};
+
 class AccountFixture
 {
 public:
@@ -65,6 +79,11 @@ public:
 
     // A signed-in account: password sign-in, e-mail, password and a cookie.
     static QMap<QString, QString> signedIn();
+    // Has `server` answer as the service does for `account`: its e-mail and
+    // password sign in (山田 太郎, id 42, the SIP password encrypted as the
+    // service sends it) and get its cookies, any other pair is refused with
+    // "Incorrect Email or Password" (401); its outbound numbers are its one.
+    static void servePasswordAccount(AccountServer& server, const PasswordAccount& account);
     // The server's answer to a silent re-login: success, and `cookie`
     // ("name=value") as the new login cookie.
     static FixtureReply renewedLogin(const QByteArray& cookie);

@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 namespace {
@@ -39,6 +40,12 @@ QString root()
     return s_dir ? s_dir->path() : QString();
 }
 
+void nameApplication()
+{
+    QCoreApplication::setOrganizationName("Brinmo");
+    QCoreApplication::setApplicationName("VavezIZ");
+}
+
 bool useLogger()
 {
     const bool folders = Platform::ensureDataDirs();
@@ -47,12 +54,17 @@ bool useLogger()
     return folders;
 }
 
-void freshStore(const QMap<QString, QString>& accounts, const QMap<QString, QString>& others)
+void freshStore(const QMap<QString, QString>& accounts, const QMap<QString, QString>& others, const QVariantMap& ini)
 {
     QFile::remove(SettingData::databasePath());
-    QFile::remove(Platform::localDataLocation() + "/default.ini");
+    QFile::remove(iniPath());
     QFile::remove(Logger::logFilePath());
     Platform::ensureDataDirs();
+    if (!ini.isEmpty()) {
+        QSettings file(iniPath(), QSettings::IniFormat);
+        for (auto it = ini.constBegin(); it != ini.constEnd(); ++it)
+            file.setValue(it.key(), it.value());
+    }
     if (accounts.isEmpty() && others.isEmpty())
         return;
     SettingData store;
@@ -60,6 +72,11 @@ void freshStore(const QMap<QString, QString>& accounts, const QMap<QString, QStr
         store.save_accounts(accounts);
     if (!others.isEmpty())
         store.save_others(others);
+}
+
+QString iniPath()
+{
+    return Platform::localDataLocation() + "/default.ini";
 }
 
 QString readLog()

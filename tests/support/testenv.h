@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <QtTest/QtTest>
 
 namespace TestEnv {
@@ -12,13 +13,20 @@ namespace TestEnv {
 // exit). Call before the application object exists.
 QString isolate();
 QString root();
+// The client's organisation and application names, which its folders
+// follow; once the application object exists.
+void nameApplication();
 // Makes the data folders (false when it cannot) and sends the client's log
 // through the main window's log entry to its usual file, with one logger for
 // the whole process.
 bool useLogger();
-// A fresh settings database holding only `accounts` and `others`, no saved
-// window sizes, and an empty log: each test reads its own lines.
-void freshStore(const QMap<QString, QString>& accounts = {}, const QMap<QString, QString>& others = {});
+// A fresh settings database holding only `accounts` and `others`, a
+// "default.ini" holding only `ini` (the saved window sizes and splitters),
+// and an empty log: each test reads its own lines.
+void freshStore(const QMap<QString, QString>& accounts = {}, const QMap<QString, QString>& others = {},
+                const QVariantMap& ini = {});
+// The client's "default.ini".
+QString iniPath();
 // Text of the application log so far ("" when there is none).
 QString readLog();
 // Waits, processing events, until `pred` holds or `ms` pass.
@@ -37,16 +45,18 @@ struct Process
 QList<Process> processes();
 }
 
-// QTEST_MAIN with an isolated environment and the client's application names.
-#define VAVEZIZ_TEST_MAIN(TestObject)                                                                         \
+// QTEST_MAIN with an isolated environment and the client's application
+// names; `beforeApplication` runs before the application object exists.
+#define VAVEZIZ_TEST_MAIN_WITH(TestObject, beforeApplication)                                                  \
     int main(int argc, char** argv)                                                                           \
     {                                                                                                         \
         TestEnv::isolate();                                                                                   \
+        beforeApplication;                                                                                    \
         QApplication app(argc, argv);                                                                         \
-        QCoreApplication::setOrganizationName("Brinmo");                                                      \
-        QCoreApplication::setApplicationName("VavezIZ");                                                      \
+        TestEnv::nameApplication();                                                                           \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                              \
         TestObject tc;                                                                                        \
         QTEST_SET_MAIN_SOURCE_PATH                                                                            \
         return QTest::qExec(&tc, argc, argv);                                                                 \
     }
+#define VAVEZIZ_TEST_MAIN(TestObject) VAVEZIZ_TEST_MAIN_WITH(TestObject, (void)0)
