@@ -1,4 +1,3 @@
-#include "app/platform.h"
 #include "app/singleinstance.h"
 #include "support/clientprocesses.h"
 #include "support/testenv.h"
@@ -128,7 +127,7 @@ private Q_SLOTS:
         QVERIFY(first->waitForFinished(20000));
         QCOMPARE(first->exitStatus(), QProcess::NormalExit);
         QCOMPARE(first->exitCode(), 0);
-        const QSettings ini(Platform::localDataLocation() + "/default.ini", QSettings::IniFormat);
+        const QSettings ini(TestEnv::iniPath(), QSettings::IniFormat);
         QVERIFY(ini.value("termsview/W").toInt() > 0);
 
         // The last one out removes the segment and its key file.
