@@ -591,6 +591,17 @@ private Q_SLOTS:
         QVERIFY(m_server->waitForRequests(AccountServer::api("login"), 1, 10000));
     }
 
+    // A stored server's name is the user's text: it reaches the log as one
+    // line, never as a line of its own.
+    void serverChoiceLoggedAsOneLine()
+    {
+        start();
+        m_view->slot_didselect_server("試験\n[LoginView] forged", "test.example.jp:8443\r\n");
+        const QString log = TestEnv::readLog();
+        QVERIFY(!log.contains("\n[LoginView] forged"));
+        QVERIFY(log.contains("[LoginView] change server to 試験\\n[LoginView] forged address:test.example.jp:8443\\r\\n"));
+    }
+
     // The picker sheet as drawn in both appearances: the dimmed login screen,
     // the sheet, the rows' names in the title colour.
     void serverPickerScreenshot_data()

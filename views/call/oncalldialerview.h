@@ -17,7 +17,6 @@ public:
     // Every later showing starts with an empty digit line.
     void viewWillAppear() override;
     // The in-call screen's caller lines: main line and sub lines 1 to 3.
-    // Invokable: the in-call page calls both by name.
     Q_INVOKABLE void setLabels(const QString& mainLabel, const QString& sub1Label, const QString& sub2Label,
                    const QString& sub3Label);
     // The in-call screen's status line (status word and call time).

@@ -9,27 +9,10 @@
 #include "views/call/popupwindow.h"
 
 #include <QDebug>
-#include <QMetaMethod>
 #include <QTimer>
 
 namespace {
 const QString kReleased = QStringLiteral("current_call_released");
-
-// The keypad page takes the caller lines and the running time through its
-// published methods; a keypad without them is left alone.
-void tellKeypad(QObject* keypad, const char* signature, const QStringList& args)
-{
-    const QMetaObject* meta = keypad->metaObject();
-    const int index = meta->indexOfMethod(QMetaObject::normalizedSignature(signature).constData());
-    if (index < 0)
-        return;
-    const QMetaMethod method = meta->method(index);
-    if (args.size() == 1)
-        method.invoke(keypad, Qt::DirectConnection, Q_ARG(QString, args[0]));
-    else if (args.size() == 4)
-        method.invoke(keypad, Qt::DirectConnection, Q_ARG(QString, args[0]), Q_ARG(QString, args[1]),
-                      Q_ARG(QString, args[2]), Q_ARG(QString, args[3]));
-}
 } // namespace
 
 OnCallView::OnCallView(PopupWindow* popup) : ScreenController(nullptr), m_popupWindow(popup)
@@ -272,7 +255,7 @@ void OnCallView::slot_call_timer()
     m_callTimeText = ::callTimeText(held ? QStringLiteral("保留中") : QStringLiteral("通話中"), m_callStartTime);
     setRootProperty("callStatus", m_callTimeText);
     if (m_popupWindow && m_popupWindow->m_onCallDialerView)
-        tellKeypad(m_popupWindow->m_onCallDialerView, "setCallStatus(QString)", {m_callTimeText});
+        m_popupWindow->m_onCallDialerView->setCallStatus(m_callTimeText);
 }
 
 void OnCallView::pushToKeypad()
@@ -281,9 +264,8 @@ void OnCallView::pushToKeypad()
     if (!keypad)
         return;
     // The keypad shows the same caller lines and running time as this page.
-    tellKeypad(keypad, "setLabels(QString,QString,QString,QString)",
-               {m_mainLabel, m_sub1Label, m_sub2Label, m_sub3Label});
-    tellKeypad(keypad, "setCallStatus(QString)", {m_callTimeText});
+    keypad->setLabels(m_mainLabel, m_sub1Label, m_sub2Label, m_sub3Label);
+    keypad->setCallStatus(m_callTimeText);
 }
 
 void OnCallView::slot_callStateUpdate(QString message)

@@ -40,12 +40,9 @@ void OnTransferView::viewWillAppear()
     callUpdate(party.key, party.state, QString());
 
     const PartyLines lines = partyLines(withCallerRecord(party));
-    m_mainLabel = lines.main;
-    m_sub1Label = lines.sub1;
-    m_sub2Label = lines.sub2;
-    setRootProperty("mainLabel", m_mainLabel);
-    setRootProperty("sub1Label", m_sub1Label);
-    setRootProperty("sub2Label", m_sub2Label);
+    setRootProperty("mainLabel", lines.main);
+    setRootProperty("sub1Label", lines.sub1);
+    setRootProperty("sub2Label", lines.sub2);
     setRootProperty("callStatus", phone->phoneStatusTexts[SipPhone::StatusTransferCalling]);
 }
 
@@ -149,8 +146,7 @@ void OnTransferView::start_call_timer()
     m_callTimer = new QTimer(this);
     connect(m_callTimer, SIGNAL(timeout()), this, SLOT(slot_call_timer()));
     m_callTimer->start(100);
-    m_statusText = QStringLiteral("転送先通話中 00:00:00");
-    setRootProperty("callStatus", m_statusText);
+    setRootProperty("callStatus", QStringLiteral("転送先通話中 00:00:00"));
     m_callStartTime = QDateTime::currentDateTime();
 }
 
@@ -167,8 +163,8 @@ void OnTransferView::slot_call_timer()
 {
     SipPhone* phone = SipPhone::existingInstance();
     const bool held = phone && phone->istransferCallPaused() == 1;
-    m_statusText = callTimeText(held ? QStringLiteral("転送先保留中") : QStringLiteral("転送先通話中"), m_callStartTime);
-    setRootProperty("callStatus", m_statusText);
+    setRootProperty("callStatus",
+                    callTimeText(held ? QStringLiteral("転送先保留中") : QStringLiteral("転送先通話中"), m_callStartTime));
 }
 
 void OnTransferView::slot_cancel_click()

@@ -41,10 +41,6 @@ private:
     PopupWindow* m_popupWindow = nullptr;
     QTimer* m_callTimer = nullptr;
     QDateTime m_callStartTime;
-    QString m_mainLabel;
-    QString m_sub1Label;
-    QString m_sub2Label;
-    QString m_statusText;
     QString m_legKey;                // the consultation call this page belongs to
     bool m_left = false;             // handed back, or the window closed
     bool m_transferRequested = false; // "転送" sent, no failure reported

@@ -294,7 +294,7 @@ void LoginView::setDeleteServerMode(bool on)
 
 void LoginView::slot_didselect_server(QString name, QString address)
 {
-    MainWindow::log("[LoginView] change server to " + name + " address:" + address, 1);
+    MainWindow::log("[LoginView] change server to " + Utility::logSafe(name) + " address:" + Utility::logSafe(address), 1);
     if (name == kCancelRow) {
         if (m_deleteServerMode) {
             setDeleteServerMode(false);
