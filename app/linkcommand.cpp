@@ -181,10 +181,10 @@ namespace LinkCommands {
 
 void run(MainWindow& window, const QString& text)
 {
-    qDebug().noquote() << "[vavezIZClineProtocol] paramsString: " + text;
+    qDebug().noquote() << "[vavezIZClineProtocol] paramsString: " + Utility::logSafe(text);
     SettingData* settings = window.getSettingData();
     const LinkCommand c = LinkCommand::parse(text, settings ? settings->get_accounts() : QMap<QString, QString>());
-    qDebug().noquote() << "[vavezIZClineProtocol] decodedString: " + c.workingText;
+    qDebug().noquote() << "[vavezIZClineProtocol] decodedString: " + Utility::logSafe(c.workingText);
     MainWindow::log(Utility::logSafe(c.workingText), 1);
     for (const QString& note : c.notes)
         MainWindow::log(note, 1);
