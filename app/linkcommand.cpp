@@ -24,18 +24,12 @@ QString decodeField(const QString& field)
     return QUrl::fromPercentEncoding(field.toUtf8());
 }
 
-// A control character or a line break: it would break a request.
-bool isControl(QChar c)
-{
-    return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-}
-
 // Names go into the call's address: a control character would break the
 // request, so it becomes a blank.
 QString plainText(QString text)
 {
     for (QChar& c : text) {
-        if (isControl(c))
+        if (Utility::isLineBreaking(c))
             c = u' ';
     }
     return text.trimmed();
@@ -43,7 +37,7 @@ QString plainText(QString text)
 
 bool hasControl(const QString& text)
 {
-    return std::any_of(text.begin(), text.end(), isControl);
+    return std::any_of(text.begin(), text.end(), Utility::isLineBreaking);
 }
 
 // A dialled number as people write it: "03-1234-5678", "(03) 1234.5678",
@@ -187,10 +181,10 @@ namespace LinkCommands {
 
 void run(MainWindow& window, const QString& text)
 {
-    qDebug().noquote() << "[vavezIZClineProtocol] paramsString: " + text;
+    qDebug().noquote() << "[vavezIZClineProtocol] paramsString: " + Utility::logSafe(text);
     SettingData* settings = window.getSettingData();
     const LinkCommand c = LinkCommand::parse(text, settings ? settings->get_accounts() : QMap<QString, QString>());
-    qDebug().noquote() << "[vavezIZClineProtocol] decodedString: " + c.workingText;
+    qDebug().noquote() << "[vavezIZClineProtocol] decodedString: " + Utility::logSafe(c.workingText);
     MainWindow::log(Utility::logSafe(c.workingText), 1);
     for (const QString& note : c.notes)
         MainWindow::log(note, 1);

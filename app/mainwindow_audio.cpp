@@ -4,6 +4,7 @@
 // last change; the screens that show devices are told.
 
 #include "app/mainwindow.h"
+#include "app/utility.h"
 
 #include "settings/settingdata.h"
 #include "sip/sipphone.h"
@@ -49,8 +50,8 @@ void MainWindow::useDefaultDevices()
         devices["capture"] = capture.at(in);
     if (devices.isEmpty())
         return;
-    log("[MainWindow] useDefaultDevices  playback/ringback" + devices.value("playback") + "capture" +
-            devices.value("capture"),
+    log("[MainWindow] useDefaultDevices  playback/ringback" + Utility::logSafe(devices.value("playback")) + "capture" +
+            Utility::logSafe(devices.value("capture")),
         1);
     m_settingData->save_devices(devices);
     if (SipPhone* phone = SipPhone::instance())
@@ -66,7 +67,7 @@ void MainWindow::slot_audio_input_changed()
         AudioDevicePolicy::choose(devices.value("prefer_capture"), devices.value("capture"), lists.value("capture"), input);
     if (chosen != devices.value("capture")) {
         devices["capture"] = chosen;
-        log("[MainWindow] slot_audio_input_changed capture:" + chosen, 1);
+        log("[MainWindow] slot_audio_input_changed capture:" + Utility::logSafe(chosen), 1);
         m_settingData->save_devices(devices);
         m_audioTimer->start(100);
     }
@@ -85,7 +86,7 @@ void MainWindow::slot_audio_output_changed()
     if (speaker != devices.value("playback") || ringer != devices.value("ringback")) {
         devices["playback"] = speaker;
         devices["ringback"] = ringer;
-        log("[MainWindow] slot_audio_output_changed playback:" + speaker + " ringback:" + ringer, 1);
+        log("[MainWindow] slot_audio_output_changed playback:" + Utility::logSafe(speaker) + " ringback:" + Utility::logSafe(ringer), 1);
         m_settingData->save_devices(devices);
         m_audioTimer->start(100);
     }

@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "app/platform.h"
+#include "app/utility.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -43,7 +44,7 @@ HandOver handOver(InstanceLock& lock, const QString& message, int waitMs)
         Client client;
         if (client.connectServer(serverName(), 1000)) {
             if (!message.isEmpty()) {
-                MainWindow::log("[main] client send message:" + message, 1);
+                MainWindow::log("[main] client send message:" + Utility::logSafe(message), 1);
                 client.sendMessage(message);
             }
             return HandOver::Delivered;

@@ -370,6 +370,11 @@ QString Utility::productionServerHost()
     return configured.isEmpty() ? QStringLiteral(VAVEZIZ_PRODUCTION_HOST) : configured;
 }
 
+bool Utility::isLineBreaking(QChar c)
+{
+    return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
 QString Utility::logSafe(QString const& text)
 {
     QString out;
@@ -381,7 +386,7 @@ QString Utility::logSafe(QString const& text)
             out += QLatin1String("\\r");
         else if (c == u'\t')
             out += QLatin1String("\\t");
-        else if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+        else if (isLineBreaking(c))
             out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
         else
             out += c;

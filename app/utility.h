@@ -29,6 +29,9 @@ public:
     // line: line breaks and other control characters are written as escapes,
     // so such text can never start a line of its own.
     static QString logSafe(QString const& text);
+    // A control character or a Unicode line or paragraph separator: one that
+    // would break a log line or a request line.
+    static bool isLineBreaking(QChar c);
 
     // Account server a fresh client starts with: the build's production host,
     // unless VAVEZIZ_PRODUCTION_HOST names another (a staging install, or a

@@ -37,21 +37,16 @@ bool inState(LinphoneCall* call, LinphoneCallState state)
     return call && linphone_call_get_state(call) == state;
 }
 
-bool isLineBreaking(QChar c)
-{
-    return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-}
-
 bool isFitForHeader(const QString& value)
 {
-    return std::none_of(value.begin(), value.end(), isLineBreaking);
+    return std::none_of(value.begin(), value.end(), Utility::isLineBreaking);
 }
 
 // A directory name is only shown to the other side: a control character in
 // it would break the request, so it goes out as a blank instead.
 QString fitForDisplay(QString name)
 {
-    std::replace_if(name.begin(), name.end(), isLineBreaking, QChar(u' '));
+    std::replace_if(name.begin(), name.end(), Utility::isLineBreaking, QChar(u' '));
     return name;
 }
 
