@@ -109,9 +109,12 @@ void SipPhone::init_sound_devices()
         if (canRecord(device) && (!microphone || name == stored.value("capture")))
             microphone = device;
     }
-    MainWindow::log("[SipPhone] init_sound_devices cur_playback_name:" + (speaker ? deviceName(speaker) : QString()) +
-                        " cur_ringer_name:" + (ringer ? deviceName(ringer) : QString()) +
-                        " cur_capture_name:" + (microphone ? deviceName(microphone) : QString()),
+    // Device names come from the system or the device itself: escaped.
+    const auto named = [](LinphoneAudioDevice* device) {
+        return device ? Utility::logSafe(deviceName(device)) : QString();
+    };
+    MainWindow::log("[SipPhone] init_sound_devices cur_playback_name:" + named(speaker) + " cur_ringer_name:"
+                        + named(ringer) + " cur_capture_name:" + named(microphone),
                     1);
     if (speaker)
         linphone_core_set_default_output_audio_device(core, speaker);

@@ -23,9 +23,10 @@ inline CallParty withCallerRecord(CallParty party)
     return party;
 }
 
-// The screen's three lines for a party (as `withCallerRecord` gives it): an internal extension shows its
-// name over its organization; a bare number stands alone; otherwise the name
-// over the organization and the number, or over the number alone.
+// The screen's three lines for a party (as `withCallerRecord` gives it): an
+// internal extension shows its name over its organization; a bare number
+// stands alone; otherwise the name over the organization and the number, or
+// over the number alone.
 struct PartyLines
 {
     QString main;
