@@ -188,16 +188,41 @@ private Q_SLOTS:
         // 20 above the page's centre.
         m_server->enqueue("GET", "/auth/authorize", FixtureReply::hang());
         store()->onAppleSignin();
-        QQuickItem* busy = nullptr;
-        QVERIFY(TestEnv::waitFor([&] { return (busy = shownItem(page(), "progressBar")) != nullptr; }, 15000));
+        QQuickItem* busy = item(page(), "busyIndicator");
+        QVERIFY(busy);
+        QVERIFY(TestEnv::waitFor([&] { return busy->isVisible() && busy->width() > 0; }, 15000));
         const QPointF centre = busy->mapToScene(QPointF(busy->width() / 2, busy->height() / 2));
         const QPointF pageCentre(page()->width() / 2.0, page()->height() / 2.0 - 20);
         QVERIFY2((centre - pageCentre).manhattanLength() <= 1.5, qPrintable(QString("%1,%2").arg(centre.x()).arg(centre.y())));
+        // The spinner is drawn in its colour: it is the ink farthest from the
+        // page's background (its tail fades towards the background).
         const QColor spinner = dark ? QColor("#B4B7BD") : QColor("#909090");
-        QVERIFY2(TestEnv::waitFor([&] { return inkedPixels(page()->grabFramebuffer(), rectIn(busy), spinner, 12) > 20; },
-                                  5000),
-                 "spinner colour");
-        keep(page()->grabFramebuffer(), QString("applesignin_busy_%1").arg(dark ? "dark" : "light"));
+        const auto strongestInk = [&](const QImage& image) {
+            const QRect r = rectIn(busy);
+            const QColor background = image.pixelColor(r.topLeft());
+            QColor ink = background;
+            int farthest = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    const int d = qAbs(c.red() - background.red()) + qAbs(c.green() - background.green())
+                                  + qAbs(c.blue() - background.blue());
+                    if (d > farthest)
+                        farthest = d, ink = c;
+                }
+            return ink;
+        };
+        // Once it has faded in.
+        QVERIFY(TestEnv::waitFor(
+            [&] {
+                QQuickItem* indicator = busy->inherits("QQuickBusyIndicator") ? busy : busy->childItems().value(0);
+                QQuickItem* content = indicator ? indicator->childItems().value(0) : nullptr;
+                return content && content->opacity() == 1;
+            },
+            5000));
+        const QImage shot = page()->grabFramebuffer();
+        keep(shot, QString("applesignin_busy_%1").arg(dark ? "dark" : "light"));
+        QVERIFY2(sameColour(strongestInk(shot), spinner, 12), qPrintable(colourText(strongestInk(shot))));
     }
 };
 
