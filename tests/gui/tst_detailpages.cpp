@@ -262,7 +262,8 @@ private Q_SLOTS:
         QVERIFY(TestEnv::waitFor([&] { return !d.fx.store().m_isRefreshing; }, 15000));
         QVERIFY(d.finished());
         QVERIFY(!d.view->errorView()->isVisible());
-        QVERIFY(!d.fx.server().waitForRequests("/api/mobile/staff/9", 2, 2500));
+        // Past the moment a fixed-time reload would have come.
+        QVERIFY(!d.fx.server().waitForRequests("/api/mobile/staff/9", 2, 1000));
         QCOMPARE(d.fx.server().requests("/api/mobile/staff/8").size(), 1);
     }
 

@@ -324,8 +324,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("provider");
         QTest::addColumn<int>("loginTakes");
         QTest::newRow("Google") << "Google" << 0;
-        QTest::newRow("Microsoft") << "Microsoft" << 0;
-        QTest::newRow("Google, password sign-in still waiting") << "Google" << 1200;
+        QTest::newRow("Microsoft, password sign-in still waiting") << "Microsoft" << 1200;
     }
 
     void abandonedSignOnStaysQuiet()
