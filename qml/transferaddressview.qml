@@ -33,6 +33,9 @@ Rectangle {
     property string curName: ""
     property string curPhoneNumber: ""
     property string curOrganization: ""
+    // A transfer of the call waits for its outcome: the sheet says so and
+    // offers neither choice meanwhile.
+    property bool transferPending: false
     property int minFontSize: 4
     property int maxFontSize: 15
 
@@ -518,7 +521,7 @@ Rectangle {
                 anchors.centerIn: parent
                 maxFontSize: root.maxFontSize
                 minFontSize: root.minFontSize
-                text: root.curName + "へ転送"
+                text: root.curName + (root.transferPending ? "へ転送中" : "へ転送")
                 textFormat: Text.StyledText
                 color: root.textColor
             }
@@ -560,6 +563,7 @@ Rectangle {
                                    "transfer_icon100_transfer1_default_dark")
                 color: root.panelColor
                 textColor: root.textColor
+                enabled: !root.transferPending
                 onClicked: mTransferAddressView.slot_attend_transfer_invite(root.curID, root.curName,
                                                                           root.curPhoneNumber, root.curOrganization)
             }
@@ -572,6 +576,7 @@ Rectangle {
                                    "transfer_icon100_transfer2_default_dark")
                 color: root.panelColor
                 textColor: root.textColor
+                enabled: !root.transferPending
                 onClicked: mTransferAddressView.slot_transfer(root.curID, root.curName, root.curPhoneNumber,
                                                             root.curOrganization)
             }
@@ -597,6 +602,7 @@ Rectangle {
             fillMode: Image.PreserveAspectFit
             smooth: true
             mipmap: true
+            opacity: choice.enabled ? 1 : 0.4
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -607,7 +613,7 @@ Rectangle {
             textFormat: Text.PlainText
             font.family: "MS Gothic"
             font.pixelSize: 15
-            color: choice.textColor
+            color: choice.enabled ? choice.textColor : "#888888"
         }
         PressArea {
             onClicked: choice.clicked()

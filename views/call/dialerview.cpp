@@ -44,6 +44,7 @@ DialerView::DialerView(PopupWindow* popup) : ScreenController(nullptr), m_popupW
     m_outPhoneNumbersModel = new StringListModel(this);
     if (rootContext())
         rootContext()->setContextProperty("outPhoneNumbers", m_outPhoneNumbersModel);
+    PadKey::publish(rootContext(), this);
     // The screen's texts ask for "MS Gothic".
     ScreenFont::install();
     loadScreen("dialerView.qml");
