@@ -100,6 +100,25 @@ private Q_SLOTS:
         QCOMPARE(p.fetches(), 2);
     }
 
+    // Opened again during a call whose login cookie has expired meanwhile:
+    // after the silent re-login the rows show (the directory held before did
+    // not keep the fetch from being asked again).
+    void reopenedAfterTheCookieExpired()
+    {
+        Picker p;
+        p.serve(company());
+        QVERIFY(p.open());
+        p.fx.server().enqueue("POST", AccountServer::api("getDirectories"), FixtureReply::unauthenticated(401));
+        p.fx.server().on("POST", AccountServer::api("login"), AccountFixture::renewedLogin("vaveziz_session=renewed-3c"));
+        QVERIFY(p.open());
+        QCOMPARE(p.fx.store().fetchAddressContact_status, 2);
+        QCOMPARE(ids(p.view->contacts()), kAllIds);
+        QCOMPARE(p.fetches(), 3);
+        QCOMPARE(p.fx.server().requests(AccountServer::api("login")).size(), 1);
+        QCOMPARE(p.fx.server().requests(AccountServer::api("getDirectories")).last().header("Cookie"),
+                 QByteArray("vaveziz_session=renewed-3c;"));
+    }
+
     void searchAndDepartmentFilter_data()
     {
         QTest::addColumn<int>("departRow");
@@ -266,7 +285,7 @@ private Q_SLOTS:
         QQuickItem* row = nullptr;
         QVERIFY(TestEnv::waitFor([&] {
             for (QQuickItem* r : list->property("contentItem").value<QQuickItem*>()->childItems())
-                if (r->property("name").toString() == QStringLiteral("  営業"))
+                if (r->property("text").toString() == QStringLiteral("  営業"))
                     row = r;
             return row != nullptr;
         }, 5000));

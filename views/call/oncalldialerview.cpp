@@ -4,14 +4,11 @@
 #include "sip/sipphone.h"
 #include "views/call/padkey.h"
 #include "views/call/popupwindow.h"
-#include "views/signin/screenfont.h"
 
 #include <QDebug>
 
 OnCallDialerView::OnCallDialerView(PopupWindow* popup) : ScreenController(nullptr), m_popupWindow(popup)
 {
-    // The screen's texts ask for "MS Gothic".
-    ScreenFont::install();
     PadKey::publish(rootContext(), this);
     loadScreen("oncalldialerView.qml");
 }
