@@ -64,9 +64,13 @@ class TestStuckSound : public QObject
         });
     }
 
+    // Both sides are done with their calls, the engine's released too.
     bool callsOver()
     {
-        return waitFor([&] { return SipPhone::existingInstance()->check_curcall_is_end() && m_bob->liveCalls() == 0; });
+        return waitFor([&] {
+            SipPhone* phone = SipPhone::existingInstance();
+            return phone->current_call_key().isEmpty() && phone->check_curcall_is_end() && m_bob->liveCalls() == 0;
+        });
     }
 
 private Q_SLOTS:
@@ -79,10 +83,14 @@ private Q_SLOTS:
         m_bob = SipBed::registeredPeer("bob", "bob-pw");
     }
 
+    void cleanup()
+    {
+        m_main.reset();
+        m_clients.endAll();
+    }
+
     void cleanupTestCase()
     {
-        m_clients.endAll();
-        m_main.reset();
         m_bob.reset();
         m_registrar.reset();
         MainWindow::setLogger(nullptr);
@@ -116,7 +124,10 @@ private Q_SLOTS:
 
         // A call from the far side, answered here.
         QVERIFY(m_bob->invite("sip:alice@127.0.0.1"));
-        QVERIFY(waitFor([&] { return currentPage<OnCallView>() != nullptr; }));
+        QVERIFY(waitFor([&] {
+            return SipPhone::existingInstance()->is_incoming_ringing() && currentPage<OnCallView>() &&
+                   m_main->getPopupWindow()->isVisible();
+        }));
         SipPhone::existingInstance()->set_answer_task();
         QVERIFY(talking());
         m_bob->terminateAll();
@@ -126,7 +137,6 @@ private Q_SLOTS:
         QTimer::singleShot(0, m_main.get(), [this] { m_main->quitInOrder(); });
         QTimer::singleShot(10000, [] { QCoreApplication::exit(99); });
         QCOMPARE(QCoreApplication::exec(), 0);
-        m_main.reset();
     }
 
     // The client process with a call up and its output hanging ends in
