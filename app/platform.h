@@ -10,8 +10,9 @@
 
 #include <functional>
 
-// Folder the client's files belong to: the install prefix for an installed
-// client, the build folder for a build tree. No trailing "/".
+// The folder above the executable's: the install prefix for an installed
+// client (<prefix>/bin/vaveziz), the build's parent for a build tree. No
+// trailing "/".
 QString macOSXAppBundlePath();
 // Base name of that folder up to its first ".".
 QString macOSXAppBundleName();

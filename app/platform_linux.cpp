@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -29,9 +30,15 @@ QString firstLocation(QStandardPaths::StandardLocation loc)
 }
 
 // Quoting of an Exec key argument (desktop entry spec): double quotes around
-// the argument, with ", `, $ and \ escaped by a backslash.
+// the argument, with ", `, $ and \ escaped by a backslash. A path without
+// reserved characters is written bare: xdg-utils takes the first word of
+// Exec as the program, quotes included, and passes over an entry whose
+// program it cannot find, so "tel" links would go to another handler.
 QString quoteExecArg(const QString& arg)
 {
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    if (std::none_of(arg.begin(), arg.end(), [](QChar c) { return reserved.contains(c); }))
+        return QString(arg).replace("%", "%%");
     QString out;
     for (QChar c : arg) {
         if (c == '"' || c == '`' || c == '$' || c == '\\')

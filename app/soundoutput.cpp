@@ -151,6 +151,18 @@ private:
     QString m_busyWith;
     bool m_reported = false;
 };
+// Counts a sound of playOnce while its player lives (a child of the player;
+// the player's own destroyed() does not reach its connections).
+class OneShot : public QObject
+{
+public:
+    OneShot(QObject* player, std::atomic<int>* count) : QObject(player), m_count(count) { ++*m_count; }
+    ~OneShot() override { --*m_count; }
+
+private:
+    std::atomic<int>* m_count;
+};
+
 } // namespace
 
 // Shared by an output and the commands queued for it: the player is touched
@@ -233,8 +245,7 @@ void SoundOutput::playOnce(const QString& path)
     std::atomic<int>* count = &thread.oneShots;
     thread.post(QStringLiteral("a pad tone's output"), [path, home, count] {
         auto* player = new QMediaPlayer(home);
-        ++*count;
-        QObject::connect(player, &QObject::destroyed, [count] { --*count; });
+        new OneShot(player, count);
         auto* output = new QAudioOutput(player);
         player->setAudioOutput(output);
         auto* limit = new QTimer(player);
