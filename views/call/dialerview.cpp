@@ -8,7 +8,6 @@
 #include "settings/settingdata.h"
 #include "sip/sipphone.h"
 #include "views/call/padkey.h"
-#include "views/signin/screenfont.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -44,8 +43,7 @@ DialerView::DialerView(PopupWindow* popup) : ScreenController(nullptr), m_popupW
     m_outPhoneNumbersModel = new StringListModel(this);
     if (rootContext())
         rootContext()->setContextProperty("outPhoneNumbers", m_outPhoneNumbersModel);
-    // The screen's texts ask for "MS Gothic".
-    ScreenFont::install();
+    PadKey::publish(rootContext(), this);
     loadScreen("dialerView.qml");
     create_pop_menu();
     if (m_settingData)

@@ -56,6 +56,9 @@ public:
     void release_audio_output_device();
 
     QWidget* currentPage() const;
+    // The call the in-call page shows (empty: none); the keypad's hang-up
+    // ends it.
+    QString shownCallKey() const;
     // The call sounds' output (null while released).
     const SoundOutput* player() const { return m_player; }
 
