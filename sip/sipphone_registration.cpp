@@ -214,6 +214,8 @@ void SipPhone::reportRegistration(int state, const QString& why)
 
 void SipPhone::refresh_registers()
 {
+    if (!coreReady("refresh_registers"))
+        return;
     Guard guard(m_coreLock);
     if (core && m_coreStarted)
         linphone_core_refresh_registers(core);
@@ -221,12 +223,16 @@ void SipPhone::refresh_registers()
 
 LinphoneAccount* SipPhone::get_default_account()
 {
+    if (!coreReady())
+        return nullptr;
     Guard guard(m_coreLock);
     return core ? linphone_core_get_default_account(core) : nullptr;
 }
 
 int SipPhone::get_registration_state()
 {
+    if (!coreReady())
+        return LinphoneRegistrationCleared;
     Guard guard(m_coreLock);
     return proxyConfig ? linphone_proxy_config_get_state(proxyConfig) : LinphoneRegistrationCleared;
 }

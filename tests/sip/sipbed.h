@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <linphone/core.h>
+
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -67,10 +69,15 @@ public:
     // The call window the engine plays its sounds in (none by default); set
     // before start().
     void setCallWindow(PopupWindow* window) { m_callWindow = window; }
+    // Runs on the engine's thread as it makes its core, before the core
+    // starts; set before start().
+    void setCoreHook(const std::function<void(LinphoneCore*)>& hook) { m_coreHook = hook; }
     // Creates and starts the engine through SipPhone::instance().
     SipPhone* start();
     // Releases the engine (ends its loop, stops the core).
     void release();
+    // Waits until the engine's thread has made its core.
+    bool waitForCore(int ms = 10000);
     SipPhone* phone() const { return m_phone; }
 
     // Registration states reported so far, oldest first, and the user names
@@ -102,6 +109,7 @@ private:
     QList<int> m_states;
     QStringList m_userIds;
     PopupWindow* m_callWindow = nullptr;
+    std::function<void(LinphoneCore*)> m_coreHook;
     QList<QMap<QString, QString>> m_updates;
     int m_incoming = 0;
     int m_outgoing = 0;
