@@ -14,7 +14,6 @@ public:
 
     explicit ControlView(QQuickWidget* parent = nullptr);
 
-    Q_INVOKABLE bool isMacOS() const { return true; }
     // Highlights tab `index` (0 directory, 1 call history, 2 settings).
     void setButtonIndex(int index);
 

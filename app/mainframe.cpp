@@ -218,10 +218,27 @@ void MainFrame::change_2ndwindow_toEmpty()
     emitAppearance();
 }
 
+bool MainFrame::isListShown(const QWidget* list) const
+{
+    return list && m_splitter->count() > 0 && m_splitter->widget(0) == list;
+}
+
 void MainFrame::change_2ndwindow_toEmpty_for_address()
 {
-    if (m_addressView && m_splitter->count() > 0 && m_splitter->widget(0) == m_addressView)
+    if (isListShown(m_addressView))
         change_2ndwindow_toEmpty();
+}
+
+void MainFrame::change_2ndwindow_toHistoryDetail_for_history(int id)
+{
+    if (isListShown(m_historyView))
+        change_2ndwindow_toHistoryDetail(id);
+}
+
+void MainFrame::change_2ndwindow_toAddressDetail_for_address(int id, bool isStaff)
+{
+    if (isListShown(m_addressView))
+        change_2ndwindow_toAddressDetail(id, isStaff);
 }
 
 void MainFrame::change_2ndwindow_toAboutView()
@@ -268,8 +285,10 @@ void MainFrame::handleLogout()
         m_addressView->clearTable();
     if (m_historyView)
         m_historyView->clearTable();
-    if (m_statusBar)
+    if (m_statusBar) {
         m_statusBar->hideOnlineStatusView();
+        m_statusBar->forgetPresence();
+    }
     // Nothing of the account that left stays in the frame: its detail page
     // leaves the right pane.
     if (m_emptyView && m_splitter->count() > 1 && m_splitter->widget(1) != m_emptyView)

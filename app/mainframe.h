@@ -48,6 +48,12 @@ public:
     void change_2ndwindow_toAudioSettingView();
     void change_2ndwindow_toHistoryDetail(int id);
     void change_2ndwindow_toAddressDetail(int id, bool isStaff);
+    // A list refresh reopening its selected entry: the right pane belongs to
+    // the list page shown, so these act only while that list is shown (a
+    // fetch started elsewhere, or a reload asked for by a link, leaves
+    // another tab's page alone).
+    void change_2ndwindow_toHistoryDetail_for_history(int id);
+    void change_2ndwindow_toAddressDetail_for_address(int id, bool isStaff);
     void saveCurSplitterSate();
     void clearSplitter();
     // Sign-out: the lists emptied, the presence picker hidden and the right
@@ -76,6 +82,8 @@ public Q_SLOTS:
 
 private:
     void switchPage(int index);
+    // Whether `list` is the list page the frame shows.
+    bool isListShown(const QWidget* list) const;
     void restoreSplitterState();
     // Puts `page` in the right pane, making it on first use.
     template <class Page> Page* showInRightPane(Page*& page);

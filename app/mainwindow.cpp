@@ -441,6 +441,18 @@ void MainWindow::change_2ndwindow_toAddressDetail(int id, bool isStaff)
         m_mainFrame->change_2ndwindow_toAddressDetail(id, isStaff);
 }
 
+void MainWindow::change_2ndwindow_toHistoryDetail_for_history(int id)
+{
+    if (m_mainFrame)
+        m_mainFrame->change_2ndwindow_toHistoryDetail_for_history(id);
+}
+
+void MainWindow::change_2ndwindow_toAddressDetail_for_address(int id, bool isStaff)
+{
+    if (m_mainFrame)
+        m_mainFrame->change_2ndwindow_toAddressDetail_for_address(id, isStaff);
+}
+
 void MainWindow::registerUrlScheme()
 {
     // The scheme itself is declared before the application exists. The

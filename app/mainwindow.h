@@ -90,6 +90,9 @@ public:
     void change_2ndwindow_toAudioSettingView();
     void change_2ndwindow_toHistoryDetail(int row);
     void change_2ndwindow_toAddressDetail(int id, bool isStaff);
+    // The same, only while that list is the main frame's list page.
+    void change_2ndwindow_toHistoryDetail_for_history(int id);
+    void change_2ndwindow_toAddressDetail_for_address(int id, bool isStaff);
 
     // Executes a link command ("tel:", "sip:", "callto:", "vaveziz:").
     void vavezIZClineProtocol(const QString& text);

@@ -14,6 +14,10 @@ public:
     explicit ScreenController(QWidget* parent = nullptr);
 
     Q_INVOKABLE bool isDarkModeEnabled() const;
+    // The screens keep the sizes given for macOS, where a point is a pixel:
+    // their QML gives them in pixels, so they come out the same here. True
+    // on every system this client runs on.
+    Q_INVOKABLE bool isMacOS() const { return true; }
     // Refreshes the screen's root properties before it is shown.
     virtual void viewWillAppear();
 

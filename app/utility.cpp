@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <linphone/api/c-address.h>
 
 namespace {
@@ -120,19 +121,27 @@ QString Utility::OnlyNumberForAddress(_LinphoneAddress* address)
 
 QString Utility::parseTimeStringToMinutes(QString text)
 {
+    return QString::number(qMax<qint64>(0, durationMinutes(text)));
+}
+
+qint64 Utility::durationMinutes(const QString& text)
+{
     static const QRegularExpression digits(QStringLiteral("\\d+"));
-    const QRegularExpressionMatch m = digits.match(text);
-    bool ok = false;
-    const int n = m.hasMatch() ? m.captured(0).toInt(&ok) : 0;
-    const qint64 value = ok ? n : 0;
-    qint64 minutes = 0;
+    qint64 factor = 0;
     if (text.contains(QStringLiteral("分")))
-        minutes = value;
+        factor = 1;
     else if (text.contains(QStringLiteral("時間")))
-        minutes = value * 60;
+        factor = 60;
     else if (text.contains(QStringLiteral("日")))
-        minutes = value * 1440;
-    return QString::number(minutes);
+        factor = 1440;
+    const QRegularExpressionMatch m = digits.match(text);
+    if (!m.hasMatch() || factor == 0)
+        return 0;
+    bool ok = false;
+    const int n = m.captured(0).toInt(&ok);
+    if (!ok || n > std::numeric_limits<int>::max() / factor)
+        return -1;
+    return qint64(n) * factor;
 }
 
 QString Utility::generateMachineIdentifier()

@@ -45,7 +45,13 @@ public:
     static QString OnlyNumberForAddress(_LinphoneAddress* address);
 
     // "30分" -> "30", "1時間" -> "60", "2日" -> "2880"; the first number counts.
+    // "0" where durationMinutes() finds no duration or one too long.
     static QString parseTimeStringToMinutes(QString text);
+    // The one rule for a duration text: its first number in the first unit
+    // the text holds ("分", then "時間", then "日"), in minutes; 0 when there
+    // is no number or no unit; -1 when the minutes do not fit the 32-bit int
+    // the service takes.
+    static qint64 durationMinutes(const QString& text);
     // 32 lower-case hex digits, the same for as long as the machine is.
     static QString generateMachineIdentifier();
     static QString getFileModificationTime(QString const& path);

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 // Loaded as "qrc:<file>", the screen has no folder to find its components
 // (RetryButton, StatusDot, ...) in: they come from the resource root.
 import "qrc:/"
@@ -98,7 +97,7 @@ Rectangle {
             }
         }
 
-        PlainComboBox {
+        DropDown {
             id: departCombo
             objectName: "departCombo"
             x: 8
@@ -106,113 +105,20 @@ Rectangle {
             width: parent.width - 16
             height: 30
             model: myDeparts
-            textRole: "name"
+            darkMode: root.darkMode
+            current: root.comboBoxIdx
             enabled: root.comboBoxIdx !== -1
-            currentIndex: root.comboBoxIdx
-            font.family: "MS Gothic"
-            font.pixelSize: 14
-
-            background: Rectangle {
-                radius: 15
-                color: root.darkMode ? "#3F4860" : "#ebebeb"
-                border.width: 1
-                border.color: root.darkMode ? "#3B4253" : "#e1e1e1"
+            // Nine rows of 28 already scroll (the limit is written as 40 x 6).
+            maxListHeight: 40 * 6
+            popupSidePadding: 12
+            // The box opens the list, and folds the add/reload menu.
+            onOpening: {
+                console.log("ComboBox clicked")
+                root.menuOpen = false
             }
-
-            // Department names come from the service: plain text.
-            contentItem: Text {
-                objectName: "comboText"
-                leftPadding: 12
-                rightPadding: 28
-                text: departCombo.count > 0 && departCombo.currentIndex >= 0
-                      ? (myDeparts.get(departCombo.currentIndex).name || "") : ""
-                textFormat: Text.PlainText
-                font: departCombo.font
-                elide: Text.ElideRight
-                verticalAlignment: Text.AlignVCenter
-                color: root.darkMode ? "#B4B7BD" : "#333333"
-            }
-
-            indicator: Image {
-                objectName: "comboArrow"
-                x: departCombo.width - width - 12
-                y: (departCombo.height - height) / 2
-                width: 12
-                height: departCombo.height - 8
-                source: root.darkMode ? "qrc:/images/dialer_dark/number_icon24_select_default_dark.png"
-                                      : "qrc:/images/dialer_light/number_icon24_select_default.png"
-                fillMode: Image.PreserveAspectFit
-                smooth: true
-            }
-
-            popup: Popup {
-                objectName: "departPopup"
-                y: 0
-                width: departCombo.width
-                height: contentItem.implicitHeight + 24
-                topPadding: 12
-                bottomPadding: 12
-                leftPadding: 12
-                rightPadding: 12
-                contentItem: ListView {
-                    objectName: "departList"
-                    clip: true
-                    implicitHeight: Math.min(contentHeight, 40 * 6)
-                    model: departCombo.popup.visible ? myDeparts : null
-                    currentIndex: departCombo.highlightedIndex
-                    boundsBehavior: Flickable.StopAtBounds
-                    ScrollIndicator.vertical: ScrollIndicator {}
-                    delegate: departRowDelegate
-                }
-                background: Rectangle {
-                    radius: 15
-                    color: root.darkMode ? "#3F4860" : "#ebebeb"
-                    border.width: 1
-                    border.color: root.darkMode ? "#3B4253" : "#e1e1e1"
-                }
-            }
-
-            // The whole box opens the list, and folds the add/reload menu.
-            MouseArea {
-                anchors.fill: parent
-                onClicked: {
-                    console.log("ComboBox clicked")
-                    departCombo.popup.open()
-                    root.menuOpen = false
-                }
-            }
-        }
-    }
-
-    // A row of the department drop-down.
-    Component {
-        id: departRowDelegate
-        ItemDelegate {
-            id: departRow
-            required property string name
-            required property int index
-            width: ListView.view.width
-            height: 28
-            padding: 0
-            background: Rectangle {
-                color: root.darkMode ? "#3F4860" : "#ebebeb"
-            }
-            contentItem: Text {
-                leftPadding: 0
-                text: departRow.name
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                verticalAlignment: Text.AlignVCenter
-                font.family: "MS Gothic"
-                font.pixelSize: 14
-                color: departRow.index === departCombo.currentIndex
-                       ? (root.darkMode ? "#7367F0" : "#655CD0")
-                       : (root.darkMode ? "#B4B7BD" : "#333333")
-            }
-            onClicked: {
+            onChosen: function(index) {
                 root.comboBoxIdx = index
                 mAddressView.slot_combox_changedValue(index)
-                departCombo.popup.close()
             }
         }
     }
@@ -334,14 +240,11 @@ Rectangle {
         onRetry: mAddressView.slot_reload_click()
     }
 
-    BusyIndicator {
-        objectName: "busyIndicator"
+    LoadSpinner {
         anchors.centerIn: parent
         anchors.verticalCenterOffset: -20
-        visible: root.showprogressBar
-        running: visible
-        palette.text: root.darkMode ? "#B4B7BD" : "#909090"
-        palette.dark: root.darkMode ? "#B4B7BD" : "#909090"
+        active: root.showprogressBar
+        dark: root.darkMode
     }
 
     // The function button unfolds the add and reload buttons.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-// Loaded as "qrc:<file>", the screen finds its components (PlainComboBox)
+// Loaded as "qrc:<file>", the screen finds its components (DropDown)
 // at the resource root.
 import "qrc:/"
 
@@ -20,7 +20,6 @@ Rectangle {
     property int heightunit: 24
     readonly property color headerColor: darkMode ? "#B4B7BD" : "#999999"
     readonly property color sectionColor: darkMode ? "#283046" : "#FBFBFB"
-    readonly property color fieldColor: darkMode ? "#3F4860" : "#ebebeb"
     readonly property color fieldBorder: darkMode ? "#3B4253" : "#e1e1e1"
     color: darkMode ? "#283046" : "#fbfbfb"
 
@@ -211,114 +210,23 @@ Rectangle {
                 height: 36
                 color: root.sectionColor
 
-                PlainComboBox {
-                    id: combo
+                DropDown {
                     objectName: section.comboName
                     x: 12
                     y: 0
                     width: parent.width - 24
                     height: parent.height - 4
                     model: section.devices
-                    textRole: "name"
-                    currentIndex: section.current
-                    font.family: "MS Gothic"
+                    darkMode: root.darkMode
+                    current: section.current
+                    rowHeight: root.bfontsize
                     font.pixelSize: 15
-
-                    background: Rectangle {
-                        radius: combo.height / 2
-                        color: root.fieldColor
-                        border.width: 1
-                        border.color: root.fieldBorder
-                    }
-                    contentItem: Text {
-                        leftPadding: 12
-                        rightPadding: 12
-                        text: combo.currentIndex < 0 || !section.devices ? ""
-                                                                          : section.devices.get(combo.currentIndex).name
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        verticalAlignment: Text.AlignVCenter
-                        font.family: "MS Gothic"
-                        font.pixelSize: 15
-                        color: root.darkMode ? "#B4B7BD" : "#000000"
-                    }
-                    indicator: Item {
-                        width: 12
-                        height: combo.height - 8
-                        anchors.right: combo.right
-                        anchors.rightMargin: 12
-                        anchors.verticalCenter: combo.verticalCenter
-                        Image {
-                            anchors.centerIn: parent
-                            width: Math.min(parent.width, parent.height)
-                            height: width
-                            fillMode: Image.PreserveAspectFit
-                            source: root.darkMode ? "images/dialer_dark/number_icon24_select_default_dark.png"
-                                                  : "images/dialer_light/number_icon24_select_default.png"
-                        }
-                    }
-                    popup: Popup {
-                        y: 0
-                        width: combo.width
-                        implicitHeight: contentItem.implicitHeight + 24
-                        // The rows are the page's own list of the same model:
-                        // plain text, the current row in the title colour.
-                        contentItem: ListView {
-                            clip: true
-                            implicitHeight: contentHeight
-                            model: combo.popup.visible ? section.devices : null
-                            currentIndex: combo.highlightedIndex
-                            ScrollIndicator.vertical: ScrollIndicator {}
-                            delegate: PopupRow {
-                                currentRow: combo.currentIndex
-                                onChosen: function(index) {
-                                    section.picked(index)
-                                    combo.popup.close()
-                                }
-                            }
-                        }
-                        background: Rectangle {
-                            radius: 15
-                            color: root.fieldColor
-                            border.width: 1
-                            border.color: root.fieldBorder
-                        }
-                    }
+                    textRightPadding: 12
+                    textColor: root.darkMode ? "#B4B7BD" : "#000000"
+                    rowTextColor: root.darkMode ? "#FFFFFF" : "#000000"
+                    onChosen: function(index) { section.picked(index) }
                 }
             }
-        }
-    }
-
-    // One row of a drop-down's list: plain text, the current row in the
-    // title colour.
-    component PopupRow: Item {
-        id: row
-        required property int index
-        required property string name
-        property int currentRow: -1
-        signal chosen(int index)
-        width: ListView.view ? ListView.view.width : 0
-        height: root.bfontsize
-        Rectangle {
-            anchors.fill: parent
-            color: root.fieldColor
-        }
-        Text {
-            width: parent.width
-            anchors.left: parent.left
-            anchors.leftMargin: 0
-            anchors.verticalCenter: parent.verticalCenter
-            text: row.name
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            font.family: "MS Gothic"
-            font.pixelSize: 15
-            color: row.index === row.currentRow ? (root.darkMode ? "#7367f0" : "#655CD0")
-                                                : (root.darkMode ? "#FFFFFF" : "#000000")
-        }
-        MouseArea {
-            anchors.fill: parent
-            onClicked: row.chosen(row.index)
         }
     }
 }

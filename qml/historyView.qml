@@ -2,7 +2,6 @@ import QtQuick
 // Loaded as "qrc:<file>", the screen has no folder to find its components
 // (RetryButton, StatusDot, ...) in: they come from the resource root.
 import "qrc:/"
-import QtQuick.Controls
 
 // The call history under date headers. Scrolling near the end asks for the
 // next page. Every text from the service is plain text.
@@ -194,13 +193,10 @@ Rectangle {
         onRetry: mHistoryView.slot_reload_click()
     }
 
-    BusyIndicator {
-        objectName: "busyIndicator"
+    LoadSpinner {
         anchors.centerIn: parent
         anchors.verticalCenterOffset: -20
-        visible: root.showprogressBar
-        running: visible
-        palette.text: root.darkMode ? "#B4B7BD" : "#909090"
-        palette.dark: root.darkMode ? "#B4B7BD" : "#909090"
+        active: root.showprogressBar
+        dark: root.darkMode
     }
 }

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 // Loaded as "qrc:<file>", the screen has no folder to find its components
-// (PressArea, PlainComboBox, ...) in: they come from the resource root.
+// (PressArea, DropDown, ...) in: they come from the resource root.
 import "qrc:/"
 
 // The presence picker: statuses, then the durations of one status, with
@@ -283,6 +283,8 @@ Rectangle {
                         id: custom_time_rect
                         objectName: "custom_time_rect"
                         readonly property real p: width
+                        // The unit box's row: 分, 時間 or 日.
+                        property int unitIndex: 0
                         color: root.rowColor
 
                         Rectangle {
@@ -312,8 +314,8 @@ Rectangle {
                                 color: root.textColor
                                 selectionColor: root.accentColor
                                 onTextChanged: {
-                                        root.custom_time = text
-                                    mOnlineStatusView.slot_update_custom_time(text, custom_time_combo.displayText)
+                                    root.custom_time = text
+                                    mOnlineStatusView.slot_update_custom_time(text, custom_time_combo.shownText)
                                 }
                                 Text {
                                     anchors.left: parent.left
@@ -327,7 +329,7 @@ Rectangle {
                             }
                         }
 
-                        PlainComboBox {
+                        DropDown {
                             id: custom_time_combo
                             objectName: "custom_time_combo"
                             width: custom_time_rect.p < 200 ? custom_time_rect.p / 2 - 10 : 100
@@ -335,85 +337,15 @@ Rectangle {
                             height: 30
                             anchors.verticalCenter: parent.verticalCenter
                             model: ["分", "時間", "日"]
-                            currentIndex: 0
-                            font.family: "MS Gothic"
-                            font.pixelSize: 14
-                            onActivated: mOnlineStatusView.slot_update_custom_time(custom_time_ti.text, displayText)
-
-                            background: Rectangle {
-                                color: root.fieldColor
-                                border.width: 1
-                                border.color: root.lineColor
-                            }
-                            contentItem: Text {
-                                leftPadding: 12
-                                text: custom_time_combo.displayText
-                                textFormat: Text.PlainText
-                                font: custom_time_combo.font
-                                elide: Text.ElideRight
-                                verticalAlignment: Text.AlignVCenter
-                                color: root.textColor
-                            }
-                            indicator: Item {
-                                objectName: "unitIndicator"
-                                width: 12
-                                height: custom_time_combo.height - 8
-                                x: custom_time_combo.width - width - 12
-                                y: (custom_time_combo.height - height) / 2
-                                Image {
-                                    readonly property real side: Math.min(parent.width, parent.height)
-                                    width: side
-                                    height: side
-                                    anchors.centerIn: parent
-                                    fillMode: Image.PreserveAspectFit
-                                    smooth: true
-                                    mipmap: true
-                                    source: root.darkMode ? "images/dialer_dark/number_icon24_select_default_dark.png"
-                                                          : "images/dialer_light/number_icon24_select_default.png"
-                                }
-                            }
-                            delegate: ItemDelegate {
-                                id: unitEntry
-                                required property int index
-                                required property var modelData
-                                objectName: "unitEntry" + index
-                                width: custom_time_combo.width
-                                height: 28
-                                padding: 0
-                                highlighted: custom_time_combo.highlightedIndex === index
-                                background: Rectangle {
-                                    color: root.fieldColor
-                                }
-                                contentItem: Text {
-                                    text: unitEntry.modelData
-                                    textFormat: Text.PlainText
-                                    elide: Text.ElideRight
-                                    verticalAlignment: Text.AlignVCenter
-                                    font.family: "MS Gothic"
-                                    font.pixelSize: 14
-                                    color: custom_time_combo.currentIndex === unitEntry.index ? root.accentColor
-                                                                                              : root.textColor
-                                }
-                            }
-                            popup: Popup {
-                                objectName: "unitPopup"
-                                y: 0
-                                width: custom_time_combo.width
-                                implicitHeight: contentItem.implicitHeight + 24
-                                padding: 1
-                                background: Rectangle {
-                                    color: root.fieldColor
-                                    border.width: 1
-                                    border.color: root.lineColor
-                                }
-                                contentItem: ListView {
-                                    clip: true
-                                    implicitHeight: contentHeight
-                                    // Entries exist only while the list is open.
-                                    model: custom_time_combo.popup.visible ? custom_time_combo.delegateModel : null // qmllint disable type
-                                    currentIndex: custom_time_combo.highlightedIndex
-                                    ScrollIndicator.vertical: ScrollIndicator {}
-                                }
+                            textRole: ""
+                            darkMode: root.darkMode
+                            current: custom_time_rect.unitIndex
+                            boxRadius: 0
+                            popupRadius: 0
+                            textRightPadding: 12
+                            onChosen: function(index) {
+                                custom_time_rect.unitIndex = index
+                                mOnlineStatusView.slot_update_custom_time(custom_time_ti.text, custom_time_combo.textAt(index))
                             }
                         }
                     }

@@ -4,7 +4,8 @@ import QtQuick
 import "qrc:/"
 
 // Registration state on the left (a click refreshes it), presence pill on
-// the right (a click opens the picker).
+// the right (a click opens the picker). Text sizes are the macOS ones, where
+// a point is a pixel: in points here, a status name would not fit its pill.
 Rectangle {
     id: root
     width: 400
@@ -56,7 +57,7 @@ Rectangle {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         font.family: "MS Gothic"
-        font.pointSize: root.isMacOS ? 15 : 13
+        font.pixelSize: root.isMacOS ? 15 : 13
         color: root.darkMode ? "#B4B7BD" : "#1D1D1D"
         PressArea {
             anchors.fill: parent
@@ -90,7 +91,7 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             font.family: "MS Gothic"
-            font.pointSize: root.isMacOS ? 15 : 12
+            font.pixelSize: root.isMacOS ? 15 : 12
             color: root.darkMode ? "#B4B7BD" : "#999999"
         }
         Image {

@@ -144,7 +144,7 @@ Rectangle {
             }
         }
 
-        PlainComboBox {
+        DropDown {
             id: myComboBox
             objectName: "myComboBox"
             x: 8
@@ -152,88 +152,11 @@ Rectangle {
             width: parent.width - 16
             height: 30
             model: myDeparts
-            textRole: "name"
-            currentIndex: root.comboBoxIdx
+            darkMode: root.darkMode
+            current: root.comboBoxIdx
             enabled: root.comboBoxIdx !== -1
-            font.family: "MS Gothic"
-            font.pixelSize: 14
-
-            background: Rectangle {
-                radius: 15
-                border.width: 1
-                border.color: root.fieldBorder
-                color: root.fieldColor
-            }
-            contentItem: Text {
-                leftPadding: 12
-                verticalAlignment: Text.AlignVCenter
-                // count: the rows are rebuilt under the same index after each fetch.
-                text: myComboBox.count > 0 ? (myDeparts.get(myComboBox.currentIndex).name || "") : ""
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font: myComboBox.font
-                color: root.textColor
-            }
-            indicator: Item {
-                x: myComboBox.width - width - 12
-                width: 12
-                height: myComboBox.height - 8
-                anchors.verticalCenter: parent.verticalCenter
-                Image {
-                    anchors.centerIn: parent
-                    width: Math.min(parent.width, parent.height)
-                    height: width
-                    fillMode: Image.PreserveAspectFit
-                    smooth: true
-                    mipmap: true
-                    source: root.image("dialer", "number_icon24_select_default", "number_icon24_select_default_dark")
-                }
-            }
-            delegate: ItemDelegate {
-                id: departRow
-                required property string name
-                required property int index
-                width: myComboBox.width
-                height: 28
-                padding: 0
-                background: Rectangle {
-                    color: root.fieldColor
-                }
-                contentItem: Text {
-                    text: departRow.name
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    verticalAlignment: Text.AlignVCenter
-                    font: myComboBox.font
-                    color: myComboBox.currentIndex === departRow.index ? (root.darkMode ? "#7367f0" : "#655CD0")
-                                                                         : root.textColor
-                }
-            }
-            // Opens over the box; 12 above and below the list.
-            popup: Popup {
-                y: 0
-                width: myComboBox.width
-                topPadding: 12
-                bottomPadding: 12
-                leftPadding: 0
-                rightPadding: 0
-                background: Rectangle {
-                    radius: 15
-                    border.width: 1
-                    border.color: root.fieldBorder
-                    color: root.fieldColor
-                }
-                contentItem: ListView {
-                    clip: true
-                    implicitHeight: Math.min(contentHeight, 240)
-                    // Rows exist only while the list is open. (The linter has no
-                    // type for delegateModel on this platform.)
-                    model: myComboBox.popup.visible ? myComboBox.delegateModel : null // qmllint disable type
-                    currentIndex: myComboBox.highlightedIndex
-                    ScrollIndicator.vertical: ScrollIndicator {}
-                }
-            }
-            onActivated: function(index) {
+            maxListHeight: 240
+            onChosen: function(index) {
                 root.comboBoxIdx = index
                 mTransferAddressView.slot_combox_changedValue(index)
             }

@@ -125,6 +125,8 @@ public:
     void registration();
     void refresh_registers();
     LinphoneAccount* get_default_account();
+    // The registration state last reported (1 to 4), 0 before the first
+    // report: a screen built after a report still shows it.
     int get_registration_state();
     QString get_user_id();
 
@@ -279,6 +281,8 @@ private:
     void wake();
     void waitForWork();
     void reportRegistration(int state, const QString& why);
+    // Keeps `state` as the last reported one and reports it.
+    void emitRegistrationState(int state);
     void onRegistrationState(LinphoneProxyConfig* cfg, LinphoneRegistrationState state, const char* message);
     void retireAccounts();
     void settleRetiring();
@@ -345,6 +349,7 @@ private:
     QList<Retiring> m_retiring;
     bool m_registrationPending = false;
     bool m_retiredAny = false;
+    std::atomic<int> m_registrationState{0}; // the last reported, 0 for none yet
     std::atomic<int> phoneRunAble{1};
     QString lastPhoneNumber;
     LinphoneAddress* blindTransferTarget = nullptr; // one reference, until the transfer is tried

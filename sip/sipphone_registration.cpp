@@ -143,7 +143,7 @@ void SipPhone::redo_registration()
     if (!m_coreStarted || accounts().value("ai_account_login") == QLatin1String("true"))
         registration();
     else if (cleared)
-        emit signal_registration_state(LinphoneRegistrationCleared, accounts().value("ai_account_name"));
+        emitRegistrationState(LinphoneRegistrationCleared);
 }
 
 // Every account of the core starts on its way out; from now on the status
@@ -209,6 +209,14 @@ void SipPhone::reportRegistration(int state, const QString& why)
 {
     // `why` may quote the account values the service sent.
     MainWindow::log("[SipPhone] registration: " + Utility::logSafe(why), 2);
+    emitRegistrationState(state);
+}
+
+void SipPhone::emitRegistrationState(int state)
+{
+    // Kept before it is sent: a receiver that connects and then reads the
+    // state misses no report.
+    m_registrationState = state;
     emit signal_registration_state(state, accounts().value("ai_account_name"));
 }
 
@@ -231,10 +239,7 @@ LinphoneAccount* SipPhone::get_default_account()
 
 int SipPhone::get_registration_state()
 {
-    if (!coreReady())
-        return LinphoneRegistrationCleared;
-    Guard guard(m_coreLock);
-    return proxyConfig ? linphone_proxy_config_get_state(proxyConfig) : LinphoneRegistrationCleared;
+    return m_registrationState;
 }
 
 QString SipPhone::get_user_id()
@@ -255,7 +260,7 @@ void SipPhone::onRegistrationState(LinphoneProxyConfig* cfg, LinphoneRegistratio
     // Only the account registered now speaks for the status: the late answer
     // to a replaced account's unregistration must not overwrite it.
     if (state >= LinphoneRegistrationProgress && state <= LinphoneRegistrationFailed && cfg == proxyConfig)
-        emit signal_registration_state(int(state), accounts().value("ai_account_name"));
+        emitRegistrationState(int(state));
     MainWindow::log("[registration_state_changed] " + Utility::logSafe(fromLibrary(message)), 1);
 }
 

@@ -287,6 +287,29 @@ private Q_SLOTS:
         QCOMPARE(ids(s.view->contacts()), kAllIds);
     }
 
+    // A fetch from elsewhere (the transfer picker's) that no longer lists the
+    // chosen department: the box and the list agree on the whole directory.
+    void departmentGoneShowsAll()
+    {
+        Screen s;
+        s.serve(company());
+        QVERIFY(s.open());
+        s.view->slot_combox_changedValue(5); // "  営業"
+        QCOMPARE(ids(s.view->contacts()), QList<int>{7});
+        QJsonArray without = company();
+        without.removeAt(6); // 伊藤, the only one in 営業
+        s.serve(without);
+        s.fx.store().fetchAddressContact_status = 0;
+        s.fx.store().getAddressContactList(1);
+        QVERIFY(TestEnv::waitFor([&] { return s.fx.store().fetchAddressContact_status == 2; }, 10000));
+        QCOMPARE(s.root("comboBoxIdx").toInt(), 0);
+        QQuickItem* combo = item(s.view.get(), "departCombo");
+        QCOMPARE(combo->property("contentItem").value<QQuickItem*>()->property("text").toString(), QStringLiteral("全て"));
+        QList<int> all = kAllIds;
+        all.removeAll(7);
+        QCOMPARE(ids(s.view->contacts()), all);
+    }
+
     // Department names are text in the filter's drop-down too: markup shows
     // as written, and an image named in it is never fetched.
     void departmentNamesStayText()
@@ -300,7 +323,7 @@ private Q_SLOTS:
         QVERIFY(s.open());
         QObject* combo = s.view->rootObject()->findChild<QObject*>("departCombo");
         QVERIFY(combo);
-        combo->setProperty("currentIndex", 3);
+        s.view->rootObject()->setProperty("comboBoxIdx", 3);
         auto* popup = combo->property("popup").value<QObject*>();
         QVERIFY(popup);
         QMetaObject::invokeMethod(popup, "open");
@@ -401,8 +424,8 @@ private Q_SLOTS:
 
         const QRect combo = rectIn(item(s.view.get(), "departCombo"));
         expectAt(shot, {combo.center().x() + 30, combo.center().y()}, c("#3F4860", "#ebebeb"), "combo");
-        QVERIFY(inkedPixels(shot, rectIn(item(s.view.get(), "comboText")), c("#B4B7BD", "#333333"), 40) > 10);
-        const QRect arrow = rectIn(item(s.view.get(), "comboArrow"));
+        QVERIFY(inkedPixels(shot, rectIn(item(s.view.get(), "departComboText")), c("#B4B7BD", "#333333"), 40) > 10);
+        const QRect arrow = rectIn(item(s.view.get(), "departComboIndicator"));
         QCOMPARE(arrow.right(), combo.right() - 12);
         QCOMPARE(arrow.width(), 12);
         QVERIFY(inkedPixels(shot, arrow, c("#B4B7BD", "#333333"), 60) > 5);
@@ -435,9 +458,11 @@ private Q_SLOTS:
         }
         QCOMPARE(images, 5);
 
+        // A new spinner for every load: none while nothing loads.
+        QTRY_VERIFY(!item(s.view.get(), "progressBar")); // the load's spinner goes
         s.view->rootObject()->setProperty("showprogressBar", true);
-        QQuickItem* busy = item(s.view.get(), "busyIndicator");
-        QVERIFY(busy->isVisible() && busy->property("running").toBool());
+        QQuickItem* busy = item(s.view.get(), "progressBar");
+        QVERIFY(busy && busy->isVisible() && busy->property("running").toBool());
         QCOMPARE(rectIn(busy).center(), QPoint(135, 220) - QPoint(1, 1));
         const QColor ink = busy->property("palette").value<QObject*>()->property("text").value<QColor>();
         QCOMPARE(ink, c("#B4B7BD", "#909090"));
@@ -471,7 +496,7 @@ private Q_SLOTS:
         QVERIFY(AccountFixture::debugLines().mid(before).join('\n').contains("ComboBox clicked"));
         QObject* popup = item(v, "departCombo")->property("popup").value<QObject*>();
         QVERIFY(TestEnv::waitFor([popup] { return popup->property("opened").toBool(); }, 5000));
-        QQuickItem* list = item(v, "departList");
+        QQuickItem* list = item(v, "departComboList");
         QVERIFY(list);
         QCOMPARE(popup->property("y").toReal(), 0.0);
         QCOMPARE(popup->property("height").toReal(), 6 * 28 + 24.0);
@@ -519,7 +544,7 @@ private Q_SLOTS:
         click(s.view.get(), item(s.view.get(), "departCombo"));
         QObject* popup = item(s.view.get(), "departCombo")->property("popup").value<QObject*>();
         QVERIFY(TestEnv::waitFor([popup] { return popup->property("opened").toBool(); }, 5000));
-        QQuickItem* list = item(s.view.get(), "departList");
+        QQuickItem* list = item(s.view.get(), "departComboList");
         QTRY_COMPARE_WITH_TIMEOUT(popup->property("height").toReal(), height, 5000);
         QCOMPARE(list->property("contentHeight").toReal() > list->height(), scrolls);
     }

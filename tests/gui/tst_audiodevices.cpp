@@ -191,6 +191,75 @@ private Q_SLOTS:
                  refused);
     }
 
+    // A device is stored and applied however the user chooses it: Down on
+    // the closed box, arrows and Return in the open pop-up, or a click on a
+    // row of the pop-up. The box shows it.
+    void deviceChosenAsAUserDoes_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("device");
+        QTest::newRow("speaker, Down on the box") << "playback_comboBox" << "down" << "playback" << 1
+                                                  << "Built-in Speaker";
+        QTest::newRow("ring device, arrows and Return in the pop-up")
+            << "ring_comboBox" << "keys" << "ringback" << 2 << "USB Headset";
+        QTest::newRow("microphone, a row of the pop-up clicked")
+            << "capture_comboBox" << "click" << "capture" << 2 << "USB Headset Mic";
+    }
+
+    void deviceChosenAsAUserDoes()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, way);
+        QFETCH(QString, key);
+        QFETCH(int, row);
+        QFETCH(QString, device);
+        TestEnv::freshStore();
+        MainWindow w(m_logger.get());
+        Machine machine;
+        AudioSettingView page;
+        page.setDeviceSource(machine.source());
+        page.viewWillAppear();
+        page.show();
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QSignalSpy announced(&w, &MainWindow::signal_update_audio_device);
+        const int applied = engineReinitialisations();
+        QQuickItem* combo = item(&page, box);
+        QCOMPARE(combo->property("currentIndex").toInt(), 0);
+        auto* popup = combo->property("popup").value<QObject*>();
+
+        if (way == "down") {
+            combo->forceActiveFocus();
+            QTest::keyClick(&page, Qt::Key_Down);
+        } else {
+            click(&page, combo);
+            QVERIFY(TestEnv::waitFor([popup] { return popup->property("opened").toBool(); }, 5000));
+            if (way == "keys") {
+                for (int i = 0; i < row; ++i)
+                    QTest::keyClick(&page, Qt::Key_Down);
+                QTest::keyClick(&page, Qt::Key_Return);
+            } else {
+                QTRY_VERIFY(item(&page, box + "Row" + QString::number(row)));
+                click(&page, item(&page, box + "Row" + QString::number(row)));
+            }
+            QVERIFY(TestEnv::waitFor([popup] { return !popup->property("visible").toBool(); }, 5000));
+        }
+
+        const Settings d = w.getSettingData()->get_devices();
+        QCOMPARE(d.value("prefer_" + key), device);
+        QCOMPARE(d.value(key), device);
+        QCOMPARE(announced.count(), 1);
+        QVERIFY(engineReinitialisations() > applied);
+        QCOMPARE(combo->property("currentIndex").toInt(), row);
+        QCOMPARE(combo->property("contentItem").value<QQuickItem*>()->property("text").toString(), device);
+        // Shown again, the page picks the stored device.
+        page.viewWillAppear();
+        QCOMPARE(combo->property("contentItem").value<QQuickItem*>()->property("text").toString(), device);
+    }
+
     void pageAsDrawn_data()
     {
         QTest::addColumn<bool>("dark");

@@ -256,9 +256,10 @@ private Q_SLOTS:
         QCOMPARE(rectIn(add).size(), QSize(20, 20));
         QVERIFY(inkedPixels(shot, rectIn(add), QColor("#28C76F"), 30) > 50);
 
+        QTRY_VERIFY(!item(v, "progressBar")); // the load's spinner goes
         s.view->rootObject()->setProperty("showprogressBar", true);
-        QQuickItem* busy = item(v, "busyIndicator");
-        QVERIFY(busy->isVisible() && busy->property("running").toBool());
+        QQuickItem* busy = item(v, "progressBar");
+        QVERIFY(busy && busy->isVisible() && busy->property("running").toBool());
         QCOMPARE(busy->property("palette").value<QObject*>()->property("text").value<QColor>(), c("#B4B7BD", "#909090"));
         qunsetenv("VAVEZIZ_APPEARANCE");
     }

@@ -17,13 +17,16 @@
 #include "views/presence/audiosettingview.h"
 #include "views/presence/onlinestatusview.h"
 #include "views/presence/settingview.h"
+#include "views/directory/transfereaddressview.h"
 #include "views/presence/statusbar.h"
 #include "views/signin/termsview.h"
+#include "sip/sipphone.h"
 
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTimer>
 
 using namespace ScreenTest;
 
@@ -34,6 +37,7 @@ const bool s_shareContexts = (QCoreApplication::setAttribute(Qt::AA_ShareOpenGLC
 using Settings = QMap<QString, QString>;
 const QString kHistory = AccountServer::api("callHistory");
 const QString kDirectory = AccountServer::api("getDirectories");
+const QString kPresence = AccountServer::api("staffOfflineStatus");
 
 // A splitter's own state: `sizes` panes in `orientation`, as it saves them.
 QByteArray splitterState(const QList<int>& sizes, Qt::Orientation orientation = Qt::Horizontal)
@@ -118,6 +122,8 @@ private Q_SLOTS:
     void cleanup()
     {
         m_main.reset();
+        m_server->clearRoutes();
+        serveSignedInAccount(*m_server);
         m_server->clearRequests();
         qunsetenv("VAVEZIZ_APPEARANCE");
     }
@@ -425,6 +431,163 @@ private Q_SLOTS:
         QCOMPARE(tab->scale(), 1.0);
         QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, at + QPoint(3, 1));
         QCOMPARE(m_main->getCureMainPage(), 1);
+    }
+
+    // The transfer picker fetches the directory again during a call: the
+    // directory list is rebuilt, but its selected entry's page opens only
+    // beside the directory list. The same for the call history reloaded by a
+    // link while the directory is shown.
+    void refreshLeavesAnotherTabsPane()
+    {
+        resetStore();
+        MainFrame* f = start();
+        QVERIFY(f);
+        f->addressView()->slot_didselect_row_at(11, QStringLiteral("山田太郎"), true);
+        QCOMPARE(f->splitter()->widget(1), f->addressDetailView());
+        m_main->change_to_historyView();
+        QTRY_COMPARE(f->historyView()->history()->rowCount(), 1);
+        f->historyView()->slot_didselect_row_at(0);
+        QCOMPARE(f->splitter()->widget(1), f->historyDetailView());
+        QVERIFY(m_server->waitForRequests("/api/mobile/callHistory/70", 1, 15000));
+
+        SettingData* store = m_main->getSettingData();
+        store->fetchAddressContact_status = 0;
+        TransfereAddressView picker(nullptr, store);
+        picker.viewWillAppear();
+        QVERIFY(m_server->waitForRequests(kDirectory, 2, 10000));
+        QVERIFY(TestEnv::waitFor([&] { return store->fetchAddressContact_status == 2; }, 10000));
+        QCOMPARE(picker.contacts()->rowCount(), 2);
+        QCOMPARE(f->addressView()->contacts()->rowCount(), 2);
+        QCOMPARE(f->splitter()->widget(1), f->historyDetailView());
+        QCOMPARE(m_server->requests("/api/mobile/staff/11").size(), 1);
+
+        // Back on the directory its entry shows again; a history reload then
+        // leaves it there.
+        m_main->change_to_addressView();
+        QCOMPARE(f->splitter()->widget(1), f->addressDetailView());
+        const qsizetype historyFetches = m_server->requests(kHistory).size();
+        emit m_main->signal_reload_history();
+        QVERIFY(m_server->waitForRequests(kHistory, int(historyFetches) + 1, 10000));
+        QVERIFY(TestEnv::waitFor([&] { return store->fetchHistory_status == 2; }, 10000));
+        QCOMPARE(f->historyView()->history()->rowCount(), 1);
+        QCOMPARE(f->splitter()->widget(1), f->addressDetailView());
+    }
+
+    // A department chosen in the drop-down stays shown, and the list stays
+    // filtered by it, when the rows are rebuilt: back from another tab, and
+    // after the transfer picker's fetch.
+    void departmentBoxKeepsItsChoice()
+    {
+        resetStore();
+        MainFrame* f = start();
+        QVERIFY(f);
+        AddressView* v = f->addressView();
+        QQuickItem* combo = item(v, "departCombo");
+        click(v, combo);
+        QObject* popup = combo->property("popup").value<QObject*>();
+        QVERIFY(TestEnv::waitFor([popup] { return popup->property("opened").toBool(); }, 5000));
+        QTRY_VERIFY(item(v, "departComboRow3") && item(v, "departComboRow3")->height() == 28);
+        click(v, item(v, "departComboRow3")); // "  営業部"
+        QVERIFY(TestEnv::waitFor([popup] { return !popup->property("visible").toBool(); }, 5000));
+        const auto shown = [&] {
+            return combo->property("currentIndex").toInt() == 3 &&
+                   combo->property("contentItem").value<QQuickItem*>()->property("text").toString() ==
+                       QStringLiteral("  営業部") &&
+                   ids(v->contacts()) == QList<int>{11};
+        };
+        QVERIFY(shown());
+
+        ControlView* bar = f->controlView();
+        click(bar, item(bar, "tab1"));
+        click(bar, item(bar, "tab0"));
+        QCOMPARE(m_main->getCureMainPage(), 0);
+        QVERIFY(shown());
+        QTest::qWait(50);
+        const QImage shot = v->grabFramebuffer();
+        keep(shot, "directory-department-kept");
+        QVERIFY(inkedPixels(shot, rectIn(combo), QColor("#333333"), 40) > 20);
+
+        SettingData* store = m_main->getSettingData();
+        store->fetchAddressContact_status = 0;
+        TransfereAddressView picker(nullptr, store);
+        picker.viewWillAppear();
+        QVERIFY(m_server->waitForRequests(kDirectory, 2, 10000));
+        QVERIFY(TestEnv::waitFor([&] { return store->fetchAddressContact_status == 2; }, 10000));
+        QVERIFY(shown());
+    }
+
+    // The presence watch belongs to the account: an ended status of the
+    // account that signed out is never cleared for the next one, even when
+    // the next one's presence cannot be read.
+    void expiryEndsWithTheAccount()
+    {
+        m_server->on("GET", kPresence,
+                     FixtureReply::envelope(true, "",
+                                            QJsonObject{{"name", "会議中"},
+                                                        {"start_at", "2024-05-01 10:00:00"},
+                                                        {"end_at", QDateTime::currentDateTime().addSecs(-120).toString(
+                                                                       "yyyy-MM-dd hh:mm:ss")}}));
+        resetStore();
+        MainFrame* f = start();
+        QVERIFY(f);
+        StatusBar* bar = f->statusBar();
+        QTRY_COMPARE(prop(bar, "statusString").toString(), QStringLiteral("会議中"));
+        QVERIFY(bar->findChild<QTimer*>("expiryTimer"));
+
+        m_main->handleLogout();
+        m_main->setupViews();
+        QCOMPARE(currentScreenClass(*m_main), QStringLiteral("LoginView"));
+        QCOMPARE(prop(bar, "statusString").toString(), QStringLiteral("着信可"));
+
+        m_server->on("GET", kPresence, FixtureReply::raw(500, "busy"));
+        Settings other = signedIn();
+        other["ai_account_email"] = "other@example.jp";
+        other["ai_cookie"] = "session=other;";
+        m_main->getSettingData()->save_accounts(other);
+        m_main->setupViews();
+        QVERIFY(m_server->waitForRequests(kPresence, 2, 10000));
+        QCOMPARE(prop(bar, "statusString").toString(), QStringLiteral("着信可"));
+        // The first account's check, had it outlived it, would come now.
+        bar->slot_ontimer_fired();
+        if (QTimer* timer = bar->findChild<QTimer*>("expiryTimer"))
+            timer->start(1);
+        QTest::qWait(300);
+        for (const FixtureRequest& r : m_server->requests(kPresence))
+            QCOMPARE(r.method, QByteArray("GET"));
+    }
+
+    // A registration failure the engine reports before the main frame is
+    // built (here at the first sign-in) shows once the frame is there.
+    void registrationFailureBeforeTheFrame()
+    {
+        Settings a = signedIn();
+        a["ai_account_login"] = "false";
+        a["ai_account_name"] = "山田 太郎";
+        a["ai_sip_server_addr"] = "127.0.0.1";
+        a["ai_sip_port_number"] = "70000";
+        a["ai_sip_account_name"] = "alice";
+        a["ai_sip_account_pw"] = "secret";
+        TestEnv::freshStore(a);
+        m_main = std::make_unique<MainWindow>(m_logger.get());
+        QCOMPARE(currentScreenClass(*m_main), QStringLiteral("LoginView"));
+        QVERIFY(!m_main->findChild<MainFrame*>());
+        SipPhone* phone = SipPhone::existingInstance();
+        QVERIFY(phone);
+        QSignalSpy reported(phone, &SipPhone::signal_registration_state);
+
+        // Signed in as the login screen does it: the flag, the engine's task,
+        // the frame; the engine has answered before the frame is built.
+        QMap<QString, QString> accounts = m_main->getSettingData()->get_accounts();
+        accounts["ai_account_login"] = "true";
+        m_main->getSettingData()->save_accounts(accounts);
+        phone->set_redo_registration_task();
+        QVERIFY(TestEnv::waitFor([&] { return !reported.isEmpty(); }, 10000));
+        QCOMPARE(reported.last().at(0).toInt(), 4);
+        m_main->setupViews();
+        MainFrame* f = m_main->findChild<MainFrame*>();
+        QVERIFY(f);
+        QCOMPARE(prop(f->statusBar(), "registerString").toString(), QStringLiteral("山田 太郎接続に失敗しました"));
+        QCOMPARE(prop(f->statusBar(), "registerMode").toInt(), 4);
     }
 
     // Signing out from the settings page leaves nothing of the account in

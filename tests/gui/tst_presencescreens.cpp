@@ -1,3 +1,4 @@
+#include "app/utility.h"
 #include "screentest.h"
 #include "settings/settingdata.h"
 #include "support/accountfixture.h"
@@ -7,6 +8,7 @@
 
 #include <QCursor>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QProcess>
 #include <QTimer>
@@ -189,6 +191,7 @@ private Q_SLOTS:
             addTypedStatusAndWait(qEnvironmentVariable("VAVEZIZ_PICKER_CHILD"));
         AccountFixture::pki();
         withoutEngine();
+        QVERIFY(TestEnv::useLogger());
     }
 
     void registrationText_data()
@@ -243,30 +246,39 @@ private Q_SLOTS:
     }
 
     // A busy status whose end has passed is cleared on the server at the
-    // next check; the server's answer brings "着信可" back.
+    // next check; the server's answer brings "着信可" back. A status whose
+    // end is missing or unreadable is kept as the server holds it, and said
+    // so in the log: nothing says it is over.
     void expiryClearsOnServer_data()
     {
         QTest::addColumn<QString>("end");
         QTest::addColumn<bool>("cleared");
-        QTest::newRow("ended") << endIn(-120) << true;
-        QTest::newRow("still running") << endIn(3600) << false;
-        QTest::newRow("no end time") << "" << true;
-        QTest::newRow("unreadable end time") << "tomorrow" << true;
+        QTest::addColumn<bool>("watched");
+        QTest::newRow("ended") << endIn(-120) << true << true;
+        QTest::newRow("still running") << endIn(3600) << false << true;
+        QTest::newRow("no end time") << "" << false << false;
+        QTest::newRow("unreadable end time") << "tomorrow\n" << false << false;
     }
 
     void expiryClearsOnServer()
     {
         QFETCH(QString, end);
         QFETCH(bool, cleared);
+        QFETCH(bool, watched);
         Presence p;
         StatusBar bar(nullptr, &p.fx.store());
         p.setStatus("会議中", end);
         bar.slot_onlinestatus_update();
+        QCOMPARE(bar.findChild<QTimer*>("expiryTimer") != nullptr, watched);
         bar.slot_ontimer_fired();
         if (!cleared) {
             QTest::qWait(100);
             QVERIFY(p.sent().isEmpty());
-            QVERIFY(bar.findChild<QTimer*>("expiryTimer"));
+            QCOMPARE(bar.findChild<QTimer*>("expiryTimer") != nullptr, watched);
+            QCOMPARE(prop(&bar, "statusString").toString(), QStringLiteral("会議中"));
+            QCOMPARE(TestEnv::readLog().contains("[StatusBar] status kept, its end time is unreadable: \"" +
+                                                 Utility::logSafe(end) + "\""),
+                     !watched);
             return;
         }
         QVERIFY(p.fx.server().waitForRequests(kPresence, 1, 5000));
@@ -275,6 +287,28 @@ private Q_SLOTS:
         QCOMPARE(prop(&bar, "statusMode").toInt(), 0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!bar.findChild<QTimer*>("expiryTimer"));
+    }
+
+    // A clear the server did not take is sent again at the next check, until
+    // the server's answer brings "着信可".
+    void failedClearIsRetried()
+    {
+        Presence p;
+        p.fx.server().enqueue("DELETE", kPresence, FixtureReply::raw(500, "busy"));
+        StatusBar bar(nullptr, &p.fx.store());
+        p.setStatus("会議中", endIn(-120));
+        bar.slot_onlinestatus_update();
+        QPointer<QTimer> timer = bar.findChild<QTimer*>("expiryTimer");
+        QVERIFY(timer);
+        timer->start(20); // the checks come at once rather than every minute
+        QVERIFY(p.fx.server().waitForRequests(kPresence, 2, 5000));
+        QVERIFY(TestEnv::waitFor([&] { return prop(&bar, "statusString").toString() == "着信可"; }, 5000));
+        for (const FixtureRequest& r : p.sent())
+            QCOMPARE(r.method, QByteArray("DELETE"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!timer);
+        QTest::qWait(100);
+        QCOMPARE(p.sent().size(), 2);
     }
 
     // The pill opens the picker; sign-out hides it; the next click shows it again.
@@ -423,6 +457,71 @@ private Q_SLOTS:
         QVERIFY(rowValue(again, 9, "light_Image").toString().contains("grey"));
         again.slot_didselect_detail_row_at(1);
         QCOMPARE(rowNames(again), (QStringList{"対応中", "30分", "1時間", "2時間", "4時間", "8時間", "90分", "カスタマ..."}));
+    }
+
+    // After a Delete on the duration page, the check mark and what "完了"
+    // sends stay one: the checked duration when it is still listed (its row
+    // may have moved), nothing when it was the one deleted.
+    void deleteKeepsCheckAndChoiceTogether_data()
+    {
+        QTest::addColumn<QString>("deleted");
+        QTest::addColumn<QString>("checked");
+        QTest::addColumn<QString>("minutes");
+        QTest::newRow("a row above the checked one") << "90分" << "3日" << "4320";
+        QTest::newRow("the checked row") << "3日" << "" << "";
+    }
+
+    void deleteKeepsCheckAndChoiceTogether()
+    {
+        QFETCH(QString, deleted);
+        QFETCH(QString, checked);
+        QFETCH(QString, minutes);
+        Presence p;
+        remember(p.fx.store(), {}, {"90分", "3日"});
+        OnlineStatusView view(nullptr, &p.fx.store());
+        view.viewWillAppear();
+        showPicker(view);
+        view.slot_didselect_detail_row_at(2); // 会議中
+        view.slot_didselect_row_at(int(rowNames(view).indexOf("3日")));
+        QVERIFY(prop(&view, "showOKButton").toBool());
+        const int row = int(rowNames(view).indexOf(deleted));
+        QVERIFY(answerMenu([&] { view.slot_popmenu_row_at(row, QPoint(300, 300)); }, true).shown);
+        QVERIFY(!rowNames(view).contains(deleted));
+
+        QString shownChecked;
+        for (int i = 0; i < view.listModel()->rowCount(); ++i)
+            if (rowValue(view, i, "ischeck").toBool())
+                shownChecked = rowNames(view).at(i);
+        QCOMPARE(shownChecked, checked);
+        QCOMPARE(prop(&view, "showOKButton").toBool(), !minutes.isEmpty());
+        view.slot_ok_click();
+        if (minutes.isEmpty()) {
+            QTest::qWait(100);
+            QVERIFY(p.sent().isEmpty());
+            QVERIFY(view.isVisible());
+            return;
+        }
+        QVERIFY(p.fx.server().waitForRequests(kPresence, 1, 5000));
+        QCOMPARE(p.sent().first().body,
+                 QJsonDocument(QJsonObject{{"duration", minutes}, {"name", "会議中"}}).toJson(QJsonDocument::Compact));
+    }
+
+    // A typed status is written to the log escaped: it cannot start a line
+    // of its own.
+    void typedStatusLoggedEscaped()
+    {
+        Presence p;
+        OnlineStatusView view(nullptr, &p.fx.store());
+        view.viewWillAppear();
+        view.slot_didselect_row_at(5); // カスタマ...
+        view.slot_update_custom_name("出張\n[2030-01-01 00:00:00] forged");
+        view.slot_didselect_row_at(2); // 1時間
+        view.slot_ok_click();
+        QVERIFY(p.fx.server().waitForRequests(kPresence, 1, 5000));
+        const QString log = TestEnv::readLog();
+        QVERIFY2(log.contains("[OnlineStatusView] setupStatus 出張\\n[2030-01-01 00:00:00] forged:1時間"),
+                 qPrintable(log));
+        QVERIFY(!log.contains("\n[2030-01-01 00:00:00] forged"));
     }
 
     // The picker opens centred on the mouse pointer, and stays on the screen
@@ -684,7 +783,7 @@ private Q_SLOTS:
         keep(shot, "picker-typed-" + set);
         expectAt(shot, {rectIn(numberBox).right() - 3, rectIn(numberBox).center().y()}, field, "number box");
         expectAt(shot, {rectIn(unitBox).left() + 3, rectIn(unitBox).top() + 3}, field, "unit box");
-        QVERIFY(ink(rowItem(view, 1, "unitIndicator"), text) > 4);
+        QVERIFY(ink(rowItem(view, 1, "custom_time_comboIndicator"), text) > 4);
 
         // Digits only; nothing of 0 minutes; the unit from its pop-up.
         click(&view, rowItem(view, 1, "custom_time_ti"));
@@ -697,15 +796,15 @@ private Q_SLOTS:
         QVERIFY(prop(&view, "showOKButton").toBool());
         QCOMPARE(prop(&view, "time_error").toString(), QString());
         click(&view, unitBox);
-        QTRY_VERIFY(item(&view, "unitEntry1") && item(&view, "unitEntry1")->isVisible());
+        QTRY_VERIFY(item(&view, "custom_time_comboRow1") && item(&view, "custom_time_comboRow1")->isVisible());
         QTest::qWait(300); // the pop-up's opening
         shot = view.grabFramebuffer();
         keep(shot, "picker-units-" + set);
-        QVERIFY(inkedPixels(shot, rectIn(item(&view, "unitEntry0")), accent, 40) > 8); // 分, the current one
-        QVERIFY(inkedPixels(shot, rectIn(item(&view, "unitEntry1")), text, 40) > 8);
-        expectAt(shot, rectIn(item(&view, "unitEntry2")).topLeft() + QPoint(60, 2), field, "unit entry");
-        click(&view, item(&view, "unitEntry1")); // 時間
-        QTRY_VERIFY(!item(&view, "unitEntry1") || !item(&view, "unitEntry1")->isVisible());
+        QVERIFY(inkedPixels(shot, rectIn(item(&view, "custom_time_comboRow0")), accent, 40) > 8); // 分, the current one
+        QVERIFY(inkedPixels(shot, rectIn(item(&view, "custom_time_comboRow1")), text, 40) > 8);
+        expectAt(shot, rectIn(item(&view, "custom_time_comboRow2")).topLeft() + QPoint(60, 2), field, "unit entry");
+        click(&view, item(&view, "custom_time_comboRow1")); // 時間
+        QTRY_VERIFY(!item(&view, "custom_time_comboRow1") || !item(&view, "custom_time_comboRow1")->isVisible());
         click(&view, item(&view, "ok_button"));
         QVERIFY(p.fx.server().waitForRequests(kPresence, 1, 5000));
         QCOMPARE(p.sent().first().body, QByteArray(R"({"duration":"2700","name":"出張"})"));
@@ -724,8 +823,65 @@ private Q_SLOTS:
         }
     }
 
+    // Every preset status shows whole in the pill, in both appearances; a
+    // long typed one is cut short with an ellipsis, inside the pill.
+    void pillShowsTheWholeStatus_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("whole");
+        for (const bool dark : {false, true}) {
+            const char* set = dark ? "dark" : "light";
+            for (const QString& name : OnlineStatusView::defaultStatuses())
+                QTest::addRow("%s, %s", qPrintable(name), set) << dark << name << true;
+            QTest::addRow("long typed status, %s", set) << dark << QStringLiteral("取引先と打ち合わせ中") << false;
+        }
+    }
+
+    void pillShowsTheWholeStatus()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, name);
+        QFETCH(bool, whole);
+        qputenv("VAVEZIZ_APPEARANCE", dark ? "dark" : "light");
+        Presence p;
+        StatusBar bar(nullptr, &p.fx.store());
+        qunsetenv("VAVEZIZ_APPEARANCE");
+        bar.resize(400, 40);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        p.setStatus(name, endIn(600));
+        bar.slot_onlinestatus_update();
+        QQuickItem* text = item(&bar, "pillText");
+        QCOMPARE(text->property("text").toString(), name);
+        QCOMPARE(text->property("truncated").toBool(), !whole);
+        const QImage shot = bar.grabFramebuffer();
+        keep(shot, QStringLiteral("statusbar-pill-%1-%2").arg(name, dark ? "dark" : "light"));
+        // The ink of the text: inside its box, and for a whole name as wide
+        // as the name is.
+        const QColor ink(dark ? "#B4B7BD" : "#999999");
+        const QRect box = rectIn(text);
+        const QRect pill = rectIn(item(&bar, "pill"));
+        const QRect dot = rectIn(item(&bar, "pillDot"));
+        const QRect marker = rectIn(item(&bar, "pillMarker"));
+        QRect drawn;
+        for (int y = pill.top(); y <= pill.bottom(); ++y)
+            for (int x = pill.left(); x <= pill.right(); ++x)
+                if (!dot.contains(x, y) && !marker.contains(x, y) && sameColour(shot.pixelColor(x, y), ink, 40))
+                    drawn |= QRect(x, y, 1, 1);
+        QVERIFY(!drawn.isEmpty());
+        QVERIFY2(box.contains(drawn), qPrintable(QString("text drawn at %1,%2 %3x%4")
+                                                     .arg(drawn.x())
+                                                     .arg(drawn.y())
+                                                     .arg(drawn.width())
+                                                     .arg(drawn.height())));
+        if (whole)
+            QVERIFY2(drawn.width() >= text->property("contentWidth").toReal() - 4,
+                     qPrintable(QString::number(drawn.width())));
+    }
+
     // The strip as drawn: dots, pill and marker from their images, the
-    // registration text in points.
+    // registration text in pixels.
     void statusBarDrawn_data()
     {
         QTest::addColumn<bool>("dark");
@@ -756,8 +912,8 @@ private Q_SLOTS:
         bar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&bar));
         QVERIFY(prop(&bar, "isMacOS").toBool());
-        QCOMPARE(item(&bar, "registerText")->property("font").value<QFont>().pointSize(), 15);
-        QCOMPARE(item(&bar, "pillText")->property("font").value<QFont>().pointSize(), 15);
+        QCOMPARE(item(&bar, "registerText")->property("font").value<QFont>().pixelSize(), 15);
+        QCOMPARE(item(&bar, "pillText")->property("font").value<QFont>().pixelSize(), 15);
 
         const auto dotAt = [&](const char* name) { return rectIn(item(&bar, name)).center(); };
         bar.slot_registration_state(1, "1001");

@@ -69,7 +69,8 @@ QStringList styleDropDowns(QQuickItem* item)
     if (!item)
         return out;
     const QString type = QString::fromLatin1(item->metaObject()->className());
-    if (item->inherits("QQuickComboBox") && !type.startsWith(QLatin1String("PlainComboBox")))
+    if (item->inherits("QQuickComboBox") && !type.startsWith(QLatin1String("PlainComboBox")) &&
+        !type.startsWith(QLatin1String("DropDown")))
         out << type;
     for (QQuickItem* child : item->childItems())
         out << styleDropDowns(child);

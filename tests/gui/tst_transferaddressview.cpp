@@ -266,7 +266,7 @@ private Q_SLOTS:
         QQuickItem* row = nullptr;
         QVERIFY(TestEnv::waitFor([&] {
             for (QQuickItem* r : list->property("contentItem").value<QQuickItem*>()->childItems())
-                if (r->property("name").toString() == QStringLiteral("  営業"))
+                if (r->property("text").toString() == QStringLiteral("  営業"))
                     row = r;
             return row != nullptr;
         }, 5000));

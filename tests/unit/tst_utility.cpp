@@ -163,6 +163,8 @@ private Q_SLOTS:
         QTest::newRow("no digits, no unit") << "ずっと" << "0";
         QTest::newRow("digits without unit") << "15" << "0";
         QTest::newRow("number too large for an int") << "99999999999分" << "0";
+        QTest::newRow("minutes too many for an int") << "1491309日" << "0";
+        QTest::newRow("the most minutes an int holds") << "2147483647分" << "2147483647";
     }
 
     void durations()

@@ -15,8 +15,8 @@
 struct AddressListItem
 {
     QString sec;        // section heading: a kana row head, a letter, ...
-    QString name;       // display name: in the directory list styled text (escaped, plus the
-                        // search highlight), in the transfer picker plain text
+    QString name;       // display name as styled text: escaped, plus the search
+                        // highlight (both the directory list and the transfer picker)
     QString name_kana;  // family-name reading
     QString name_kana2; // given-name reading
     QString depart;     // department (plain text)

@@ -130,8 +130,10 @@ void AddressView::updateListModel()
         if (QObject* list = root->findChild<QObject*>("listView"))
             QMetaObject::invokeMethod(list, "scrollToIndex", Q_ARG(QVariant, QVariant(idx)));
     }
+    // Rebuilt by a fetch that may have come from elsewhere (the transfer
+    // picker): the page is reopened only beside this list.
     if (MainWindow::g_pMainWindow)
-        MainWindow::g_pMainWindow->change_2ndwindow_toAddressDetail(m_selectedId, m_selectedIsStaff);
+        MainWindow::g_pMainWindow->change_2ndwindow_toAddressDetail_for_address(m_selectedId, m_selectedIsStaff);
 }
 
 void AddressView::slot_update_searchtext(QString searchStr)

@@ -107,12 +107,12 @@ void DirectoryEntries::fillRows(AddressListModel* model, const QString& filter, 
     });
 }
 
-int DirectoryEntries::fillDepartments(StringListModel* model, const QString& allRow, const QString& filter) const
+int DirectoryEntries::fillDepartments(StringListModel* model, const QString& allRow, QString& filter) const
 {
     model->clear();
     if (m_entries.isEmpty())
         return -1;
-    int chosen = 0;
+    int chosen = -1;
     // The names offered, trimmed: matched whole, so "営業" is not hidden by
     // "営業部".
     QSet<QString> listed;
@@ -130,6 +130,10 @@ int DirectoryEntries::fillDepartments(StringListModel* model, const QString& all
             chosen = model->rowCount();
         model->appendData(QStringLiteral("  ") + depart, QString());
         listed.insert(depart);
+    }
+    if (chosen < 0) {
+        chosen = 0;
+        filter.clear();
     }
     return chosen;
 }

@@ -35,9 +35,11 @@ public:
     // Fills `model` with the rows of the department filter: `allRow`, "社外"
     // and "社内", then each staff department once, in directory order,
     // trimmed and indented by two blanks (never again under the name of a
-    // row before it). Returns the row named `filter`, 0 when none is; -1,
-    // with the model left empty, for an empty directory.
-    int fillDepartments(StringListModel* model, const QString& allRow, const QString& filter) const;
+    // row before it). Returns the row named `filter`; -1, with the model
+    // left empty, for an empty directory. A filter no row is named any more
+    // (its department left the directory) becomes "" and the row 0: the box
+    // and the list it filters always agree.
+    int fillDepartments(StringListModel* model, const QString& allRow, QString& filter) const;
 
     // The opening tag that marks a search hit in a name, per appearance.
     static QString highlightTag(bool dark);

@@ -25,8 +25,6 @@ public:
     // Fills the three lists, their chosen rows and the gain.
     void initAudioCombo();
 
-    Q_INVOKABLE bool isMacOS() const { return true; }
-
     // Where the device names ("playback", "capture") and the system's default
     // devices come from: by default the engine and the system.
     using DeviceSource = AudioDevicePolicy::Source;

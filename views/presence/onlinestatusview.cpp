@@ -17,8 +17,6 @@
 #include <QQuickItem>
 #include <QSettings>
 
-#include <limits>
-
 namespace {
 const QString kAvailable = OnlineStatusView::defaultStatuses().constFirst();
 const QString kCustom = QStringLiteral("カスタマ...");
@@ -294,27 +292,12 @@ bool OnlineStatusView::customNameUsable() const
     return !custom_name.trimmed().isEmpty() && custom_name != kCustom;
 }
 
-namespace {
-// Minutes of a typed duration; 0 for none, -1 for more than the service
-// takes (its minutes are a 32-bit int).
-qint64 typedMinutes(const QString& digits, const QString& unit)
-{
-    if (digits.isEmpty())
-        return 0;
-    bool ok = false;
-    const qulonglong n = digits.toULongLong(&ok);
-    const qint64 factor = unit == QStringLiteral("日") ? 1440 : unit == QStringLiteral("時間") ? 60 : 1;
-    if (!ok || n > qulonglong(std::numeric_limits<int>::max() / factor))
-        return -1;
-    return qint64(n) * factor;
-}
-} // namespace
-
 // A typed duration counts once it gives a whole number of minutes the
-// service can take: "0" or a figure too large for it does not.
+// service can take: "0" or a figure too large for it does not. The same rule
+// makes the minutes sent.
 bool OnlineStatusView::customTimeUsable() const
 {
-    return typedMinutes(custom_time, custom_time_unit) > 0;
+    return Utility::durationMinutes(custom_time + custom_time_unit) > 0;
 }
 
 // Tells the user why a typed duration cannot be used; "" while it can (or
@@ -323,7 +306,7 @@ void OnlineStatusView::showTimeProblem()
 {
     QString problem;
     if (is_time_customed && !custom_time.isEmpty()) {
-        const qint64 minutes = typedMinutes(custom_time, custom_time_unit);
+        const qint64 minutes = Utility::durationMinutes(custom_time + custom_time_unit);
         if (minutes == 0)
             problem = QStringLiteral("1分以上の時間を入力してください。");
         else if (minutes < 0)
@@ -450,6 +433,13 @@ void OnlineStatusView::slot_delete_action_triggered()
         status_array = QStringList{selected_status};
         time_array.clear();
         setupDataSource_time();
+        // The check mark stays on the duration that "完了" sends, whose row
+        // may have moved up; a deleted duration is chosen no more.
+        time_selectedRow = selected_time.isEmpty() ? -1 : int(time_array.indexOf(selected_time));
+        if (time_selectedRow < 0)
+            selected_time.clear();
+        setRootProperty("time_selectedRow", time_selectedRow);
+        setRootProperty("showOKButton", time_selectedRow >= 0 && (!is_name_customed || customNameUsable()));
     } else if (page_level == 0) {
         setupDataSource_status();
     }
@@ -458,7 +448,9 @@ void OnlineStatusView::slot_delete_action_triggered()
 
 void OnlineStatusView::setupStatus(QString name, QString time)
 {
-    MainWindow::log(QStringLiteral("[OnlineStatusView] setupStatus %1:%2").arg(name, time), 1);
+    // A typed status is the user's text: escaped, it stays on its line.
+    MainWindow::log(QStringLiteral("[OnlineStatusView] setupStatus %1:%2").arg(Utility::logSafe(name), Utility::logSafe(time)),
+                    1);
     if (m_settingData) {
         if (name != kAvailable)
             m_settingData->setOnLineStatus(name, Utility::parseTimeStringToMinutes(time));

@@ -16,8 +16,6 @@ public:
 
     // Shows the sign-in type and name, and the stored debug mode.
     void viewWillAppear() override;
-    // As on the other screens; this page's sizes are the same everywhere.
-    Q_INVOKABLE bool isMacOS() const { return true; }
 
 public Q_SLOTS:
     void slot_account_click();

@@ -11,6 +11,7 @@
 
 namespace {
 const QString kAvailable = OnlineStatusView::defaultStatuses().constFirst();
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
 QString registrationText(int state)
 {
@@ -43,9 +44,16 @@ StatusBar::StatusBar(QQuickWidget* parent, SettingData* settings) : ScreenContro
     m_settingData = settings ? settings : MainWindow::settingStore();
     setFixedHeight(40);
     loadScreen("statusbar.qml");
-    if (SipPhone* phone = SipPhone::instance())
+    if (SipPhone* phone = SipPhone::instance()) {
         connect(phone, SIGNAL(signal_registration_state(int,QString)), this,
                 SLOT(slot_registration_state(int,QString)));
+        // A state the engine reported before this bar existed (a failure at
+        // start-up or at the first sign-in) is shown all the same. Read after
+        // connecting: a report in between arrives as well, no report is lost.
+        if (const int state = phone->get_registration_state(); state != 0)
+            slot_registration_state(state, m_settingData ? m_settingData->get_accounts().value("ai_account_name")
+                                                         : QString());
+    }
     if (m_settingData)
         connect(m_settingData, SIGNAL(signal_onlinestatus_update()), this, SLOT(slot_onlinestatus_update()));
     QTimer::singleShot(200, this, [this] { refreshRegistration(); });
@@ -53,8 +61,7 @@ StatusBar::StatusBar(QQuickWidget* parent, SettingData* settings) : ScreenContro
 
 StatusBar::~StatusBar()
 {
-    delete m_expiryTimer;
-    m_expiryTimer = nullptr;
+    stopExpiryTimer();
     delete m_onlineStatusView;
     m_onlineStatusView = nullptr;
 }
@@ -81,6 +88,17 @@ void StatusBar::slot_registration_state(int state, QString userId)
     setRootProperty("registerMode", state);
 }
 
+void StatusBar::stopExpiryTimer()
+{
+    // It may be the timer whose signal runs now: it goes once that is over.
+    if (m_expiryTimer) {
+        m_expiryTimer->stop();
+        m_expiryTimer->deleteLater();
+        m_expiryTimer = nullptr;
+    }
+    m_endTime = QDateTime();
+}
+
 void StatusBar::slot_onlinestatus_update()
 {
     if (!m_settingData)
@@ -88,18 +106,27 @@ void StatusBar::slot_onlinestatus_update()
     const QMap<QString, QString> accounts = m_settingData->get_accounts();
     const QString name = accounts.value("ai_status_name");
     if (name != kAvailable) {
-        m_endTime = QDateTime::fromString(accounts.value("ai_status_end_time"), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        if (!m_expiryTimer) {
-            m_expiryTimer = new QTimer(this);
-            m_expiryTimer->setObjectName("expiryTimer");
-            m_expiryTimer->setInterval(60000);
-            connect(m_expiryTimer, SIGNAL(timeout()), this, SLOT(slot_ontimer_fired()));
-            m_expiryTimer->start();
+        const QString end = accounts.value("ai_status_end_time");
+        const QDateTime endTime = QDateTime::fromString(end, kTimeFormat);
+        if (!endTime.isValid()) {
+            // No end, or one not in the server's form: nothing says the status
+            // is over, so it is kept as the server holds it rather than
+            // cleared on a guess. The next presence read brings a new end.
+            MainWindow::log("[StatusBar] status kept, its end time is unreadable: \"" + Utility::logSafe(end) + "\"",
+                            2);
+            stopExpiryTimer();
+        } else {
+            m_endTime = endTime;
+            if (!m_expiryTimer) {
+                m_expiryTimer = new QTimer(this);
+                m_expiryTimer->setObjectName("expiryTimer");
+                m_expiryTimer->setInterval(60000);
+                connect(m_expiryTimer, SIGNAL(timeout()), this, SLOT(slot_ontimer_fired()));
+                m_expiryTimer->start();
+            }
         }
     } else {
-        delete m_expiryTimer;
-        m_expiryTimer = nullptr;
-        m_endTime = QDateTime();
+        stopExpiryTimer();
     }
     setRootProperty("statusString", name);
     setRootProperty("statusMode", presenceClass(name));
@@ -107,15 +134,12 @@ void StatusBar::slot_onlinestatus_update()
 
 void StatusBar::slot_ontimer_fired()
 {
-    if (m_endTime.isValid() && QDateTime::currentDateTime() <= m_endTime)
+    if (!m_endTime.isValid() || QDateTime::currentDateTime() <= m_endTime)
         return;
-    // This runs inside the timer's own signal: it goes once that is over.
-    if (m_expiryTimer) {
-        m_expiryTimer->stop();
-        m_expiryTimer->deleteLater();
-        m_expiryTimer = nullptr;
-    }
-    m_endTime = QDateTime();
+    // The timer runs on until the server's answer brings "着信可": a clear
+    // that failed (network, server) is sent again at the next tick, so an
+    // ended status does not stay on the server for good.
+    MainWindow::log("[StatusBar] status ended at " + m_endTime.toString(kTimeFormat) + ", clearing it", 1);
     if (m_settingData)
         m_settingData->clearOnLineStatus();
 }
@@ -138,4 +162,11 @@ void StatusBar::hideOnlineStatusView()
     qDebug() << "hideOnlineStatusView";
     if (m_onlineStatusView)
         m_onlineStatusView->hide();
+}
+
+void StatusBar::forgetPresence()
+{
+    stopExpiryTimer();
+    setRootProperty("statusString", kAvailable);
+    setRootProperty("statusMode", presenceClass(kAvailable));
 }

@@ -11,7 +11,8 @@ class SettingData;
 // The strip above the main frame's panes: the SIP registration state on the
 // left (a click refreshes the registration), the presence status as a pill
 // on the right (a click opens the presence picker). A busy status is cleared
-// on the server once its end time has passed.
+// on the server once its end time has passed; the watch on it belongs to the
+// account and ends at sign-out.
 class StatusBar : public ScreenController
 {
     Q_OBJECT
@@ -22,11 +23,11 @@ public:
 
     // Hides the presence picker, when it was ever opened.
     void hideOnlineStatusView();
+    // Sign-out: the account's presence goes with it. No end time is watched
+    // any more (it would clear the next account's status) and the pill shows
+    // what it shows before any presence is known.
+    void forgetPresence();
     OnlineStatusView* onlineStatusView() const { return m_onlineStatusView; }
-
-    // The screen's sizes are given for macOS, which this build always
-    // follows, whatever the system.
-    Q_INVOKABLE bool isMacOS() const { return true; }
 
 public Q_SLOTS:
     void slot_refresh_rigister_click();
@@ -38,9 +39,10 @@ public Q_SLOTS:
 
 private:
     void refreshRegistration();
+    void stopExpiryTimer();
 
     SettingData* m_settingData = nullptr;
     OnlineStatusView* m_onlineStatusView = nullptr;
-    QTimer* m_expiryTimer = nullptr; // only while a busy status is shown
+    QTimer* m_expiryTimer = nullptr; // only while a busy status with a known end is shown
     QDateTime m_endTime;
 };
