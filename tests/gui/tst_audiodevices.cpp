@@ -252,7 +252,8 @@ private Q_SLOTS:
         QCOMPARE(d.value("prefer_" + key), device);
         QCOMPARE(d.value(key), device);
         QCOMPARE(announced.count(), 1);
-        QVERIFY(engineReinitialisations() > applied);
+        // Applied now, or by the engine's thread once its core runs.
+        QTRY_VERIFY_WITH_TIMEOUT(engineReinitialisations() > applied, 10000);
         QCOMPARE(combo->property("currentIndex").toInt(), row);
         QCOMPARE(combo->property("contentItem").value<QQuickItem*>()->property("text").toString(), device);
         // Shown again, the page picks the stored device.
