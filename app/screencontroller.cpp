@@ -1,6 +1,7 @@
 #include "app/screencontroller.h"
 
 #include "app/mainwindow.h"
+#include "app/screenfont.h"
 
 #include <QQmlContext>
 #include <QQmlError>
@@ -8,6 +9,8 @@
 
 ScreenController::ScreenController(QWidget* parent) : QQuickWidget(parent)
 {
+    // Before the screen's QML asks for its font.
+    ScreenFont::install();
     if (MainWindow::g_pMainWindow)
         connect(MainWindow::g_pMainWindow, SIGNAL(signal_update_ui_appearance(bool)), this,
                 SLOT(slot_update_ui_appearance(bool)));

@@ -1,6 +1,8 @@
 import QtQuick
-import QtQuick.Controls
 import QtWebView as W
+// Loaded as "qrc:webView.qml", the page finds the shared components
+// (LoadSpinner) at the resource root.
+import "qrc:/"
 
 // The Apple sign-in page: a top bar with the cancel icon over an embedded web
 // view. Arriving at the redirect URI, the page's HTML goes to the controller
@@ -56,8 +58,8 @@ Rectangle {
             url = ""
         }
         onLoadingChanged: function(loadRequest) {
-            busy.visible = !(loadRequest.status === W.WebView.LoadSucceededStatus
-                             || loadRequest.status === W.WebView.LoadFailedStatus)
+            busy.active = !(loadRequest.status === W.WebView.LoadSucceededStatus
+                            || loadRequest.status === W.WebView.LoadFailedStatus)
             if (loadRequest.status !== W.WebView.LoadSucceededStatus)
                 return
             mWebView.slot_log_from_qml("LoadSucceededStatus")
@@ -74,14 +76,14 @@ Rectangle {
         }
     }
 
-    BusyIndicator {
+    // Hidden at first; shown while a page loads.
+    LoadSpinner {
         id: busy
         objectName: "busyIndicator"
         anchors.centerIn: parent
         anchors.verticalCenterOffset: -20
-        visible: false
-        running: visible
-        palette.dark: root.darkMode ? "#B4B7BD" : "#909090"
+        active: false
+        dark: root.darkMode
     }
 
     // Right clicks do nothing; other clicks pass through (the controller

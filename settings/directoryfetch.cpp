@@ -16,7 +16,7 @@ const char kTag[] = "[getAddressContactList]";
 const int kPageSize = 20;
 } // namespace
 
-void SettingData::getAddressContactList(int page, bool isRepeat)
+void SettingData::getAddressContactList(int page)
 {
     if (!isSignedIn()) {
         fetchAddressContact_status = 0;
@@ -24,24 +24,28 @@ void SettingData::getAddressContactList(int page, bool isRepeat)
         emit signal_get_address_result();
         return;
     }
-    if (page == 1) {
-        if (!m_addressList.isEmpty() && fetchAddressContact_status != 0) {
-            MainWindow::log(QStringLiteral("%1 already initial").arg(kTag), 1);
-            emit signal_get_address_result();
-            return;
-        }
-        // A new fetch: whatever an earlier one still receives is not ours.
-        m_addressIncoming.clear();
-        ++m_addressFetch;
-        // The directory of an earlier sign-in is not kept for this one.
-        if (m_addressSession != m_session)
-            m_addressList.clear();
+    if (page != 1) {
+        requestDirectoryPage(page, m_directoryGate.newest(), false);
+        return;
     }
-    fetchAddressContact_status = 1;
+    if (!m_addressList.isEmpty() && fetchAddressContact_status != 0) {
+        MainWindow::log(QStringLiteral("%1 already initial").arg(kTag), 1);
+        emit signal_get_address_result();
+        return;
+    }
+    // A new fetch: whatever an earlier one still receives is not ours.
+    m_addressIncoming.clear();
+    // The directory of an earlier sign-in is not kept for this one.
+    if (m_addressSession != m_session)
+        m_addressList.clear();
+    requestDirectoryPage(1, m_directoryGate.issue(), false);
+}
 
+void SettingData::requestDirectoryPage(int page, Ticket fetch, bool isRepeat)
+{
+    fetchAddressContact_status = 1;
     // Members in name order: {"limit":20,"page":"<n>"}.
     const QJsonObject body{{"limit", kPageSize}, {"page", QString::number(page)}};
-    const quint64 fetch = m_addressFetch;
     sendAccountRequest(kTag, serviceUrl("getDirectories"),
                        QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)), "POST",
                        [this, page, fetch, isRepeat](QNetworkReply* reply) {
@@ -49,19 +53,17 @@ void SettingData::getAddressContactList(int page, bool isRepeat)
                        });
 }
 
-void SettingData::handleAddressContactListReply(QNetworkReply* reply, int page, quint64 fetch, bool isRepeat)
+void SettingData::handleAddressContactListReply(QNetworkReply* reply, int page, Ticket fetch, bool isRepeat)
 {
-    if (fetch != m_addressFetch) {
-        MainWindow::log(QStringLiteral("%1 reply of an earlier fetch, dropped").arg(kTag), 1);
+    if (!m_directoryGate.admitsReply(fetch, kTag))
         return;
-    }
-    const quint64 session = m_session;
-    const ServiceReply r = readServiceReply(reply, kTag, isRepeat, [this, page, fetch, session] {
-        if (fetch != m_addressFetch || session != m_session) {
-            MainWindow::log(QStringLiteral("%1 repeat of an earlier fetch, dropped").arg(kTag), 1);
-            return;
-        }
-        getAddressContactList(page, true);
+    // The repeat goes to the page itself: a refresh of page 1 while a
+    // directory is held would otherwise answer "already initial".
+    const ServiceReply r = readServiceReply(reply, kTag, isRepeat, [this, page, fetch] {
+        if (!isSignedIn())
+            getAddressContactList(page); // status 0, and the screens hear of it
+        else if (m_directoryGate.admitsRepeat(fetch, kTag))
+            requestDirectoryPage(page, fetch, true);
     });
     switch (r.kind) {
     case ReplyKind::Renewing:
@@ -83,7 +85,7 @@ void SettingData::handleAddressContactListReply(QNetworkReply* reply, int page, 
     int total = 0;
     const int entries = appendDirectoryPage(r.object.value("data").toObject(), m_addressIncoming, total);
     if (m_addressIncoming.size() < total && entries > 0) {
-        getAddressContactList(page + 1);
+        requestDirectoryPage(page + 1, fetch, false);
         return;
     }
     // A page without entries ends the fetch even short of the total: asking

@@ -28,7 +28,7 @@ void splitStartAt(const QString& text, QString& date, QString& time)
 }
 } // namespace
 
-void SettingData::getHistoryDataList(QString url, bool isRepeat)
+void SettingData::getHistoryDataList(QString url)
 {
     if (!isSignedIn()) {
         fetchHistory_status = 0;
@@ -36,40 +36,39 @@ void SettingData::getHistoryDataList(QString url, bool isRepeat)
         emit signal_get_history_result(QString());
         return;
     }
-    if (url.isEmpty()) {
-        if (fetchHistory_status != 0) {
-            MainWindow::log(QStringLiteral("%1 already initial").arg(kTag), 1);
-            emit signal_get_history_result(QString());
-            return;
-        }
-        // A fresh first page: later pages still on their way are not ours.
-        m_historyList.clear();
-        ++m_historyFetch;
+    if (!url.isEmpty()) {
+        requestHistoryPage(url, m_historyGate.newest(), false);
+        return;
     }
-    fetchHistory_status = 1;
+    if (fetchHistory_status != 0) {
+        MainWindow::log(QStringLiteral("%1 already initial").arg(kTag), 1);
+        emit signal_get_history_result(QString());
+        return;
+    }
+    // A fresh first page: later pages still on their way are not ours.
+    m_historyList.clear();
+    requestHistoryPage(serviceUrl("callHistory"), m_historyGate.issue(), false);
+}
 
-    const QString requestUrl = url.isEmpty() ? serviceUrl("callHistory") : url;
-    const quint64 fetch = m_historyFetch;
-    sendAccountRequest(kTag, requestUrl, QString(), "GET", [this, requestUrl, fetch, isRepeat](QNetworkReply* reply) {
-        handleHistoryDataListReply(reply, requestUrl, fetch, isRepeat);
+void SettingData::requestHistoryPage(const QString& url, Ticket fetch, bool isRepeat)
+{
+    fetchHistory_status = 1;
+    sendAccountRequest(kTag, url, QString(), "GET", [this, url, fetch, isRepeat](QNetworkReply* reply) {
+        handleHistoryDataListReply(reply, url, fetch, isRepeat);
     });
 }
 
-void SettingData::handleHistoryDataListReply(QNetworkReply* reply, const QString& url, quint64 fetch, bool isRepeat)
+void SettingData::handleHistoryDataListReply(QNetworkReply* reply, const QString& url, Ticket fetch, bool isRepeat)
 {
-    if (fetch != m_historyFetch) {
-        MainWindow::log(QStringLiteral("%1 reply of an earlier fetch, dropped").arg(kTag), 1);
+    if (!m_historyGate.admitsReply(fetch, kTag))
         return;
-    }
-    const quint64 session = m_session;
-    // The repeat of a first page passes its full URL: it neither answers
-    // "already initial" nor empties the list again.
-    const ServiceReply r = readServiceReply(reply, kTag, isRepeat, [this, url, fetch, session] {
-        if (fetch != m_historyFetch || session != m_session) {
-            MainWindow::log(QStringLiteral("%1 repeat of an earlier fetch, dropped").arg(kTag), 1);
-            return;
-        }
-        getHistoryDataList(url, true);
+    // The repeat goes to the page itself: a first page would otherwise
+    // answer "already initial".
+    const ServiceReply r = readServiceReply(reply, kTag, isRepeat, [this, url, fetch] {
+        if (!isSignedIn())
+            getHistoryDataList(url); // status 0, and the screen hears of it
+        else if (m_historyGate.admitsRepeat(fetch, kTag))
+            requestHistoryPage(url, fetch, true);
     });
     switch (r.kind) {
     case ReplyKind::Renewing:

@@ -12,37 +12,37 @@ namespace {
 const char kTag[] = "[getOutlinePhoneNumber]";
 } // namespace
 
-void SettingData::getOutlinePhoneNumber(bool isRepeat)
+void SettingData::getOutlinePhoneNumber()
+{
+    requestOutlinePhoneNumber(false);
+}
+
+void SettingData::requestOutlinePhoneNumber(bool isRepeat)
 {
     if (!isSignedIn()) {
         MainWindow::log(QStringLiteral("%1 account not loggin, return").arg(kTag), 1);
         emit signal_getOutlinePhoneNumber_result();
         return;
     }
-    const quint64 serial = ++m_outlineSent;
+    const Ticket request = m_outlineGate.issue();
     sendAccountRequest(kTag, serviceUrl("getPhoneNumber"), QString(), "POST",
-                       [this, serial, isRepeat](QNetworkReply* reply) {
-                           handleOutlinePhoneNumberReply(reply, serial, isRepeat);
+                       [this, request, isRepeat](QNetworkReply* reply) {
+                           handleOutlinePhoneNumberReply(reply, request, isRepeat);
                        });
 }
 
-void SettingData::handleOutlinePhoneNumberReply(QNetworkReply* reply, quint64 serial, bool isRepeat)
+void SettingData::handleOutlinePhoneNumberReply(QNetworkReply* reply, Ticket request, bool isRepeat)
 {
     // Numbers newer than this reply's are already stored.
-    if (serial < m_outlineApplied) {
-        MainWindow::log(QStringLiteral("%1 reply older than the numbers held, dropped").arg(kTag), 1);
+    if (!m_outlineGate.admitsReply(request, kTag))
         return;
-    }
-    const quint64 session = m_session;
     // Only the JSON value true is a success here.
     const ServiceReply r = readServiceReply(
         reply, kTag, isRepeat,
-        [this, serial, session] {
-            if (serial != m_outlineSent || session != m_session) {
-                MainWindow::log(QStringLiteral("%1 a newer request was made, no repeat").arg(kTag), 1);
-                return;
-            }
-            getOutlinePhoneNumber(true);
+        [this, request] {
+            // Signed out meanwhile, the dial pad still hears that the request ended.
+            if (!isSignedIn() || m_outlineGate.admitsRepeat(request, kTag))
+                requestOutlinePhoneNumber(true);
         },
         true);
     if (r.kind == ReplyKind::Renewing)
@@ -52,7 +52,7 @@ void SettingData::handleOutlinePhoneNumberReply(QNetworkReply* reply, quint64 se
         emit signal_getOutlinePhoneNumber_result();
         return;
     }
-    m_outlineApplied = serial;
+    m_outlineGate.applied(request);
     const QJsonObject data = r.object.value("data").toObject();
     const QJsonArray numbers = data.value("phone_numbers").toArray();
     const QJsonArray names = data.value("scenario_names").toArray();

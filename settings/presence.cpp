@@ -19,19 +19,19 @@ QString tagOf(int op)
 }
 } // namespace
 
-void SettingData::clearOnLineStatus(bool isRepeat)
+void SettingData::clearOnLineStatus()
 {
-    sendPresenceRequest(Presence::Clear, QString(), QString(), isRepeat);
+    sendPresenceRequest(Presence::Clear, QString(), QString(), false);
 }
 
-void SettingData::setOnLineStatus(QString name, QString duration, bool isRepeat)
+void SettingData::setOnLineStatus(QString name, QString duration)
 {
-    sendPresenceRequest(Presence::Set, name, duration, isRepeat);
+    sendPresenceRequest(Presence::Set, name, duration, false);
 }
 
-void SettingData::getOnLineStatus(bool isRepeat)
+void SettingData::getOnLineStatus()
 {
-    sendPresenceRequest(Presence::Get, QString(), QString(), isRepeat);
+    sendPresenceRequest(Presence::Get, QString(), QString(), false);
 }
 
 void SettingData::sendPresenceRequest(Presence op, const QString& name, const QString& duration, bool isRepeat)
@@ -50,35 +50,29 @@ void SettingData::sendPresenceRequest(Presence op, const QString& name, const QS
         body = QString::fromUtf8(
             QJsonDocument(QJsonObject{{"duration", duration}, {"name", name}}).toJson(QJsonDocument::Compact));
     }
-    const quint64 serial = ++m_presenceSent;
+    const Ticket request = m_presenceGate.issue();
     sendAccountRequest(tag, serviceUrl("staffOfflineStatus"), body, method,
-                       [this, op, name, duration, serial, isRepeat](QNetworkReply* reply) {
-                           handlePresenceReply(reply, op, name, duration, serial, isRepeat);
+                       [this, op, name, duration, request, isRepeat](QNetworkReply* reply) {
+                           handlePresenceReply(reply, op, name, duration, request, isRepeat);
                        });
 }
 
 void SettingData::handlePresenceReply(QNetworkReply* reply, Presence op, const QString& name,
-                                      const QString& duration, quint64 serial, bool isRepeat)
+                                      const QString& duration, Ticket request, bool isRepeat)
 {
     const QString tag = tagOf(int(op));
     // The three requests share one status: an answer older than the one shown
     // would bring back a status the user has already changed.
-    if (serial < m_presenceApplied) {
-        MainWindow::log(tag + " reply older than the status held, dropped", 1);
+    if (!m_presenceGate.admitsReply(request, tag))
         return;
-    }
-    const quint64 session = m_session;
-    const ServiceReply r = readServiceReply(reply, tag, isRepeat, [this, op, name, duration, serial, session, tag] {
-        // Sending an older choice again would undo the user's newer one.
-        if (serial != m_presenceSent || session != m_session) {
-            MainWindow::log(tag + " a newer request was made, no repeat", 1);
-            return;
-        }
-        sendPresenceRequest(op, name, duration, true);
+    // Sending an older choice again would undo the user's newer one.
+    const ServiceReply r = readServiceReply(reply, tag, isRepeat, [this, op, name, duration, request, tag] {
+        if (m_presenceGate.admitsRepeat(request, tag))
+            sendPresenceRequest(op, name, duration, true);
     });
     if (r.kind != ReplyKind::Success)
         return; // failures change nothing and tell nobody
-    m_presenceApplied = serial;
+    m_presenceGate.applied(request);
     QMap<QString, QString> accounts = get_accounts();
     if (op == Presence::Clear) {
         accounts["ai_status_name"] = QString::fromUtf8(kAvailable);

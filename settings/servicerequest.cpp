@@ -10,13 +10,14 @@
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <limits>
 
 namespace {
 const int kRenewAfterMs = 200;
-const int kRepeatAfterMs = 2000;
 
 // A request that is never sent: it finishes at once with an error, so the
 // caller's reply handling runs as for any failed request.
@@ -220,8 +221,7 @@ SettingData::ServiceReply SettingData::readServiceReply(QNetworkReply* reply, co
         return r;
     MainWindow::log(tag + " the cookie is expired", 1);
     r.kind = ReplyKind::Renewing;
-    QTimer::singleShot(kRenewAfterMs, this, [this] { refreshTokenIfIdle(); });
-    QTimer::singleShot(kRepeatAfterMs, this, [this, repeat] { whenNotRenewing(repeat); });
+    afterExpiredLogin(reply->request().rawHeader("Cookie"), this, std::move(repeat));
     return r;
 }
 
@@ -229,6 +229,21 @@ void SettingData::refreshTokenIfIdle()
 {
     if (!m_isRefreshing)
         update_account_token();
+}
+
+void SettingData::afterExpiredLogin(const QByteArray& cookieSent, QObject* context, std::function<void()> resume)
+{
+    QPointer<QObject> alive(context);
+    QTimer::singleShot(kRenewAfterMs, this, [this, cookieSent, alive, resume = std::move(resume)] {
+        // A request sent before the last re-login stored its cookie needs no
+        // re-login of its own: it goes again with the new cookie.
+        if (cookieSent == cachedAccount("ai_cookie").toUtf8())
+            refreshTokenIfIdle();
+        whenNotRenewing([alive, resume] {
+            if (alive)
+                resume();
+        });
+    });
 }
 
 // Runs `f` now, or once the running re-login has ended, so a repeat carries

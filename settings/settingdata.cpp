@@ -32,6 +32,7 @@ SettingData::SettingData(QObject* parent) : QObject(parent)
         if (MainWindow::g_pMainWindow)
             MainWindow::g_pMainWindow->setupViews();
     };
+    logSignOnConfiguration();
     m_renewalWatchdog.setSingleShot(true);
     connect(&m_renewalWatchdog, &QTimer::timeout, this, [this] {
         MainWindow::log("[update_account_token] the re-login did not end in time", 2);
@@ -238,29 +239,50 @@ bool SettingData::saveCategory(int category, const char* tag, const QMap<QString
         q.exec("ROLLBACK");
         return true;
     }
-    QMutexLocker locker(&m_cacheLock);
-    const QString loginBefore = m_accounts.value("ai_account_login");
-    for (auto it = written.constBegin(); it != written.constEnd(); ++it)
-        cache[it.key()] = it.value();
-    if (category == Accounts)
-        noteLoginFlag(loginBefore);
+    bool signedOut = false;
+    {
+        QMutexLocker locker(&m_cacheLock);
+        const QString loginBefore = m_accounts.value("ai_account_login");
+        for (auto it = written.constBegin(); it != written.constEnd(); ++it)
+            cache[it.key()] = it.value();
+        if (category == Accounts)
+            signedOut = noteLoginFlag(loginBefore);
+    }
+    if (signedOut)
+        endSession();
     return true;
 }
 
 void SettingData::setCachedAccount(const QString& key, const QString& value)
 {
-    QMutexLocker locker(&m_cacheLock);
-    const QString loginBefore = m_accounts.value("ai_account_login");
-    m_accounts[key] = value;
-    noteLoginFlag(loginBefore);
+    bool signedOut;
+    {
+        QMutexLocker locker(&m_cacheLock);
+        const QString loginBefore = m_accounts.value("ai_account_login");
+        m_accounts[key] = value;
+        signedOut = noteLoginFlag(loginBefore);
+    }
+    if (signedOut)
+        endSession();
 }
 
 // Leaving the signed-in state ends a session: replies to its requests are
 // dropped from then on.
-void SettingData::noteLoginFlag(const QString& before)
+bool SettingData::noteLoginFlag(const QString& before)
 {
-    if (before == QLatin1String("true") && m_accounts.value("ai_account_login") != QLatin1String("true"))
-        ++m_session;
+    if (before != QLatin1String("true") || m_accounts.value("ai_account_login") == QLatin1String("true"))
+        return false;
+    ++m_session;
+    return true;
+}
+
+void SettingData::endSession()
+{
+    // A single sign-on renewal waiting on its provider writes nothing back.
+    releaseoAuth2();
+    // Nor does the re-login go on counting as running; what waited for it
+    // finds the account signed out. Not from within the sign-out itself.
+    QTimer::singleShot(0, this, [this, renewal = m_renewal] { finishRenewal(renewal); });
 }
 
 QString SettingData::cachedAccount(const QString& key) const

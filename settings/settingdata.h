@@ -13,6 +13,7 @@
 
 #include "settings/addresscontact.h"
 #include "settings/historyinfo.h"
+#include "settings/replygate.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -29,6 +30,7 @@
 class QNetworkReply;
 class QUrl;
 class QOAuth2AuthorizationCodeFlow;
+class SignOnAttempt;
 
 class SettingData : public QObject
 {
@@ -78,6 +80,12 @@ public:
     bool checkIsRefreshAccount();
     // Starts a silent re-login unless one runs already.
     void refreshTokenIfIdle();
+    // For a request the server refused as "Unauthenticated" after it carried
+    // `cookieSent`: 200 ms later a silent re-login starts, unless a newer
+    // login cookie is stored by then or a re-login runs already; `resume`
+    // runs once no re-login runs any more (not when `context` is gone).
+    // The data requests and the detail pages share it.
+    void afterExpiredLogin(const QByteArray& cookieSent, QObject* context, std::function<void()> resume);
 
     // Sign-in: password ("login") and single sign-on token ("ssoLogin").
     // The outcome arrives as signal_login_result unless isRefresh.
@@ -90,19 +98,19 @@ public:
 
     // The whole directory into m_addressList, page after page from page 1;
     // the end is signal_get_address_result with fetchAddressContact_status.
-    void getAddressContactList(int page, bool isRepeat = false);
+    void getAddressContactList(int page);
     // One page of the call history into m_historyList: "" the first page,
     // else the next-page URL the server gave. Ends in signal_get_history_result.
-    void getHistoryDataList(QString url, bool isRepeat = false);
+    void getHistoryDataList(QString url);
     // The outbound caller numbers into the accounts keys
     // "ai_outline_phone_number_*"; ends in signal_getOutlinePhoneNumber_result.
-    void getOutlinePhoneNumber(bool isRepeat = false);
+    void getOutlinePhoneNumber();
     // Presence: the server's answer lands in "ai_status_name",
     // "ai_status_start_time" and "ai_status_end_time", then
     // signal_onlinestatus_update. `duration` is in minutes, decimal text.
-    void clearOnLineStatus(bool isRepeat = false);
-    void setOnLineStatus(QString name, QString duration, bool isRepeat = false);
-    void getOnLineStatus(bool isRepeat = false);
+    void clearOnLineStatus();
+    void setOnLineStatus(QString name, QString duration);
+    void getOnLineStatus();
 
     // Single sign-on entry points; also the renewal of such a sign-in.
     void onGoogleSignin();
@@ -120,6 +128,8 @@ public:
     void handleAppleRefreshToken();
     // How long a sign-in waits for the browser to come back; only tests change it.
     void setSignOnWait(int ms) { m_signOnWaitMs = ms; }
+    // Logs, at level 2, each provider this build has no client identifier for.
+    static void logSignOnConfiguration();
 
     // Where the store reaches the main window. By default the main window of
     // the process (nothing when there is none); a test supplies its own.
@@ -174,9 +184,9 @@ protected:
         QString message;
         QString errorText;
     };
-    // `repeat` sends the same request again; it runs once, 2 s later and
-    // after the renewal has ended. On a repeat (`isRepeat`) "Unauthenticated"
-    // is a plain Failure. `strictSuccess`: only the JSON value true succeeds.
+    // `repeat` sends the same request again, once the renewal has ended (see
+    // afterExpiredLogin). On a repeat (`isRepeat`) "Unauthenticated" is a
+    // plain Failure. `strictSuccess`: only the JSON value true succeeds.
     ServiceReply readServiceReply(QNetworkReply* reply, const QString& tag, bool isRepeat,
                                   std::function<void()> repeat, bool strictSuccess = false);
 
@@ -212,7 +222,11 @@ private:
     bool saveCategory(int category, const char* tag, const QMap<QString, QString>& map,
                       QMap<QString, QString>& cache);
     void setAsideCorruptDatabase();
-    void noteLoginFlag(const QString& before); // caller holds m_cacheLock
+    // Whether the login flag has just left "true"; the caller holds m_cacheLock.
+    bool noteLoginFlag(const QString& before);
+    // After a sign-out: the sign-on attempt and the re-login of the ended
+    // session stop.
+    void endSession();
 
     // Sign-in replies.
     void handleRegisterAccountReply(QNetworkReply* reply, bool isRefresh, quint64 renewal, quint64 session);
@@ -226,16 +240,22 @@ private:
     QString decryptSipPassword(const QString& sipUsername, const QString& cipherText) const;
     void handleCheckVersionReply(QNetworkReply* reply);
 
-    // List, number and presence replies. `fetch` / `serial` tell whether the
-    // reply still belongs to the newest request of its kind.
-    void handleAddressContactListReply(QNetworkReply* reply, int page, quint64 fetch, bool isRepeat);
+    // List, number and presence requests and replies. The ticket tells
+    // whether a reply still counts (see ReplyGate); `isRepeat` marks the one
+    // repeat after a renewal.
+    using Ticket = ReplyGate::Ticket;
+    void requestDirectoryPage(int page, Ticket fetch, bool isRepeat);
+    void handleAddressContactListReply(QNetworkReply* reply, int page, Ticket fetch, bool isRepeat);
     void takeIncomingDirectory();
-    void handleHistoryDataListReply(QNetworkReply* reply, const QString& url, quint64 fetch, bool isRepeat);
-    void handleOutlinePhoneNumberReply(QNetworkReply* reply, quint64 serial, bool isRepeat);
+    // `url` as sent: the first page's address too.
+    void requestHistoryPage(const QString& url, Ticket fetch, bool isRepeat);
+    void handleHistoryDataListReply(QNetworkReply* reply, const QString& url, Ticket fetch, bool isRepeat);
+    void requestOutlinePhoneNumber(bool isRepeat);
+    void handleOutlinePhoneNumberReply(QNetworkReply* reply, Ticket request, bool isRepeat);
     enum class Presence { Clear, Set, Get };
     void sendPresenceRequest(Presence op, const QString& name, const QString& duration, bool isRepeat);
     void handlePresenceReply(QNetworkReply* reply, Presence op, const QString& name, const QString& duration,
-                             quint64 serial, bool isRepeat);
+                             Ticket request, bool isRepeat);
 
     // Renewal bookkeeping.
     void finishRenewal(quint64 renewal);
@@ -253,19 +273,30 @@ private:
     // the transfer time-out. A form body makes it a POST, else a GET with
     // the bearer token.
     TokenReply syncRequest(const QUrl& url, const QByteArray& form, const QString& bearer = QString());
-    void buildFlow(const QString& provider, const QString& scope, const QUrl& authorize, const QUrl& token,
-                   const QString& clientId, const QString& secret);
-    void listenForRedirect(const QString& provider);
-    // The last steps of a flow whose answer comes to the loopback port: the
-    // redirect listened for, failed flow requests logged and the stored
-    // access token taken up. Whether that token is to be renewed (an account
-    // is signed in with one) rather than a new one granted.
-    bool finishLoopbackFlow(const QString& provider);
-    void signOnFailed(quint64 attempt, const QString& provider, const QString& message);
-    // Whether `reply` carries sign-in `attempt` on: not when a newer attempt
-    // took over meanwhile, nor when the request failed, which is logged
-    // after `what` and reported once.
-    bool signOnReplyOk(quint64 attempt, const TokenReply& reply, const QString& provider, const char* what);
+    // A new attempt with `provider`, after the current one is released: a
+    // renewal when an account is signed in, else a sign-in. 0 when it failed
+    // at once (this build has no client identifier for the provider).
+    quint64 beginSignOn(const QString& provider);
+    // The attempt `serial` while it runs; null once it is over.
+    SignOnAttempt* liveSignOn(quint64 serial) const;
+    quint64 currentSignOn() const;
+    // The flow of the current attempt; `manager` becomes the flow's.
+    void buildFlow(quint64 attempt, const QString& scope, const QUrl& authorize, const QUrl& token,
+                   const QString& secret, QNetworkAccessManager* manager);
+    // The interactive path: the loopback listener of the browser's redirect,
+    // on 127.0.0.1 only, for a bounded time. False (and reported) when the
+    // port cannot be opened.
+    bool listenForRedirect(quint64 attempt);
+    // The stored access token taken up; whether it is to be renewed (the
+    // attempt is a renewal and there is one) rather than a new one granted.
+    bool renewsStoredToken();
+    // Ends the attempt with a failure, reported once in its mode.
+    void signOnFailed(quint64 attempt, const QString& message);
+    // Ends the attempt by handing its token to the account server.
+    void handOver(quint64 attempt);
+    // Whether `reply` carries `attempt` on: not when it is over meanwhile,
+    // nor when the request failed, which is logged after `what` and reported.
+    bool signOnReplyOk(quint64 attempt, const TokenReply& reply, const char* what);
     void handleGoogleUserInfoReply(QNetworkReply* reply, quint64 attempt);
     void retireFlows();
 
@@ -279,23 +310,23 @@ private:
     quint64 m_renewal = 0;        // serial of the latest silent re-login
     // Stale replies: a directory or history fetch started anew drops the
     // replies of the earlier one; a number or presence reply older than one
-    // already applied is dropped, and only the newest request is repeated.
-    quint64 m_addressFetch = 0;
+    // already applied is dropped.
+    ReplyGate m_directoryGate{ReplyGate::Rule::NewestOnly, m_session};
+    ReplyGate m_historyGate{ReplyGate::Rule::NewestOnly, m_session};
+    ReplyGate m_outlineGate{ReplyGate::Rule::NotOlderThanApplied, m_session};
+    ReplyGate m_presenceGate{ReplyGate::Rule::NotOlderThanApplied, m_session};
     // The pages of the directory fetch under way, and the sign-in whose
     // directory m_addressList holds.
     QList<AddressContact> m_addressIncoming;
     quint64 m_addressSession = 0;
-    quint64 m_historyFetch = 0;
-    quint64 m_outlineSent = 0, m_outlineApplied = 0;
-    quint64 m_presenceSent = 0, m_presenceApplied = 0;
     QTimer m_renewalWatchdog;
     QList<std::function<void()>> m_afterRenewal;
     int m_transferTimeoutMs = 30000;
     int m_renewalTimeoutMs = 60000;
     std::function<void(const QString&, const QString&, bool)> m_versionAlert;
     std::function<void()> m_setupViews;
-    quint64 m_signOnAttempt = 0; // serial of the newest flow; older ones stay quiet
-    bool m_signOnGranted = false;
+    SignOnAttempt* m_signOn = nullptr; // the current attempt; older ones stay quiet
+    quint64 m_signOnSerial = 0;
     int m_signOnBusy = 0;        // depth of flow hooks waiting on a request
     QList<QObject*> m_retiredFlows; // released while their hook still runs
     int m_signOnWaitMs = 300000;

@@ -10,6 +10,7 @@
 // written to the log or the debug output.
 
 #include "settings/settingdata.h"
+#include "settings/signonattempt.h"
 
 #include "app/mainwindow.h"
 #include "app/utility.h"
@@ -20,6 +21,7 @@
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QOAuth2AuthorizationCodeFlow>
 #include <QOAuthHttpServerReplyHandler>
@@ -58,6 +60,21 @@ QString googleClientId() { return configured("VAVEZIZ_GOOGLE_CLIENT_ID", VAVEZIZ
 QString microsoftClientId() { return configured("VAVEZIZ_MICROSOFT_CLIENT_ID", VAVEZIZ_MICROSOFT_CLIENT_ID); }
 QString appleServiceId() { return configured("VAVEZIZ_APPLE_SERVICE_ID", VAVEZIZ_APPLE_SERVICE_ID); }
 
+// This client's identifier registered with the provider.
+QString clientIdOf(const QString& provider)
+{
+    if (provider == QLatin1String("Google"))
+        return googleClientId();
+    if (provider == QLatin1String("Microsoft"))
+        return microsoftClientId();
+    return appleServiceId();
+}
+
+QString notConfigured(const QString& provider)
+{
+    return QStringLiteral("%1 sign-in is not configured in this build (no client identifier)").arg(provider);
+}
+
 QString googleRedirectUri() { return QStringLiteral("http://127.0.0.1:%1/").arg(kLoopbackPort); }
 QString microsoftRedirectUri() { return QStringLiteral("http://localhost:%1/").arg(kLoopbackPort); }
 
@@ -82,6 +99,63 @@ void replaceParameter(QMultiMap<QString, QVariant>* parameters, const QString& k
     parameters->insert(key, value);
 }
 
+// A token request's form body: the fields in the order given, each value
+// form-encoded, so that no "&", "=", "+" or "%" in a code, token or secret can
+// change the form. A `formText` value is form text already (Microsoft's scope,
+// whose plus signs are its blanks) and goes as it is.
+struct FormField
+{
+    const char* name;
+    QString value;
+    bool formText = false;
+};
+
+QByteArray formBody(std::initializer_list<FormField> fields)
+{
+    QByteArray body;
+    for (const FormField& f : fields) {
+        if (!body.isEmpty())
+            body += '&';
+        body += f.name;
+        body += '=';
+        body += f.formText ? f.value.toUtf8() : QUrl::toPercentEncoding(f.value, ":/");
+    }
+    return body;
+}
+
+// A request that is never sent and never reports: it is finished, with an
+// error, before anyone could connect to it.
+class UnsentReply : public QNetworkReply
+{
+public:
+    UnsentReply(const QNetworkRequest& request, QObject* parent) : QNetworkReply(parent)
+    {
+        setRequest(request);
+        setUrl(request.url());
+        setError(QNetworkReply::OperationCanceledError, QStringLiteral("not sent"));
+        open(QIODevice::ReadOnly);
+        setFinished(true);
+    }
+    void abort() override {}
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+};
+
+// The network access of a flow that only drives the authorization: Qt's flow
+// would post the code once more after the token-stage hook has redeemed it.
+class NoExchangeManager : public QNetworkAccessManager
+{
+public:
+    using QNetworkAccessManager::QNetworkAccessManager;
+
+protected:
+    QNetworkReply* createRequest(Operation, const QNetworkRequest& request, QIODevice*) override
+    {
+        return new UnsentReply(request, this);
+    }
+};
+
 // Keeps the hooks of a flow from having the flow deleted under them while
 // they wait on a request.
 struct BusyGuard
@@ -99,21 +173,46 @@ struct BusyGuard
 
 // --- Shared ----------------------------------------------------------------
 
+SignOnAttempt::SignOnAttempt(quint64 serial, const QString& provider, Mode mode, quint64 session, QObject* parent)
+    : QObject(parent), serial(serial), provider(provider), mode(mode), session(session)
+{
+    wait.setSingleShot(true);
+}
+
+void SignOnAttempt::end()
+{
+    over = true;
+    wait.stop();
+    // The port closes now, so the next attempt can listen on it at once.
+    if (listener)
+        listener->close();
+}
+
+void SettingData::logSignOnConfiguration()
+{
+    for (const char* provider : {"Google", "Microsoft", "Apple"})
+        if (clientIdOf(provider).isEmpty())
+            MainWindow::log("[SettingData] " + notConfigured(provider), 2);
+}
+
 void SettingData::releaseoAuth2()
 {
+    if (m_signOn) {
+        m_signOn->end();
+        m_signOn->deleteLater();
+        m_signOn = nullptr;
+    }
     if (!oAuth2)
         return;
     QOAuth2AuthorizationCodeFlow* flow = oAuth2;
     oAuth2 = nullptr;
-    ++m_signOnAttempt;
     QObject::disconnect(flow, nullptr, nullptr, nullptr);
     QAbstractOAuthReplyHandler* handler = flow->replyHandler();
     flow->setReplyHandler(nullptr);
-    if (handler && handler->parent() == flow)
-        handler = nullptr; // the flow's own default handler goes with it
+    if (handler && handler->parent() != this)
+        handler = nullptr; // not one of ours: the flow's own default goes with it
     if (handler) {
         QObject::disconnect(handler, nullptr, nullptr, nullptr);
-        // The port closes now, so the next flow can listen on it at once.
         if (auto* http = qobject_cast<QOAuthHttpServerReplyHandler*>(handler))
             http->close();
     }
@@ -135,103 +234,139 @@ void SettingData::retireFlows()
     m_retiredFlows.clear();
 }
 
-void SettingData::buildFlow(const QString& provider, const QString& scope, const QUrl& authorize,
-                            const QUrl& token, const QString& clientId, const QString& secret)
+quint64 SettingData::beginSignOn(const QString& provider)
 {
     releaseoAuth2();
-    const quint64 attempt = ++m_signOnAttempt;
-    m_signOnGranted = false;
+    const auto mode = isSignedIn() ? SignOnAttempt::Mode::Renewal : SignOnAttempt::Mode::SignIn;
+    m_signOn = new SignOnAttempt(++m_signOnSerial, provider, mode, m_session, this);
+    if (clientIdOf(provider).isEmpty()) {
+        MainWindow::log("[SettingData] " + notConfigured(provider), 2);
+        signOnFailed(m_signOnSerial, notConfigured(provider));
+        return 0;
+    }
+    return m_signOnSerial;
+}
+
+SignOnAttempt* SettingData::liveSignOn(quint64 serial) const
+{
+    if (!m_signOn || m_signOn->serial != serial || m_signOn->over || m_signOn->session != m_session)
+        return nullptr;
+    return m_signOn;
+}
+
+quint64 SettingData::currentSignOn() const
+{
+    return m_signOn ? m_signOn->serial : 0;
+}
+
+void SettingData::buildFlow(quint64 attempt, const QString& scope, const QUrl& authorize, const QUrl& token,
+                            const QString& secret, QNetworkAccessManager* manager)
+{
+    const QString provider = m_signOn->provider;
     oAuth2 = new QOAuth2AuthorizationCodeFlow(this);
     oAuth2->setScope(scope);
     oAuth2->setAuthorizationUrl(authorize);
     oAuth2->setAccessTokenUrl(token);
-    oAuth2->setClientIdentifier(clientId);
+    oAuth2->setClientIdentifier(clientIdOf(provider));
     oAuth2->setClientIdentifierSharedKey(secret);
     oAuth2->setState(strongState());
-    auto* manager = new QNetworkAccessManager(oAuth2);
+    manager->setParent(oAuth2);
     manager->setTransferTimeout(m_transferTimeoutMs);
     oAuth2->setNetworkAccessManager(manager);
+    connect(oAuth2, &QAbstractOAuth2::requestFailed, this,
+            [](QAbstractOAuth::Error error) { qDebug() << "requestFailed!" << int(error); });
 
     // The flow's code exchange and refresh: when a finished token reply has
     // not granted, the exchange failed.
     const QUrl tokenUrl = token;
-    connect(manager, &QNetworkAccessManager::finished, this, [this, attempt, provider, tokenUrl](QNetworkReply* reply) {
+    connect(manager, &QNetworkAccessManager::finished, this, [this, attempt, tokenUrl](QNetworkReply* reply) {
         if (reply->url() != tokenUrl)
             return;
         const QString error = reply->error() != QNetworkReply::NoError ? reply->errorString() : QString();
-        QTimer::singleShot(0, this, [this, attempt, provider, error] {
-            if (attempt != m_signOnAttempt || m_signOnGranted)
+        QTimer::singleShot(0, this, [this, attempt, error] {
+            const SignOnAttempt* a = liveSignOn(attempt);
+            if (!a || a->granted)
                 return;
-            if (provider == QLatin1String("Microsoft"))
-                return; // its own exchange has been made and reported already
             qDebug().noquote() << "requestFailed!" << Utility::logSafe(error);
-            signOnFailed(attempt, provider, error.isEmpty() ? QStringLiteral("token request failed") : error);
+            signOnFailed(attempt, error.isEmpty() ? QStringLiteral("token request failed") : error);
         });
     });
 }
 
-// The loopback listener of the browser's redirect, on 127.0.0.1 only, for a
-// bounded time.
-void SettingData::listenForRedirect(const QString& provider)
+bool SettingData::listenForRedirect(quint64 attempt)
 {
-    const quint64 attempt = m_signOnAttempt;
+    SignOnAttempt* a = m_signOn;
     auto* handler = new QOAuthHttpServerReplyHandler(QHostAddress(QHostAddress::LocalHost), kLoopbackPort, this);
     oAuth2->setReplyHandler(handler);
-    if (!handler->isListening())
+    a->listener = handler;
+    if (!handler->isListening()) {
         MainWindow::log("[SettingData] the sign-in redirect port cannot be opened", 2);
+        signOnFailed(attempt, QStringLiteral("the sign-in redirect port %1 cannot be opened").arg(kLoopbackPort));
+        return false;
+    }
 
-    auto* wait = new QTimer(oAuth2);
-    wait->setSingleShot(true);
-    connect(wait, &QTimer::timeout, this, [this, attempt, provider] {
-        if (attempt != m_signOnAttempt)
+    connect(&a->wait, &QTimer::timeout, this, [this, attempt] {
+        const SignOnAttempt* a = liveSignOn(attempt);
+        if (!a)
             return;
-        MainWindow::log("[SettingData] " + provider + " sign-in: the browser did not come back in time", 1);
-        releaseoAuth2();
-        signOnFailed(m_signOnAttempt, provider, QStringLiteral("timeout"));
+        MainWindow::log("[SettingData] " + a->provider + " sign-in: the browser did not come back in time", 1);
+        signOnFailed(attempt, QStringLiteral("timeout"));
     });
-    wait->start(m_signOnWaitMs);
+    a->wait.start(m_signOnWaitMs);
 
     const QString state = oAuth2->state();
     connect(handler, &QAbstractOAuthReplyHandler::callbackReceived, this,
-            [this, attempt, provider, state, wait](const QVariantMap& values) {
-                if (attempt != m_signOnAttempt || values.value("state").toString() != state)
-                    return; // not this flow's redirect; the flow ignores it too
-                wait->stop();
+            [this, attempt, state](const QVariantMap& values) {
+                SignOnAttempt* a = liveSignOn(attempt);
+                if (!a || values.value("state").toString() != state)
+                    return; // not this attempt's redirect; the flow ignores it too
+                a->wait.stop();
                 const QString error = values.value("error").toString();
                 if (!error.isEmpty()) {
-                    qDebug().noquote() << "[SettingData]" << provider << "consent refused:" << Utility::logSafe(error);
-                    signOnFailed(attempt, provider, error);
+                    qDebug().noquote() << "[SettingData]" << a->provider << "consent refused:" << Utility::logSafe(error);
+                    signOnFailed(attempt, error);
                 }
             });
+    return true;
 }
 
-bool SettingData::finishLoopbackFlow(const QString& provider)
+bool SettingData::renewsStoredToken()
 {
-    listenForRedirect(provider);
-    connect(oAuth2, &QAbstractOAuth2::requestFailed, this,
-            [](QAbstractOAuth::Error error) { qDebug() << "requestFailed!" << int(error); });
     const QString stored = cachedAccount("ai_accesstoken");
     if (!stored.isEmpty())
         oAuth2->setToken(stored);
-    return !oAuth2->token().isEmpty() && isSignedIn();
+    return !oAuth2->token().isEmpty() && m_signOn->isRenewal();
 }
 
-void SettingData::signOnFailed(quint64 attempt, const QString& provider, const QString& message)
+void SettingData::signOnFailed(quint64 attempt, const QString& message)
 {
-    if (attempt != m_signOnAttempt)
+    SignOnAttempt* a = liveSignOn(attempt);
+    if (!a)
         return;
-    ++m_signOnAttempt; // one report per attempt
-    handle_registerSSOAccount_Failed(message, provider, isSignedIn());
+    a->end(); // one report per attempt
+    // The report may sign the account out, which releases the attempt.
+    const QString provider = a->provider;
+    const bool renewal = a->isRenewal();
+    handle_registerSSOAccount_Failed(message, provider, renewal);
 }
 
-bool SettingData::signOnReplyOk(quint64 attempt, const TokenReply& reply, const QString& provider, const char* what)
+void SettingData::handOver(quint64 attempt)
 {
-    if (attempt != m_signOnAttempt)
-        return false; // a newer sign-in took over meanwhile
+    SignOnAttempt* a = liveSignOn(attempt);
+    if (!a)
+        return;
+    a->end();
+    registerSSOAccount(a->provider, a->isRenewal());
+}
+
+bool SettingData::signOnReplyOk(quint64 attempt, const TokenReply& reply, const char* what)
+{
+    if (!liveSignOn(attempt))
+        return false; // over meanwhile: a newer attempt, a cancel or a sign-out
     if (reply.ok)
         return true;
     qDebug().noquote() << what << Utility::logSafe(reply.errorText);
-    signOnFailed(attempt, provider, reply.errorText);
+    signOnFailed(attempt, reply.errorText);
     return false;
 }
 
@@ -266,9 +401,11 @@ SettingData::TokenReply SettingData::syncRequest(const QUrl& url, const QByteArr
 
 void SettingData::onGoogleSignin()
 {
-    buildFlow("Google", "profile email", googleAuthUrl("/o/oauth2/auth"), googleAuthUrl("/o/oauth2/token"),
-              googleClientId(), kGoogleSecret);
-    const quint64 attempt = m_signOnAttempt;
+    const quint64 attempt = beginSignOn("Google");
+    if (!attempt)
+        return;
+    buildFlow(attempt, "profile email", googleAuthUrl("/o/oauth2/auth"), googleAuthUrl("/o/oauth2/token"),
+              kGoogleSecret, new QNetworkAccessManager);
     connect(oAuth2, &QAbstractOAuth2::authorizeWithBrowser, this, [](QUrl url) {
         QUrlQuery query(url);
         query.addQueryItem("prompt", "consent");
@@ -290,32 +427,36 @@ void SettingData::onGoogleSignin()
         }
     });
     connect(oAuth2, &QAbstractOAuth::granted, this, [this, attempt] {
-        if (attempt != m_signOnAttempt)
+        SignOnAttempt* a = liveSignOn(attempt);
+        if (!a)
             return;
-        m_signOnGranted = true;
+        a->granted = true;
         qDebug().noquote() << "Access Token Granted: " << hidden(oAuth2->token()) << "refreshtoken"
                            << hidden(oAuth2->refreshToken());
         handleGoogleSignin();
     });
-    if (finishLoopbackFlow("Google")) {
+    if (renewsStoredToken()) {
         const QString refreshToken = cachedAccount("ai_refreshtoken");
         if (refreshToken.isEmpty()) {
             // The flow would do nothing at all with it.
-            signOnFailed(attempt, "Google", QStringLiteral("no refresh token"));
+            signOnFailed(attempt, QStringLiteral("no refresh token"));
             return;
         }
+        // The flow reads its refresh reply through a reply handler; this one
+        // opens no port.
+        oAuth2->setReplyHandler(new QOAuthOobReplyHandler(this));
         oAuth2->setRefreshToken(refreshToken);
         oAuth2->refreshAccessToken();
-    } else {
+    } else if (listenForRedirect(attempt)) {
         oAuth2->grant();
     }
 }
 
 void SettingData::handleGoogleSignin()
 {
-    if (!oAuth2)
+    const quint64 attempt = currentSignOn();
+    if (!oAuth2 || !liveSignOn(attempt))
         return;
-    const quint64 attempt = m_signOnAttempt;
     QUrl url = googleApiUrl("/v1/people/me");
     url.setQuery("personFields=emailAddresses,names");
     QNetworkReply* reply = oAuth2->get(url);
@@ -327,7 +468,7 @@ void SettingData::handleGoogleSignin()
 
 void SettingData::handleGoogleUserInfoReply(QNetworkReply* reply, quint64 attempt)
 {
-    if (attempt != m_signOnAttempt || !oAuth2)
+    if (!liveSignOn(attempt) || !oAuth2)
         return;
     const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
     const QJsonObject object = doc.object();
@@ -335,7 +476,7 @@ void SettingData::handleGoogleUserInfoReply(QNetworkReply* reply, quint64 attemp
         const QString error = reply->error() != QNetworkReply::NoError ? reply->errorString()
                                                                        : QStringLiteral("no profile");
         qDebug().noquote() << "[SettingData] Google profile unusable:" << Utility::logSafe(error);
-        signOnFailed(attempt, "Google", error);
+        signOnFailed(attempt, error);
         return;
     }
     const QString name = object.value("names").toArray().at(0).toObject().value("displayName").toString();
@@ -345,16 +486,19 @@ void SettingData::handleGoogleUserInfoReply(QNetworkReply* reply, quint64 attemp
     setCachedAccount("ai_accesstoken", oAuth2->token());
     setCachedAccount("ai_refreshtoken", oAuth2->refreshToken());
     save_accounts(get_accounts());
-    registerSSOAccount("Google", isSignedIn());
+    handOver(attempt);
 }
 
 // --- Microsoft -------------------------------------------------------------
 
 void SettingData::onMicrosoftSignin()
 {
-    buildFlow("Microsoft", kMicrosoftScope, microsoftLoginUrl("/common/oauth2/v2.0/authorize"),
-              microsoftLoginUrl("/common/oauth2/v2.0/token"), microsoftClientId(), kMicrosoftSecret);
-    const quint64 attempt = m_signOnAttempt;
+    const quint64 attempt = beginSignOn("Microsoft");
+    if (!attempt)
+        return;
+    // The flow only drives the authorization; the code exchange is ours.
+    buildFlow(attempt, kMicrosoftScope, microsoftLoginUrl("/common/oauth2/v2.0/authorize"),
+              microsoftLoginUrl("/common/oauth2/v2.0/token"), kMicrosoftSecret, new NoExchangeManager);
     connect(oAuth2, &QAbstractOAuth2::authorizeWithBrowser, this, [](const QUrl& url) {
         QDesktopServices::openUrl(url);
     });
@@ -364,31 +508,32 @@ void SettingData::onMicrosoftSignin()
         if (stage == QAbstractOAuth::Stage::RequestingAuthorization) {
             replaceParameter(parameters, "redirect_uri", redirectUri);
             parameters->insert("prompt", "select_account");
-        } else if (stage == QAbstractOAuth::Stage::RequestingAccessToken && attempt == m_signOnAttempt) {
+        } else if (stage == QAbstractOAuth::Stage::RequestingAccessToken && liveSignOn(attempt)) {
             BusyGuard busy(m_signOnBusy, [this] { retireFlows(); });
-            // The flow percent-encodes the code it received; send it decoded once.
-            handleMicrosoftSignin(QUrl::fromPercentEncoding(parameters->value("code").toByteArray()));
-            // The flow's own exchange that follows is of no interest.
-            if (attempt == m_signOnAttempt)
-                ++m_signOnAttempt;
+            // The flow percent-encodes the code as the redirect's query held
+            // it, still encoded there: decoded twice it is the provider's code.
+            const QString code = QUrl::fromPercentEncoding(parameters->value("code").toByteArray());
+            handleMicrosoftSignin(QUrl::fromPercentEncoding(code.toUtf8()));
         }
     });
     connect(oAuth2, &QAbstractOAuth::granted, this, [] { qDebug() << "Access Granted!"; });
-    if (finishLoopbackFlow("Microsoft"))
+    if (renewsStoredToken())
         handleMicrosoftRefreshToken();
-    else
+    else if (listenForRedirect(attempt))
         oAuth2->grant();
 }
 
 void SettingData::handleMicrosoftSignin(QString code)
 {
-    const quint64 attempt = m_signOnAttempt;
-    const QByteArray form = ("client_id=" + microsoftClientId() + "&scope=" + kMicrosoftScope + "&code=" + code
-                             + "&redirect_uri=" + microsoftRedirectUri() + "&grant_type=authorization_code"
-                             + "&client_secret=" + kMicrosoftSecret)
-                                .toUtf8();
+    const quint64 attempt = currentSignOn();
+    const QByteArray form = formBody({{"client_id", microsoftClientId()},
+                                      {"scope", kMicrosoftScope, true},
+                                      {"code", code},
+                                      {"redirect_uri", microsoftRedirectUri()},
+                                      {"grant_type", "authorization_code"},
+                                      {"client_secret", kMicrosoftSecret}});
     const TokenReply reply = syncRequest(microsoftLoginUrl("/common/oauth2/v2.0/token"), form);
-    if (!signOnReplyOk(attempt, reply, "Microsoft", "Token request error:"))
+    if (!signOnReplyOk(attempt, reply, "Token request error:"))
         return;
     const QString accessToken = jsonText(reply.object.value("access_token"));
     qDebug().noquote() << "Access Token:" << hidden(accessToken);
@@ -399,15 +544,16 @@ void SettingData::handleMicrosoftSignin(QString code)
 
 void SettingData::handleMicrosoftRefreshToken()
 {
-    const quint64 attempt = m_signOnAttempt;
-    const QByteArray form = ("client_id=" + microsoftClientId() + "&scope=" + kMicrosoftScope
-                             + "&refresh_token=" + cachedAccount("ai_refreshtoken") + "&redirect_uri="
-                             + microsoftRedirectUri() + "&grant_type=refresh_token" + "&client_secret="
-                             + kMicrosoftSecret)
-                                .toUtf8();
+    const quint64 attempt = currentSignOn();
+    const QByteArray form = formBody({{"client_id", microsoftClientId()},
+                                      {"scope", kMicrosoftScope, true},
+                                      {"refresh_token", cachedAccount("ai_refreshtoken")},
+                                      {"redirect_uri", microsoftRedirectUri()},
+                                      {"grant_type", "refresh_token"},
+                                      {"client_secret", kMicrosoftSecret}});
     const TokenReply reply = syncRequest(microsoftLoginUrl("/common/oauth2/v2.0/token"), form);
     qDebug() << "[handleMicrosoftRefreshToken] httpServiceAPI statusCode : " << reply.status;
-    if (!signOnReplyOk(attempt, reply, "Microsoft", "Token request error:"))
+    if (!signOnReplyOk(attempt, reply, "Token request error:"))
         return;
     const QString accessToken = jsonText(reply.object.value("access_token"));
     qDebug().noquote() << "Access Token:" << hidden(accessToken);
@@ -416,15 +562,15 @@ void SettingData::handleMicrosoftRefreshToken()
 
 void SettingData::handleMicrosoftSignin2(QString accessToken)
 {
-    const quint64 attempt = m_signOnAttempt;
+    const quint64 attempt = currentSignOn();
     const TokenReply reply = syncRequest(microsoftGraphUrl("/v1.0/me"), QByteArray(), accessToken);
-    if (!signOnReplyOk(attempt, reply, "Microsoft", "Request error:"))
+    if (!signOnReplyOk(attempt, reply, "Request error:"))
         return;
     setCachedAccount("ai_microsoft_user_name", jsonText(reply.object.value("displayName")));
     setCachedAccount("ai_account_email", jsonText(reply.object.value("userPrincipalName")));
     setCachedAccount("ai_accesstoken", accessToken);
     save_accounts(get_accounts());
-    registerSSOAccount("Microsoft", isSignedIn());
+    handOver(attempt);
 }
 
 // --- Apple -----------------------------------------------------------------
@@ -436,8 +582,11 @@ QString appleRedirectUri(const QString& server) { return QStringLiteral("https:/
 void SettingData::onAppleSignin()
 {
     MainWindow::log("[SettingData] onAppleSignin", 1);
-    buildFlow("Apple", "email", appleUrl("/auth/authorize"), appleUrl("/auth/token"), appleServiceId(),
-              cachedAccount("appleClientSecret"));
+    const quint64 attempt = beginSignOn("Apple");
+    if (!attempt)
+        return;
+    buildFlow(attempt, "email", appleUrl("/auth/authorize"), appleUrl("/auth/token"),
+              cachedAccount("appleClientSecret"), new QNetworkAccessManager);
     const QString redirectUri = appleRedirectUri(cachedAccount("ai_server_addr"));
     connect(oAuth2, &QAbstractOAuth2::authorizeWithBrowser, this, [redirectUri](QUrl url) {
         QUrlQuery query(url);
@@ -458,7 +607,7 @@ void SettingData::onAppleSignin()
     // listening port is opened.
     oAuth2->setReplyHandler(new QOAuthOobReplyHandler(this));
 
-    if (!isSignedIn()) {
+    if (!m_signOn->isRenewal()) {
         MainWindow::log("[SettingData] oAuth2->grant", 1);
         oAuth2->grant();
     } else {
@@ -470,21 +619,22 @@ void SettingData::onAppleSignin()
 void SettingData::handleAppleSignin(QString code)
 {
     MainWindow::log("[SettingData] handleAppleSignin : " + hidden(code), 1);
-    const quint64 attempt = m_signOnAttempt;
-    const QString secret = cachedAccount("appleClientSecret");
+    const quint64 attempt = currentSignOn();
     const QString redirectUri = appleRedirectUri(cachedAccount("ai_server_addr"));
-    const QByteArray form = ("client_id=" + appleServiceId() + "&scope=email" + "&code=" + code
-                             + "&redirect_uri=" + redirectUri + "&grant_type=authorization_code"
-                             + "&client_secret=" + secret)
-                                .toUtf8();
+    const QByteArray form = formBody({{"client_id", appleServiceId()},
+                                      {"scope", "email"},
+                                      {"code", code},
+                                      {"redirect_uri", redirectUri},
+                                      {"grant_type", "authorization_code"},
+                                      {"client_secret", cachedAccount("appleClientSecret")}});
     const TokenReply reply = syncRequest(appleUrl("/auth/token"), form);
-    if (attempt != m_signOnAttempt)
+    if (!liveSignOn(attempt))
         return;
     if (!reply.ok) {
         MainWindow::log("[SettingData] handleAppleSignin : Token request error: " + Utility::logSafe(reply.errorText), 1);
         if (MainWindow::g_pMainWindow)
             MainWindow::g_pMainWindow->openLoginView();
-        signOnFailed(attempt, "Apple", reply.errorText);
+        signOnFailed(attempt, reply.errorText);
         return;
     }
     const QString accessToken = jsonText(reply.object.value("access_token"));
@@ -512,18 +662,19 @@ void SettingData::handleAppleSignin(QString code)
     setCachedAccount("ai_accesstoken", accessToken);
     setCachedAccount("ai_refreshtoken", refreshToken);
     setCachedAccount("ai_id_token", idToken);
-    registerSSOAccount("Apple", false);
+    handOver(attempt);
 }
 
 void SettingData::handleAppleRefreshToken()
 {
-    const quint64 attempt = m_signOnAttempt;
-    const QByteArray form = ("client_id=" + appleServiceId() + "&refresh_token=" + cachedAccount("ai_refreshtoken")
-                             + "&grant_type=refresh_token" + "&client_secret=" + cachedAccount("appleClientSecret"))
-                                .toUtf8();
+    const quint64 attempt = currentSignOn();
+    const QByteArray form = formBody({{"client_id", appleServiceId()},
+                                      {"refresh_token", cachedAccount("ai_refreshtoken")},
+                                      {"grant_type", "refresh_token"},
+                                      {"client_secret", cachedAccount("appleClientSecret")}});
     const TokenReply reply = syncRequest(appleUrl("/auth/token"), form);
     qDebug() << "[handleAppleRefreshToken] httpServiceAPI statusCode : " << reply.status;
-    if (!signOnReplyOk(attempt, reply, "Apple", "Token request error:"))
+    if (!signOnReplyOk(attempt, reply, "Token request error:"))
         return;
     const QString accessToken = jsonText(reply.object.value("access_token"));
     const QString idToken = jsonText(reply.object.value("id_token"));
@@ -531,7 +682,7 @@ void SettingData::handleAppleRefreshToken()
     setCachedAccount("ai_accesstoken", accessToken);
     setCachedAccount("ai_id_token", idToken);
     save_accounts(get_accounts());
-    registerSSOAccount("Apple", true);
+    handOver(attempt);
 }
 
 void SettingData::handleAppleSigninCancel()

@@ -23,20 +23,21 @@ struct SettingDataFuzzAccess
             s.handleCheckVersionReply(&reply);
             break;
         case 3:
-            s.handleAddressContactListReply(&reply, 1 + in.status % 3, s.m_addressFetch, true);
+            s.handleAddressContactListReply(&reply, 1 + in.status % 3, s.m_directoryGate.newest(), true);
             break;
         case 4:
-            s.handleHistoryDataListReply(&reply, QString(), s.m_historyFetch, true);
+            s.handleHistoryDataListReply(&reply, QString(), s.m_historyGate.newest(), true);
             break;
         case 5:
-            s.handleOutlinePhoneNumberReply(&reply, ++s.m_outlineSent, true);
+            s.handleOutlinePhoneNumberReply(&reply, s.m_outlineGate.issue(), true);
             break;
         case 6:
             s.handlePresenceReply(&reply, SettingData::Presence::Set, QStringLiteral("会議中"), QStringLiteral("30"),
-                                  ++s.m_presenceSent, true);
+                                  s.m_presenceGate.issue(), true);
             break;
         case 7:
-            s.handlePresenceReply(&reply, SettingData::Presence::Get, QString(), QString(), ++s.m_presenceSent, true);
+            s.handlePresenceReply(&reply, SettingData::Presence::Get, QString(), QString(), s.m_presenceGate.issue(),
+                                  true);
             break;
         default:
             // The SIP password of a sign-in: the user name, a NUL, the cipher.

@@ -80,15 +80,69 @@ private Q_SLOTS:
         QCOMPARE(currentScreenClass(*m_window), QString("MainFrame"));
     }
 
-    // A callback address that differs in any character is not read.
+    // Only the callback address itself is read: Apple's own page, and
+    // addresses that differ from it by a query or a trailing slash, are not.
+    void otherAddressIsNotRead_data()
+    {
+        QTest::addColumn<QString>("suffix"); // "" Apple's page stays; else where it sends the view
+        QTest::addColumn<QString>("loaded"); // the path of the page the view arrives at
+        QTest::newRow("Apple's page") << "" << "/auth/authorize";
+        QTest::newRow("a query added") << "?x=1" << FakeProviders::appleCallback();
+        QTest::newRow("a trailing slash") << "/" << FakeProviders::appleCallback() + "/";
+    }
+
     void otherAddressIsNotRead()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(QString, loaded);
+        if (suffix.isEmpty()) {
+            m_fakes->consent = FakeProviders::Consent::Silent;
+        } else {
+            const QByteArray target = m_server->url(FakeProviders::appleCallback()).toUtf8() + suffix.toUtf8();
+            m_server->enqueue("GET", "/auth/authorize",
+                              FixtureReply::raw(302, QByteArray(), "text/html").withHeader("Location", target));
+        }
+        store()->onAppleSignin();
+        QVERIFY(m_server->waitForRequests(loaded, 1, 30000));
+        QVERIFY(!m_server->waitForRequests(FakeProviders::appleToken(), 1, 1500));
+        QCOMPARE(currentScreenClass(*m_window), QString("WebView"));
+    }
+
+    // The code is the text of the first code element on one line; a page
+    // without one hands over an empty code all the same.
+    void codeFromPage_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("one") << "<html><body><code>c0de.1-A_b</code></body></html>" << "c0de.1-A_b" << true;
+        QTest::newRow("two: the first") << "<p><code>first</code></p><p><code>second</code></p>" << "first" << true;
+        QTest::newRow("across a line break") << "<code>c0de\n.1</code>" << "" << false;
+        QTest::newRow("empty element") << "<code></code><code>later</code>" << "" << true;
+        QTest::newRow("capital tags") << "<CODE>c0de</CODE>" << "" << false;
+        QTest::newRow("none") << "<html><body>Sign in</body></html>" << "" << false;
+    }
+
+    void codeFromPage()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, code);
+        QFETCH(bool, found);
+        bool matched = !found;
+        QCOMPARE(WebView::codeFromPage(html, &matched), code);
+        QCOMPARE(matched, found);
+    }
+
+    void pageWithoutCodeStillHandsOver()
     {
         m_fakes->consent = FakeProviders::Consent::Silent;
         store()->onAppleSignin();
-        QVERIFY(m_server->waitForRequests("/auth/authorize", 1, 30000));
-        QTest::qWait(1500);
-        QVERIFY(m_server->requests(FakeProviders::appleToken()).isEmpty());
-        QCOMPARE(currentScreenClass(*m_window), QString("WebView"));
+        page()->slot_handle_redirecturl(QUrl(m_server->url(FakeProviders::appleCallback())),
+                                        "<html><body>no code here</body></html>");
+        QVERIFY(m_server->waitForRequests(FakeProviders::appleToken(), 1, 15000));
+        const QUrlQuery form = FakeProviders::form(m_server->requests(FakeProviders::appleToken()).first());
+        QVERIFY(form.hasQueryItem("code"));
+        QCOMPARE(form.queryItemValue("code"), QString());
     }
 
     // The cancel icon empties the page and goes back to the login screen,
@@ -129,6 +183,46 @@ private Q_SLOTS:
         expectAt(image, QPoint(image.width() - 10, 20), bar, "top bar");
         const QColor ink = dark ? QColor("#D0D2D6") : QColor("#5E5873");
         QVERIFY(inkedPixels(image, QRect(4, 4, 40, 24), ink, 60) > 10);
+
+        // While a page loads: the busy indicator, in the appearance's grey,
+        // 20 above the page's centre.
+        m_server->enqueue("GET", "/auth/authorize", FixtureReply::hang());
+        store()->onAppleSignin();
+        QQuickItem* busy = item(page(), "busyIndicator");
+        QVERIFY(busy);
+        QVERIFY(TestEnv::waitFor([&] { return busy->isVisible() && busy->width() > 0; }, 15000));
+        const QPointF centre = busy->mapToScene(QPointF(busy->width() / 2, busy->height() / 2));
+        const QPointF pageCentre(page()->width() / 2.0, page()->height() / 2.0 - 20);
+        QVERIFY2((centre - pageCentre).manhattanLength() <= 1.5, qPrintable(QString("%1,%2").arg(centre.x()).arg(centre.y())));
+        // The spinner is drawn in its colour: it is the ink farthest from the
+        // page's background (its tail fades towards the background).
+        const QColor spinner = dark ? QColor("#B4B7BD") : QColor("#909090");
+        const auto strongestInk = [&](const QImage& image) {
+            const QRect r = rectIn(busy);
+            const QColor background = image.pixelColor(r.topLeft());
+            QColor ink = background;
+            int farthest = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    const int d = qAbs(c.red() - background.red()) + qAbs(c.green() - background.green())
+                                  + qAbs(c.blue() - background.blue());
+                    if (d > farthest)
+                        farthest = d, ink = c;
+                }
+            return ink;
+        };
+        // Once it has faded in.
+        QVERIFY(TestEnv::waitFor(
+            [&] {
+                QQuickItem* indicator = busy->inherits("QQuickBusyIndicator") ? busy : busy->childItems().value(0);
+                QQuickItem* content = indicator ? indicator->childItems().value(0) : nullptr;
+                return content && content->opacity() == 1;
+            },
+            5000));
+        const QImage shot = page()->grabFramebuffer();
+        keep(shot, QString("applesignin_busy_%1").arg(dark ? "dark" : "light"));
+        QVERIFY2(sameColour(strongestInk(shot), spinner, 12), qPrintable(colourText(strongestInk(shot))));
     }
 };
 

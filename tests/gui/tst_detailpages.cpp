@@ -218,27 +218,53 @@ private Q_SLOTS:
 
     // An expired login, told by the server's answer or by the page's script:
     // one silent re-login, and the page loads again with the new cookie.
+    // The page loads again once the re-login has ended, however long it takes.
     void expiredLoginRenewed_data()
     {
         QTest::addColumn<FixtureReply>("refusal");
-        QTest::newRow("server answer") << unauthenticatedJson();
-        QTest::newRow("page script") << html("<html><body><script>console.log('401 Unauthorized')</script></body></html>");
+        QTest::addColumn<int>("loginTakes");
+        QTest::newRow("server answer") << unauthenticatedJson() << 0;
+        QTest::newRow("page script") << html("<html><body><script>console.log('401 Unauthorized')</script></body></html>")
+                                     << 0;
+        QTest::newRow("slow re-login") << unauthenticatedJson() << 4000;
     }
 
     void expiredLoginRenewed()
     {
         QFETCH(FixtureReply, refusal);
+        QFETCH(int, loginTakes);
         Detail d(false);
-        d.fx.server().on("POST", kLogin, AccountFixture::renewedLogin("session=new"));
+        d.fx.server().on("POST", kLogin, AccountFixture::renewedLogin("session=new").withDelay(loginTakes));
         d.fx.server().on("GET", "/api/mobile/staff/8", [refusal](const FixtureRequest& r) {
             return r.header("Cookie") == "session=new;" ? html() : refusal;
         });
         d.open(8);
         QVERIFY(d.fx.server().waitForRequests("/api/mobile/staff/8", 2, 15000));
         QVERIFY(TestEnv::waitFor([&] { return !d.view->errorView()->isVisible(); }, 15000));
+        QCOMPARE(d.overlay("err_string").toString(), QString());
+        QCOMPARE(d.fx.server().requests("/api/mobile/staff/8").size(), 2);
         QCOMPARE(d.fx.server().requests(kLogin).size(), 1);
         QCOMPARE(d.fx.server().requests("/api/mobile/staff/8").last().header("Cookie"), QByteArray("session=new;"));
         QCOMPARE(d.fx.store().get_accounts().value("ai_cookie"), QStringLiteral("session=new;"));
+    }
+
+    // Another entry chosen while the re-login runs: its page loads once, and
+    // the refused page, no longer the one asked for, is not loaded again.
+    void renewalReloadsOnlyItsOwnLoad()
+    {
+        Detail d(false);
+        d.fx.server().on("POST", kLogin, AccountFixture::renewedLogin("session=new").withDelay(1500));
+        d.fx.server().on("GET", "/api/mobile/staff/8", unauthenticatedJson());
+        d.fx.server().on("GET", "/api/mobile/staff/9", html());
+        d.open(8);
+        QVERIFY(d.fx.server().waitForRequests(kLogin, 1, 15000));
+        d.open(9);
+        QVERIFY(TestEnv::waitFor([&] { return !d.fx.store().m_isRefreshing; }, 15000));
+        QVERIFY(d.finished());
+        QVERIFY(!d.view->errorView()->isVisible());
+        // Past the moment a fixed-time reload would have come.
+        QVERIFY(!d.fx.server().waitForRequests("/api/mobile/staff/9", 2, 1000));
+        QCOMPARE(d.fx.server().requests("/api/mobile/staff/8").size(), 1);
     }
 
     // A page still refused after the renewal shows its failure instead of

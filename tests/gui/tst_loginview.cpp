@@ -315,6 +315,60 @@ private Q_SLOTS:
             QCOMPARE(field("emailText"), QStringLiteral("staff@example.jp"));
     }
 
+    // A single sign-on abandoned at the overlay, then a password sign-in: when
+    // the abandoned attempt's redirect wait would have run out, the account
+    // stays signed in and no failure is shown, also when the password
+    // sign-in is still waiting for its answer at that moment.
+    void abandonedSignOnStaysQuiet_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<int>("loginTakes");
+        QTest::newRow("Google") << "Google" << 0;
+        QTest::newRow("Microsoft, password sign-in still waiting") << "Microsoft" << 1200;
+    }
+
+    void abandonedSignOnStaysQuiet()
+    {
+        QFETCH(QString, provider);
+        QFETCH(int, loginTakes);
+        start();
+        store()->setSignOnWait(500);
+        FakeProviders fakes(*m_server);
+        fakes.install();
+        fakes.consent = FakeProviders::Consent::Silent;
+        qputenv("VAVEZIZ_SSO_HOST", m_server->hostPort().toUtf8());
+        AccountFixture::servePasswordAccount(*m_server, {"staff@example.jp", "pw-Secret-1", "7001_vaveziz", "sip-Pw-1",
+                                                         1, {"vaveziz_session=Quiet-1; Path=/; Secure"}, "0501112222"});
+        if (loginTakes) {
+            m_server->enqueue("POST", AccountServer::api("login"),
+                              FixtureReply::envelope(true, "", QJsonObject{{"sipUsername", "7001_vaveziz"}})
+                                  .withCookie("vaveziz_session=Quiet-1; Path=/; Secure")
+                                  .withDelay(loginTakes));
+        }
+        TestBrowser browser;
+        QDesktopServices::setUrlHandler("https", &browser, "openUrl");
+        const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("https"); });
+        BoxAnswerer boxes;
+
+        if (provider == "Google")
+            m_view->slot_googlebutton_click();
+        else
+            m_view->slot_microsoftbutton_click();
+        QTRY_COMPARE(browser.opened.size(), 1);
+        click(m_view, item(m_view, "alertCancelButton"));
+        QCOMPARE(rootValue("showAlert").toBool(), false);
+
+        setField("emailText", "staff@example.jp");
+        setField("pwText", "pw-Secret-1");
+        m_view->slot_loginbutton_click();
+        QVERIFY(TestEnv::waitFor([&] { return currentScreenClass(*m_window) == "MainFrame"; }, 15000));
+        QVERIFY(!TestEnv::waitFor(
+            [&] { return currentScreenClass(*m_window) != "MainFrame" || !boxes.seen.isEmpty(); }, 1000));
+        QCOMPARE(store()->get_accounts().value("ai_account_login"), QString("true"));
+        QCOMPARE(store()->get_accounts().value("ai_signin_type"), QString("Manual"));
+        QVERIFY(!TestEnv::readLog().contains("[handle_registerSSOAccount_Failed]"));
+    }
+
     // A success while the window is minimised brings it back.
     void successRestoresTheWindow()
     {

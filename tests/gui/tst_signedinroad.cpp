@@ -3,6 +3,7 @@
 #include "app/mainframe.h"
 #include "app/mainwindow.h"
 #include "app/platform.h"
+#include "fakeproviders.h"
 #include "screentest.h"
 #include "settings/settingdata.h"
 #include "sip/peercore.h"
@@ -26,6 +27,7 @@
 #include "views/signin/loginview.h"
 #include "views/signin/termsview.h"
 
+#include <QDesktopServices>
 #include <QSplitter>
 #include <QStackedWidget>
 
@@ -221,6 +223,68 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] {
             return SipPhone::existingInstance()->get_registration_state() != LinphoneRegistrationOk;
         }));
+    }
+
+    // An account signed in with Google or Microsoft renews its login silently
+    // and stays as it was: past the time a browser sign-in would wait for
+    // its page, the main frame still shows and the account stays registered.
+    void singleSignOnRenewalKeepsTheAccount_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::newRow("Google") << "Google";
+        QTest::newRow("Microsoft") << "Microsoft";
+    }
+
+    void singleSignOnRenewalKeepsTheAccount()
+    {
+        QFETCH(QString, provider);
+        FakeProviders fakes(*m_server);
+        fakes.install();
+        qputenv("VAVEZIZ_SSO_HOST", m_server->hostPort().toUtf8());
+        m_server->on("POST", AccountServer::api("ssoLogin"),
+                     FixtureReply::envelope(true, "",
+                                            QJsonObject{{"sipUsername", kSipUser},
+                                                        {"sipServer", "127.0.0.1"},
+                                                        {"sipPort", Registrar::Port},
+                                                        {"sipPassword", AccountFixture::sipPasswordCipher(kSipUser, kSipPassword)}})
+                         .withCookie("vaveziz_session=Renewed-7a2f; Path=/; Secure; HttpOnly"));
+        TestBrowser browser;
+        QDesktopServices::setUrlHandler("https", &browser, "openUrl");
+        const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("https"); });
+
+        QMap<QString, QString> accounts = AccountFixture::signedIn();
+        accounts.insert({{"Terms_Alert", "true"},
+                         {"ai_app_version", "1.1.8"},
+                         {"ai_signin_type", provider},
+                         {"ai_accesstoken", "old-access-Tk0"},
+                         {"ai_refreshtoken", "old-refresh-Tk0"},
+                         {"ai_server_addr", m_server->hostPort()},
+                         {"ai_sip_server_addr", "127.0.0.1"},
+                         {"ai_sip_port_number", QString::number(Registrar::Port)},
+                         {"ai_sip_account_name", kSipUser},
+                         {"ai_sip_account_pw", kSipPassword}});
+        TestEnv::freshStore(accounts);
+        m_main = std::make_unique<MainWindow>(m_logger.get());
+        m_main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+        SipPhone* phone = SipPhone::existingInstance();
+        QVERIFY(waitFor([&] { return phone->get_registration_state() == LinphoneRegistrationOk; }));
+
+        SettingData* store = m_main->getSettingData();
+        store->setSignOnWait(500);
+        store->update_account_token();
+        QVERIFY(waitFor([&] { return !m_server->requests(AccountServer::api("ssoLogin")).isEmpty(); }));
+        QVERIFY(waitFor([&] { return !store->m_isRefreshing; }));
+        QCOMPARE(store->get_accounts().value("ai_cookie"), QStringLiteral("vaveziz_session=Renewed-7a2f;"));
+
+        // Past the wait: nothing changed.
+        QVERIFY(!waitFor([&] { return currentScreenClass(*m_main) != "MainFrame"
+                                      || phone->get_registration_state() != LinphoneRegistrationOk; },
+                         1500));
+        QCOMPARE(store->get_accounts().value("ai_account_login"), QStringLiteral("true"));
+        QVERIFY(prop(frame()->statusBar(), "registerString").toString().endsWith(QStringLiteral("接続済み")));
+        QVERIFY(browser.opened.isEmpty());
+        m_server->clearRequests();
     }
 
     // The keypad button opens the dial pad while no call goes on, and brings

@@ -100,6 +100,25 @@ private Q_SLOTS:
         QCOMPARE(p.fetches(), 2);
     }
 
+    // Opened again during a call whose login cookie has expired meanwhile:
+    // after the silent re-login the rows show (the directory held before did
+    // not keep the fetch from being asked again).
+    void reopenedAfterTheCookieExpired()
+    {
+        Picker p;
+        p.serve(company());
+        QVERIFY(p.open());
+        p.fx.server().enqueue("POST", AccountServer::api("getDirectories"), FixtureReply::unauthenticated(401));
+        p.fx.server().on("POST", AccountServer::api("login"), AccountFixture::renewedLogin("vaveziz_session=renewed-3c"));
+        QVERIFY(p.open());
+        QCOMPARE(p.fx.store().fetchAddressContact_status, 2);
+        QCOMPARE(ids(p.view->contacts()), kAllIds);
+        QCOMPARE(p.fetches(), 3);
+        QCOMPARE(p.fx.server().requests(AccountServer::api("login")).size(), 1);
+        QCOMPARE(p.fx.server().requests(AccountServer::api("getDirectories")).last().header("Cookie"),
+                 QByteArray("vaveziz_session=renewed-3c;"));
+    }
+
     void searchAndDepartmentFilter_data()
     {
         QTest::addColumn<int>("departRow");
@@ -277,6 +296,16 @@ private Q_SLOTS:
         QCOMPARE(ids(p.view->contacts()), (QList<int>{10, 7}));
         QCOMPARE(combo->property("contentItem").value<QQuickItem*>()->property("text").toString(),
                  QStringLiteral("  営業"));
+
+        // The main frame's list fetches the directory meanwhile: the rows are
+        // rebuilt, the box still shows the department it filters by.
+        p.fx.store().fetchAddressContact_status = 0;
+        p.fx.store().getAddressContactList(1);
+        QVERIFY(TestEnv::waitFor([&] { return p.fx.store().fetchAddressContact_status == 2; }, 10000));
+        QCOMPARE(combo->property("currentIndex").toInt(), 5);
+        QCOMPARE(combo->property("contentItem").value<QQuickItem*>()->property("text").toString(),
+                 QStringLiteral("  営業"));
+        QCOMPARE(ids(p.view->contacts()), (QList<int>{10, 7}));
     }
 
     // The sheets: a row with two numbers opens the number wheel, the tick

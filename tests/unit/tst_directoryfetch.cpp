@@ -307,16 +307,38 @@ private Q_SLOTS:
         }
     }
 
-    // An expired cookie on page 3: one re-login, page 3 again, the pages
-    // already held stay.
+    // An expired cookie: one re-login, the refused page again, the pages
+    // already held stay. Also on page 1 of a refresh while a directory is
+    // held, as the reload button and the call window's transfer picker ask.
+    void expiredCookieRepeatsThePage_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<QString>("refusedPage");
+        QTest::addColumn<QList<int>>("pages");
+        QTest::newRow("page 3 of a first fetch") << false << "3" << QList<int>{1, 2, 3, 3};
+        QTest::newRow("page 1 of a refresh") << true << "1" << QList<int>{1, 1, 2, 3};
+    }
+
     void expiredCookieRepeatsThePage()
     {
+        QFETCH(bool, held);
+        QFETCH(QString, refusedPage);
+        QFETCH(QList<int>, pages);
         AccountFixture f(AccountFixture::signedIn());
         SettingData* s = start(f);
         const AccountServer::Handler whole = directory(45, 45);
+        if (held) {
+            f.server().on("POST", kPath, whole);
+            s->getAddressContactList(1);
+            QVERIFY(waitForEnd());
+            QCOMPARE(s->m_addressList.size(), 45);
+            m_ends.clear();
+            f.server().clearRequests();
+            s->fetchAddressContact_status = 0; // as a screen forcing a new fetch
+        }
         bool refused = false;
         f.server().on("POST", kPath, [&](const FixtureRequest& r) {
-            if (r.json().value("page").toString() == "3" && !refused) {
+            if (r.json().value("page").toString() == refusedPage && !refused) {
                 refused = true;
                 return FixtureReply::unauthenticated(401);
             }
@@ -326,7 +348,7 @@ private Q_SLOTS:
         s->getAddressContactList(1);
         QVERIFY(waitForEnd());
         QCOMPARE(m_ends, QList<int>{2});
-        QCOMPARE(pagesAsked(f.server()), (QList<int>{1, 2, 3, 3}));
+        QCOMPARE(pagesAsked(f.server()), pages);
         QCOMPARE(f.server().requests(kPath).last().header("Cookie"), QByteArray("vaveziz_session=renewed-77c1;"));
         QCOMPARE(f.server().requests(AccountServer::api("login")).size(), 1);
         QCOMPARE(s->m_addressList.size(), 45);
@@ -359,7 +381,7 @@ private Q_SLOTS:
             s->getAddressContactList(1);
         }
         const QString dropped =
-            signOut ? "[getAddressContactList] reply after sign-out, dropped" : "reply of an earlier fetch, dropped";
+            signOut ? "[getAddressContactList] reply after sign-out, dropped" : "reply of an earlier request, dropped";
         QVERIFY(TestEnv::waitFor([&] { return TestEnv::readLog().contains(dropped); }, 10000));
         if (signOut) {
             QVERIFY(s->m_addressList.isEmpty());

@@ -277,7 +277,7 @@ private Q_SLOTS:
             s->getHistoryDataList("");
         }
         const QString dropped =
-            signOut ? "[getHistoryDataList] reply after sign-out, dropped" : "reply of an earlier fetch, dropped";
+            signOut ? "[getHistoryDataList] reply after sign-out, dropped" : "reply of an earlier request, dropped";
         QVERIFY(TestEnv::waitFor([&] { return TestEnv::readLog().contains(dropped); }, 10000));
         QStringList ids;
         for (const HistoryInfo& h : std::as_const(s->m_historyList))

@@ -174,7 +174,7 @@ private Q_SLOTS:
             f.store().getOutlinePhoneNumber();
         }
         const QString dropped = signOut ? "[getOutlinePhoneNumber] reply after sign-out, dropped"
-                                        : "[getOutlinePhoneNumber] reply older than the numbers held, dropped";
+                                        : "[getOutlinePhoneNumber] reply of an earlier request, dropped";
         QVERIFY(TestEnv::waitFor([&] { return TestEnv::readLog().contains(dropped); }, 10000));
         QCOMPARE(done.size(), signOut ? 0 : 1);
         // Sign-out sets the count to 0; a late reply would have set it anew.

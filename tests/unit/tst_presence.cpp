@@ -169,9 +169,9 @@ private Q_SLOTS:
         QTest::addColumn<FixtureReply>("firstSetReply");
         QTest::addColumn<QString>("logged");
         QTest::newRow("late answer to an older set")
-            << status("会議中", "a", "b").withDelay(600) << "[setOnLineStatus] reply older than the status held, dropped";
+            << status("会議中", "a", "b").withDelay(600) << "[setOnLineStatus] reply of an earlier request, dropped";
         QTest::newRow("older set refused for its cookie")
-            << FixtureReply::unauthenticated() << "[setOnLineStatus] a newer request was made, no repeat";
+            << FixtureReply::unauthenticated() << "[setOnLineStatus] repeat of an earlier request, dropped";
     }
 
     void newerChoiceWins()

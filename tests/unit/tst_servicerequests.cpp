@@ -220,6 +220,33 @@ private Q_SLOTS:
         QCOMPARE(f.server().requests(kProbe).size(), 4);
     }
 
+    // Requests refused together start one re-login, also when their refusals
+    // arrive after it has ended: a request that carried an older cookie than
+    // the one stored goes again with the stored one.
+    void refusedAroundTheRenewalRenewOnce()
+    {
+        AccountFixture f;
+        ProbeStore* p = f.make<ProbeStore>(AccountFixture::signedIn());
+        // The old cookie refused, each refusal later than the one before;
+        // the re-login ends within the first 200 ms wait.
+        const QList<int> delays{0, 60, 700, 1200};
+        int refused = 0;
+        f.server().on("POST", kProbe, [&](const FixtureRequest& r) {
+            if (r.header("Cookie") == "vaveziz_session=renewed-5d2e;")
+                return FixtureReply::envelope(true);
+            return FixtureReply::unauthenticated().withDelay(delays.value(refused++));
+        });
+        f.server().on("POST", AccountServer::api("login"), AccountFixture::renewedLogin(kNewCookie));
+        for (int i = 0; i < 4; ++i)
+            p->getProbe();
+        QVERIFY(waitForOutcomes(p, 4));
+        for (const auto& outcome : std::as_const(p->outcomes))
+            QCOMPARE(int(outcome.kind), int(Kind::Success));
+        QCOMPARE(refused, 4);
+        QCOMPARE(f.server().requests(AccountServer::api("login")).size(), 1);
+        QCOMPARE(f.server().requests(kProbe).size(), 8);
+    }
+
     // However the renewal ends, it ends, and the waiting request goes on its
     // own way: signed out, or refused once more.
     void renewalEnds_data()

@@ -4,6 +4,7 @@
 #include "support/testenv.h"
 
 #include <QDesktopServices>
+#include <QTcpServer>
 
 // Sign-in with Google, Microsoft and Apple against fake providers on the
 // local account server, with a "system browser" that follows the consent page
@@ -119,9 +120,12 @@ private Q_SLOTS:
         QCOMPARE(form.queryItemValue("code"), QString("fake-code-1"));
         QCOMPARE(form.queryItemValue("redirect_uri"), redirectUri);
         if (provider == "Microsoft")
-            QVERIFY(exchange.body.startsWith("client_id=&scope=User.Read+openid+profile+offline_access&code=fake-code-1"
-                                             "&redirect_uri=http://localhost:3344/&grant_type=authorization_code"
-                                             "&client_secret=Hb3Z~9kPq_Rw2Lx7Vt~Nm4Ys8Jd1Gf5Cc6Ua~Eeq"));
+            QCOMPARE(exchange.body, QByteArray("client_id=test-microsoft-client"
+                                               "&scope=User.Read+openid+profile+offline_access&code=fake-code-1"
+                                               "&redirect_uri=http://localhost:3344/&grant_type=authorization_code"
+                                               "&client_secret=Hb3Z~9kPq_Rw2Lx7Vt~Nm4Ys8Jd1Gf5Cc6Ua~Eeq"));
+        // The code is redeemed once: the flow does not post it again.
+        QVERIFY(!bed.f.server().waitForRequests(tokenPath(provider), 2, 500));
 
         const FixtureRequest handOver = bed.f.server().requests(ssoLogin()).first();
         QCOMPARE(handOver.json(), (QJsonObject{{"accesstoken", "fake-access-Tk1"}, {"provider", provider.toLower()}}));
@@ -206,24 +210,32 @@ private Q_SLOTS:
 
     // A signed-in account whose cookie expired renews with the stored provider
     // token, without a browser, and the refused request is repeated.
+    // and the account stays signed in: a renewal leaves nothing waiting
+    // for a browser behind.
     void silentRenewal_data()
     {
         QTest::addColumn<QString>("provider");
-        QTest::newRow("Google") << "Google";
-        QTest::newRow("Microsoft") << "Microsoft";
-        QTest::newRow("Apple") << "Apple";
+        QTest::addColumn<QString>("refreshToken");
+        QTest::newRow("Google") << "Google" << "old-refresh-Tk0";
+        QTest::newRow("Microsoft") << "Microsoft" << "old-refresh-Tk0";
+        QTest::newRow("Apple") << "Apple" << "old-refresh-Tk0";
+        // A token may hold any printable character; the form keeps it whole.
+        QTest::newRow("Microsoft, form characters") << "Microsoft" << "old+refresh&Tk0==/x y";
+        QTest::newRow("Apple, form characters") << "Apple" << "old+refresh&Tk0==/x y";
     }
 
     void silentRenewal()
     {
         QFETCH(QString, provider);
+        QFETCH(QString, refreshToken);
         QMap<QString, QString> accounts = AccountFixture::signedIn();
         accounts["ai_signin_type"] = provider;
         accounts["ai_accesstoken"] = "old-access-Tk0";
-        accounts["ai_refreshtoken"] = "old-refresh-Tk0";
+        accounts["ai_refreshtoken"] = refreshToken;
         accounts["appleClientSecret"] = "apple-Secret-9";
-        m_secrets << "apple-Secret-9";
+        m_secrets << "apple-Secret-9" << refreshToken;
         Bed bed(accounts);
+        bed.f.store().setSignOnWait(300);
         const QString numbers = AccountServer::api("getPhoneNumber");
         bed.f.server().enqueue("POST", numbers, FixtureReply::unauthenticated(401));
         bed.f.server().on("POST", numbers, FixtureReply::envelope(true, "", QJsonArray{}));
@@ -236,7 +248,9 @@ private Q_SLOTS:
         QVERIFY(m_browser.opened.isEmpty());
         const QUrlQuery form = FakeProviders::form(bed.f.server().requests(tokenPath(provider)).first());
         QCOMPARE(form.queryItemValue("grant_type"), QString("refresh_token"));
-        QCOMPARE(form.queryItemValue("refresh_token"), QString("old-refresh-Tk0"));
+        QCOMPARE(form.queryItemValue("refresh_token"), refreshToken);
+        if (provider != "Google")
+            QCOMPARE(form.queryItems().size(), provider == "Apple" ? 4 : 6);
         const QJsonObject handOver = bed.f.server().requests(ssoLogin()).first().json();
         QCOMPARE(handOver.value("provider").toString(), provider.toLower());
         const auto after = bed.f.store().get_accounts();
@@ -248,8 +262,112 @@ private Q_SLOTS:
             QCOMPARE(handOver.value("accesstoken").toString(), QString("fake-access-Tk1"));
         // Microsoft keeps the refresh token it had; a renewal tells the login screen nothing.
         if (provider == "Microsoft")
-            QCOMPARE(after.value("ai_refreshtoken"), QString("old-refresh-Tk0"));
+            QCOMPARE(after.value("ai_refreshtoken"), refreshToken);
         QCOMPARE(bed.f.loginResults().size(), 0);
+
+        // Past the sign-in's redirect wait: still signed in, nothing shown.
+        QVERIFY(!TestEnv::waitFor([&] { return bed.f.setupViewsCalls > 0; }, 800));
+        QCOMPARE(bed.f.store().get_accounts().value("ai_account_login"), QString("true"));
+        QCOMPARE(bed.f.loginResults().size(), 0);
+        QVERIFY(!TestEnv::readLog().contains("[handle_registerSSOAccount_Failed]"));
+    }
+
+    // A sign-out while a renewal waits for its provider: once the provider
+    // has answered, no token, login cookie or SIP account is stored again.
+    void signOutDuringRenewal_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::newRow("Google") << "Google";
+        QTest::newRow("Microsoft") << "Microsoft";
+        QTest::newRow("Apple") << "Apple";
+    }
+
+    void signOutDuringRenewal()
+    {
+        QFETCH(QString, provider);
+        QMap<QString, QString> accounts = AccountFixture::signedIn();
+        accounts["ai_signin_type"] = provider;
+        accounts["ai_accesstoken"] = "old-access-Tk0";
+        accounts["ai_refreshtoken"] = "old-refresh-Tk0";
+        Bed bed(accounts);
+        bed.f.server().enqueue("POST", tokenPath(provider),
+                               FixtureReply::json(QJsonObject{{"access_token", "fake-access-Tk1"},
+                                                              {"refresh_token", "fake-refresh-Tk1"},
+                                                              {"id_token", FakeProviders::idToken("a@example.jp")}})
+                                   .withDelay(600));
+        // Signed out the moment the provider has the request: the Microsoft
+        // and Apple renewals wait for its answer inside update_account_token.
+        QObject::connect(&bed.f.server(), &AccountServer::requestReceived, &bed.f.server(),
+                         [&](const FixtureRequest& r) {
+                             if (r.path == tokenPath(provider))
+                                 bed.f.signOut();
+                         });
+        bed.f.store().update_account_token();
+        QVERIFY(bed.f.server().waitForRequests(tokenPath(provider), 1, 10000));
+        QTRY_VERIFY(!bed.f.store().m_isRefreshing);
+
+        const auto written = [&] {
+            const auto a = bed.f.store().get_accounts();
+            return !a.value("ai_accesstoken").isEmpty() || !a.value("ai_refreshtoken").isEmpty()
+                   || !a.value("ai_cookie").isEmpty() || !a.value("ai_sip_account_name").isEmpty()
+                   || !bed.f.server().requests(ssoLogin()).isEmpty();
+        };
+        QVERIFY(!TestEnv::waitFor(written, 2000));
+        QCOMPARE(bed.f.store().get_accounts().value("ai_account_login"), QString("false"));
+        QCOMPARE(bed.f.loginResults().size(), 0);
+    }
+
+    // The redirect port taken by another program: the sign-in fails at once,
+    // without sending the user to a page whose answer could never arrive.
+    void redirectPortTaken_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::newRow("Google") << "Google";
+        QTest::newRow("Microsoft") << "Microsoft";
+    }
+
+    void redirectPortTaken()
+    {
+        QFETCH(QString, provider);
+        Bed bed;
+        QTcpServer other;
+        QVERIFY(other.listen(QHostAddress::LocalHost, 3344));
+        start(bed.f.store(), provider);
+        QCOMPARE(bed.f.loginResults().size(), 1);
+        QCOMPARE(bed.f.lastLoginResult().value("success"), QString("false"));
+        QVERIFY2(bed.f.lastLoginResult().value("message").contains("3344"),
+                 qPrintable(bed.f.lastLoginResult().value("message")));
+        QVERIFY(m_browser.opened.isEmpty());
+        QVERIFY(TestEnv::readLog().contains("[SettingData] the sign-in redirect port cannot be opened"));
+    }
+
+    // A build without the provider's client identifier says so at start and
+    // fails the sign-in at once instead of opening a page that will refuse.
+    void notConfigured_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QByteArray>("variable");
+        QTest::newRow("Google") << "Google" << QByteArray("VAVEZIZ_GOOGLE_CLIENT_ID");
+        QTest::newRow("Microsoft") << "Microsoft" << QByteArray("VAVEZIZ_MICROSOFT_CLIENT_ID");
+        QTest::newRow("Apple") << "Apple" << QByteArray("VAVEZIZ_APPLE_SERVICE_ID");
+    }
+
+    void notConfigured()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QByteArray, variable);
+        const QByteArray configured = qgetenv(variable);
+        qunsetenv(variable);
+        const auto restore = qScopeGuard([&] { qputenv(variable, configured); });
+        Bed bed;
+        const QString text = provider + " sign-in is not configured in this build (no client identifier)";
+        QVERIFY(TestEnv::readLog().contains("[SettingData] " + text));
+        start(bed.f.store(), provider);
+        QCOMPARE(bed.f.loginResults().size(), 1);
+        QCOMPARE(bed.f.lastLoginResult(),
+                 (QMap<QString, QString>{{"type", provider}, {"success", "false"}, {"message", text}}));
+        QVERIFY(m_browser.opened.isEmpty());
+        QVERIFY(bed.f.server().requests().isEmpty());
     }
 
     // A renewal the provider refuses signs the account out.
@@ -326,7 +444,7 @@ private Q_SLOTS:
         QVERIFY(waitForResult(bed.f));
         QCOMPARE(bed.f.lastLoginResult().value("success"), QString("true"));
         const QByteArray body = bed.f.server().requests(FakeProviders::appleToken()).first().body;
-        QCOMPARE(body, QByteArray("client_id=&scope=email&code=fake-code-1&redirect_uri=https://"
+        QCOMPARE(body, QByteArray("client_id=test-apple-service&scope=email&code=fake-code-1&redirect_uri=https://"
                                   + bed.f.server().hostPort().toUtf8()
                                   + "/api/mobile/oauth-callback&grant_type=authorization_code"
                                     "&client_secret=apple-Secret-9"));

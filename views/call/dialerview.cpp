@@ -8,7 +8,6 @@
 #include "settings/settingdata.h"
 #include "sip/sipphone.h"
 #include "views/call/padkey.h"
-#include "views/signin/screenfont.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -45,7 +44,6 @@ DialerView::DialerView(PopupWindow* popup) : ScreenController(nullptr), m_popupW
     if (rootContext())
         rootContext()->setContextProperty("outPhoneNumbers", m_outPhoneNumbersModel);
     // The screen's texts ask for "MS Gothic".
-    ScreenFont::install();
     loadScreen("dialerView.qml");
     create_pop_menu();
     if (m_settingData)

@@ -3,14 +3,12 @@
 #include "app/mainwindow.h"
 #include "sip/sipphone.h"
 #include "views/call/padkey.h"
-#include "views/signin/screenfont.h"
 
 #include <QDebug>
 
 OnCallDialerView::OnCallDialerView(PopupWindow* popup) : ScreenController(nullptr), m_popupWindow(popup)
 {
     // The screen's texts ask for "MS Gothic".
-    ScreenFont::install();
     loadScreen("oncalldialerView.qml");
 }
 

@@ -230,20 +230,19 @@ void DetailWebView::slot_handle_unauthorized()
         scheduleRenewal();
 }
 
-// A silent re-login 200 ms later, unless one runs already, and the page
-// loaded again 2 s later, with the cookie the re-login stored.
+// A silent re-login, unless one runs already or a newer cookie is stored, and
+// the page loaded again once it has ended, with the cookie it stored. The
+// reload belongs to the load that asked for it: after another entry was
+// chosen meanwhile there is nothing to reload.
 void DetailWebView::scheduleRenewal()
 {
-    if (m_renewalPending)
+    const quint64 load = m_loadSerial;
+    if (!m_settingData || m_renewalFor == load)
         return;
-    m_renewalPending = true;
-    QTimer::singleShot(200, this, [this] {
-        if (m_settingData)
-            m_settingData->refreshTokenIfIdle();
-    });
-    QTimer::singleShot(2000, this, [this] {
-        m_renewalPending = false;
-        openPage(true);
+    m_renewalFor = load;
+    m_settingData->afterExpiredLogin(m_headers->cookie, this, [this, load] {
+        if (load == m_loadSerial)
+            openPage(true);
     });
 }
 

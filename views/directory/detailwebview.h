@@ -63,7 +63,7 @@ private:
     QString m_lastLoadedText;
     bool m_recreatePage = false;
     bool m_isRepeat = false;       // the load under way follows a renewal
-    bool m_renewalPending = false; // a renewal and its reload are scheduled
     quint64 m_loadSerial = 0;      // pages asked for so far
+    quint64 m_renewalFor = 0;      // the load whose renewal and reload are awaited
     bool m_inLoadCall = false;     // a page is being asked for right now
 };

@@ -1,12 +1,10 @@
 #include "views/directory/emptyerrorview.h"
 
-#include "views/signin/screenfont.h"
 
 EmptyErrorView::EmptyErrorView(QQuickWidget* parent) : ScreenController(parent)
 {
     setMinimumSize(270, 480);
     resize(270, 480);
-    ScreenFont::install();
     loadScreen("emptyerrorView.qml");
 }
 

@@ -7,7 +7,6 @@
 #include "sip/sipphone.h"
 #include "views/call/popupwindow.h"
 #include "views/directory/addresslistmodel.h"
-#include "views/signin/screenfont.h"
 
 #include <QDebug>
 #include <QQmlContext>
@@ -20,7 +19,6 @@ const QString kAll = QStringLiteral("全部署");
 TransfereAddressView::TransfereAddressView(PopupWindow* popup, SettingData* settings)
     : ScreenController(nullptr), m_popupWindow(popup)
 {
-    ScreenFont::install();
     m_settingData = settings ? settings : MainWindow::settingStore();
     m_contacts = new AddressListModel(this);
     m_departs = new StringListModel(this);

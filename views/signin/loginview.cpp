@@ -5,7 +5,6 @@
 #include "settings/settingdata.h"
 #include "sip/sipphone.h"
 #include "views/signin/addserverdialog.h"
-#include "views/signin/screenfont.h"
 #include "app/screenmessage.h"
 
 #include <QDebug>
@@ -25,7 +24,6 @@ LoginView::LoginView(QWidget* parent) : ScreenController(parent)
     m_logoLabelClickTime = QDateTime::fromString("1974-01-01T12:00:00", "yyyy-MM-ddTHH:mm:ss");
     m_now = [] { return QDateTime::currentDateTime(); };
     settings = MainWindow::settingStore();
-    ScreenFont::install();
     m_serverModel = new ServerListModel(this);
     if (rootContext())
         rootContext()->setContextProperty("myServerList", m_serverModel);
@@ -154,9 +152,12 @@ void LoginView::slot_microsoftbutton_click()
 
 void LoginView::slot_alert_cancel_click()
 {
-    // The flow keeps running; its result is dropped when it comes.
+    // The abandoned attempt ends here: its listener, its wait and whatever it
+    // would still report.
     setRootProperty("showAlert", false);
     m_waitingLoginResult = 0;
+    if (settings)
+        settings->releaseoAuth2();
 }
 
 void LoginView::slot_login_result(QMap<QString, QString> userInfo)

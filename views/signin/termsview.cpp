@@ -2,13 +2,11 @@
 
 #include "app/mainwindow.h"
 #include "settings/settingdata.h"
-#include "views/signin/screenfont.h"
 #include "app/screenmessage.h"
 
 TermsView::TermsView(QWidget* parent) : ScreenController(parent)
 {
     settings = MainWindow::settingStore();
-    ScreenFont::install();
     setMinimumSize(270, 480);
     resize(270, 480);
     loadScreen("termsView.qml");

@@ -1,4 +1,4 @@
-#include "views/signin/screenfont.h"
+#include "app/screenfont.h"
 
 #include <QCoreApplication>
 #include <QFont>
