@@ -119,7 +119,7 @@ bool CallBed::startRegistrar()
     return registrar->start();
 }
 
-bool CallBed::start(const std::function<void(SipPhone*)>& started)
+bool CallBed::start(const std::function<void(SipPhone*)>& started, std::chrono::milliseconds transferTimeout)
 {
     TestEnv::freshStore();
     window = std::make_unique<PopupWindow>();
@@ -128,6 +128,7 @@ bool CallBed::start(const std::function<void(SipPhone*)>& started)
     engine = std::make_unique<EngineHarness>();
     engine->signIn("alice", "secret");
     engine->setCallWindow(window.get());
+    engine->setTransferTimeout(transferTimeout);
     phone = engine->start();
     if (started)
         started(phone);
@@ -224,6 +225,8 @@ SipPhone* EngineHarness::start()
         if (hook)
             hook(core);
     };
+    if (m_transferTimeout.count() > 0)
+        env.transferTimeout = m_transferTimeout;
     SipPhone::setEnvironment(env);
     m_phone = SipPhone::instance();
     return m_phone;

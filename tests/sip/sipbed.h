@@ -13,6 +13,7 @@
 
 #include <linphone/core.h>
 
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -72,6 +73,8 @@ public:
     // Runs on the engine's thread as it makes its core, before the core
     // starts; set before start().
     void setCoreHook(const std::function<void(LinphoneCore*)>& hook) { m_coreHook = hook; }
+    // How long a transfer waits for its outcome; set before start().
+    void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
     // Creates and starts the engine through SipPhone::instance().
     SipPhone* start();
     // Releases the engine (ends its loop, stops the core).
@@ -110,6 +113,7 @@ private:
     QStringList m_userIds;
     PopupWindow* m_callWindow = nullptr;
     std::function<void(LinphoneCore*)> m_coreHook;
+    std::chrono::milliseconds m_transferTimeout{0};
     QList<QMap<QString, QString>> m_updates;
     int m_incoming = 0;
     int m_outgoing = 0;
@@ -129,7 +133,9 @@ public:
     bool startRegistrar();
     // For init(); `started` sees the engine before it registers (to connect
     // to its signals). True once the engine and both peers are registered.
-    bool start(const std::function<void(SipPhone*)>& started = {});
+    // A transferTimeout other than 0 replaces the engine's own.
+    bool start(const std::function<void(SipPhone*)>& started = {},
+               std::chrono::milliseconds transferTimeout = std::chrono::milliseconds(0));
     // For cleanup(): the engine first, then the peers and the window.
     void stop();
 
