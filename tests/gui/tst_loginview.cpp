@@ -272,7 +272,7 @@ private Q_SLOTS:
         QTest::newRow("apple, from its page")
             << "apple" << "" << Settings{{"type", "Apple"}, {"success", "true"}, {"message", ""}} << "MainFrame"
             << "true" << "Apple" << "";
-        // The box, then the login screen instead of the Apple page.
+        // The failure box, and the login screen back in place of the Apple page.
         QTest::newRow("apple refused, from its page")
             << "apple" << "" << Settings{{"type", "Apple"}, {"success", "false"}, {"message", "invalid_client"}}
             << "LoginView" << "false" << "" << "invalid_client";

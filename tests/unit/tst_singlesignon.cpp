@@ -247,9 +247,9 @@ private Q_SLOTS:
     }
 
     // A signed-in account whose cookie expired renews with the stored provider
-    // token, without a browser, and the refused request is repeated.
-    // and the account stays signed in: a renewal leaves nothing waiting
-    // for a browser behind.
+    // token, without a browser, and the refused request is repeated; the
+    // account stays signed in: a renewal leaves nothing waiting for a browser
+    // behind.
     void silentRenewal_data()
     {
         QTest::addColumn<QString>("provider");
