@@ -3,6 +3,7 @@
 #include "support/testenv.h"
 
 #include <QJsonArray>
+#include <QTimeZone>
 
 #include <ctime>
 
@@ -161,6 +162,7 @@ private Q_SLOTS:
             tzset();
         });
         if (!timeZone.isEmpty()) {
+            QVERIFY2(QTimeZone(timeZone).isValid(), "no time zone database");
             qputenv("TZ", timeZone);
             tzset();
         }
