@@ -574,7 +574,7 @@ void MainWindow::slot_LinphoneCallUpdate(QMap<QString, QString> params)
         return;
     SipPhone* phone = SipPhone::existingInstance();
     if (done && phone)
-        phone->transferMode = false;
+        phone->set_transfer_mode(false);
     const QString target = params.value("message");
     // The box runs its own event loop: it opens once every receiver of this
     // update has had it.
@@ -583,6 +583,7 @@ void MainWindow::slot_LinphoneCallUpdate(QMap<QString, QString> params)
                             done ? QStringLiteral("確認") : QStringLiteral("エラー"),
                             done ? target + QStringLiteral("に転送しました   ")
                                  : (target.isEmpty() ? QString() : target + QStringLiteral("への")) +
-                                       QStringLiteral("転送に失敗しました   "));
+                                       QStringLiteral("転送に失敗しました   "),
+                            QMessageBox::Ok);
     });
 }

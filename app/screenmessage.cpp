@@ -5,9 +5,10 @@
 namespace {
 ScreenMessage::Presenter s_presenter;
 
-void runModalBox(QMessageBox::Icon icon, const QString& title, const QString& text)
+void runModalBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+                 QMessageBox::StandardButton button)
 {
-    QMessageBox box(icon, title, text, QMessageBox::Yes);
+    QMessageBox box(icon, title, text, button);
     // Texts may carry the server's words: never read them as markup.
     box.setTextFormat(Qt::PlainText);
     box.setWindowFlags(Qt::WindowStaysOnTopHint);
@@ -18,12 +19,12 @@ void runModalBox(QMessageBox::Icon icon, const QString& title, const QString& te
 
 namespace ScreenMessage {
 
-void show(QMessageBox::Icon icon, const QString& title, const QString& text)
+void show(QMessageBox::Icon icon, const QString& title, const QString& text, QMessageBox::StandardButton button)
 {
     if (s_presenter)
         s_presenter(icon, title, text);
     else
-        runModalBox(icon, title, text);
+        runModalBox(icon, title, text, button);
 }
 
 void setPresenter(Presenter presenter)

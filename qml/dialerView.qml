@@ -35,12 +35,10 @@ Rectangle {
         return darkMode ? "images/dialer_dark/" + name + "_dark.png" : "images/dialer_light/" + name + ".png"
     }
 
-    // What each pad index shows and appends.
-    readonly property var padLabels: ["1", "2", "3", "4", "5", "6", "7", "8", "9", "＊", "0", "#"]
-    readonly property string padChars: "123456789*0#"
-
+    // What each pad index shows and appends comes from the pads' one table
+    // (padKeys).
     function pressPad(index) {
-        root.dialnumbers += root.padChars.charAt(index)
+        root.dialnumbers += padKeys.digitAt(index)
         mDialerView.slot_playPadButtonSound(index)
     }
 
@@ -102,19 +100,10 @@ Rectangle {
                 return
             }
             console.log("Key  pressed : " + event.key + "text:" + event.text)
-            if (event.key >= Qt.Key_1 && event.key <= Qt.Key_9) {
-                const digit = event.key - Qt.Key_0
-                console.log("Key " + digit + " pressed")
-                root.pressPad(digit - 1)
-            } else if (event.key === Qt.Key_Asterisk) {
-                console.log("Key * pressed")
-                root.pressPad(9)
-            } else if (event.key === Qt.Key_0) {
-                console.log("Key 0 pressed")
-                root.pressPad(10)
-            } else if (event.key === Qt.Key_NumberSign) {
-                console.log("Key # pressed")
-                root.pressPad(11)
+            const index = padKeys.indexOfKey(event.key)
+            if (index >= 0) {
+                console.log("Key " + padKeys.digitAt(index) + " pressed")
+                root.pressPad(index)
             } else if (event.key === Qt.Key_Backspace) {
                 console.log("Key Backspace pressed")
                 if (root.dialnumbers.length > 0)
@@ -146,7 +135,7 @@ Rectangle {
                     Layout.preferredWidth: 1
                     Layout.preferredHeight: 1
                     source: root.image("number_dialbutton14070_normal")
-                    label: root.padLabels[index]
+                    label: padKeys.labels[index]
                     labelColor: root.darkMode ? "#b4b7bd" : "#333333"
                     labelFont.family: "MS Gothic"
                     labelFont.pixelSize: root.textSize

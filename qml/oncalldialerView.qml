@@ -27,30 +27,11 @@ Rectangle {
     readonly property color subInk: darkMode ? "#D0D2D6" : "#D3D3D2"
     color: background
 
-    readonly property var padLabels: ["1", "2", "3", "4", "5", "6", "7", "8", "9", "＊", "0", "#"]
-    readonly property string padChars: "123456789*0#"
-
+    // What each pad index shows and appends comes from the pads' one table
+    // (padKeys).
     function pressPad(index) {
-        root.numberString += root.padChars.charAt(index)
+        root.numberString += padKeys.digitAt(index)
         mOnCallDialerView.slot_playPadButtonSound(index)
-    }
-
-    // Marquee of the main line and sub lines 1 and 3: a line too wide for
-    // its row scrolls, one that fits stands centred.
-    function updateScroll() {
-        handleupdateScroll()
-        scrollFixTimer.restart()
-    }
-    function handleupdateScroll() {
-        for (const line of [mainText, sub1Text, sub3Text])
-            line.check()
-    }
-    // A one-shot 50 ms timer (an animation: the QtQml types are not known
-    // to the build's QML checker here).
-    PauseAnimation {
-        id: scrollFixTimer
-        duration: 50
-        onFinished: root.handleupdateScroll()
     }
 
     Rectangle {
@@ -59,13 +40,11 @@ Rectangle {
         width: parent.width
         height: root.heightunit * 7
         color: root.darkMode ? "#7367f0" : "#655CD0"
-        onWidthChanged: Qt.callLater(root.updateScroll)
 
-        ScrollingLine {
+        // The main line and sub lines 1 and 3 scroll when too wide.
+        CallLine {
             id: mainText
             objectName: "mainText"
-            onTextChanged: Qt.callLater(root.updateScroll)
-            onWidthChanged: Qt.callLater(root.updateScroll)
             y: root.heightunit * 0.5
             width: parent.width
             height: root.heightunit * 1.5
@@ -73,11 +52,9 @@ Rectangle {
             color: "#FFFFFF"
             pixelSize: root.s1fontsize
         }
-        ScrollingLine {
+        CallLine {
             id: sub1Text
             objectName: "sub1Text"
-            onTextChanged: Qt.callLater(root.updateScroll)
-            onWidthChanged: Qt.callLater(root.updateScroll)
             y: root.heightunit * 2
             width: parent.width
             height: root.heightunit
@@ -85,26 +62,17 @@ Rectangle {
             color: root.subInk
             pixelSize: root.s2fontsize
         }
-        // (Clipped by an item around it: a Text clipping itself draws
-        // nothing in this Qt's widget renderer.)
-        Item {
+        CallLine {
+            objectName: "sub2Text"
             anchors.horizontalCenter: parent.horizontalCenter
             y: root.heightunit * 3
             width: parent.width - 20
             height: root.heightunit
-            clip: true
-            Text {
-                objectName: "sub2Text"
-                anchors.fill: parent
-                visible: root.numberString === ""
-                text: root.sub2Label
-                textFormat: Text.PlainText
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                font.family: "MS Gothic"
-                font.pixelSize: root.s2fontsize
-                color: root.subInk
-            }
+            visible: root.numberString === ""
+            text: root.sub2Label
+            color: root.subInk
+            pixelSize: root.s2fontsize
+            marquee: false
         }
         // The keys pressed so far: the newest stand at the right edge; a drag
         // sideways shows the earlier ones.
@@ -141,30 +109,22 @@ Rectangle {
                 onTextChanged: Qt.callLater(flickableText.scrollToEnd)
             }
         }
-        Item {
+        CallLine {
+            id: statusText
+            objectName: "statusText"
             anchors.horizontalCenter: parent.horizontalCenter
             y: root.heightunit * 5
             width: parent.width - 20
             height: root.heightunit
-            clip: true
-            Text {
-                id: statusText
-                objectName: "statusText"
-                anchors.fill: parent
-                text: root.callStatus
-                textFormat: Text.PlainText
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                font.family: "Courier New"
-                font.pixelSize: 16
-                color: "#FFFFFF"
-            }
+            text: root.callStatus
+            color: "#FFFFFF"
+            family: "Courier New"
+            pixelSize: 16
+            marquee: false
         }
-        ScrollingLine {
+        CallLine {
             id: sub3Text
             objectName: "sub3Text"
-            onTextChanged: Qt.callLater(root.updateScroll)
-            onWidthChanged: Qt.callLater(root.updateScroll)
             y: root.heightunit * 6
             width: parent.width
             height: root.heightunit
@@ -186,18 +146,10 @@ Rectangle {
 
         // Only the twelve keys act; every other key does nothing.
         Keys.onPressed: function(event) {
-            let index = -1
-            if (event.key >= Qt.Key_1 && event.key <= Qt.Key_9)
-                index = event.key - Qt.Key_1
-            else if (event.key === Qt.Key_Asterisk)
-                index = 9
-            else if (event.key === Qt.Key_0)
-                index = 10
-            else if (event.key === Qt.Key_NumberSign)
-                index = 11
+            const index = padKeys.indexOfKey(event.key)
             if (index < 0)
                 return
-            console.log("Key " + root.padChars.charAt(index) + " pressed")
+            console.log("Key " + padKeys.digitAt(index) + " pressed")
             root.pressPad(index)
             event.accepted = true
         }
@@ -221,7 +173,7 @@ Rectangle {
                     Layout.preferredHeight: 1
                     source: root.darkMode ? "images/oncall_dialer_dark/call4_icon14070_keyboard_selected_dark.png"
                                           : "images/oncall_dialer_light/call3_icon14070_keyboard_selected.png"
-                    label: root.padLabels[index]
+                    label: padKeys.labels[index]
                     labelColor: root.darkMode ? "#b4b7bd" : "#333333"
                     labelFont.pixelSize: root.buttonFontSize
                     onClicked: {

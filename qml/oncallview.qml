@@ -1,5 +1,5 @@
 import QtQuick
-// Loaded as "qrc:<file>", the screen finds its components (ScrollingLine,
+// Loaded as "qrc:<file>", the screen finds its components (CallLine,
 // BlinkAnimation) at the resource root.
 import "qrc:/"
 import QtQuick.Layouts
@@ -22,6 +22,8 @@ Rectangle {
     property bool onReceive: false
     property bool enableButton: false
     property bool isBlinking: false
+    // A transfer of the call waits for its outcome.
+    property bool transferPending: false
     property int s1fontsize: 20
     property int s2fontsize: 14
     property int bfontsize: 15
@@ -41,24 +43,6 @@ Rectangle {
     }
     readonly property string answerImage: darkMode ? "images/dialer_dark/number_icon100_dial_default_dark.png"
                                                    : "images/dialer_light/number_icon100_dial_default.png"
-
-    // Long lines scroll; each check runs once at the end of the event-loop
-    // pass, and once more 50 ms later when the widths have settled.
-    function updateScroll() {
-        handleupdateScroll()
-        scrollFixTimer.restart()
-    }
-    function handleupdateScroll() {
-        mainText.check()
-        sub1Text.check()
-        sub3Text.check()
-    }
-    // A 50 ms single shot, restarted by each check.
-    PauseAnimation {
-        id: scrollFixTimer
-        duration: 50
-        onFinished: root.handleupdateScroll()
-    }
 
     // A control of the grid: its image, and its caption below it, grey while
     // the controls are disabled.
@@ -129,9 +113,8 @@ Rectangle {
         width: root.width
         height: root.heightunit * 7
         color: root.darkMode ? "#7367f0" : "#655CD0"
-        onWidthChanged: Qt.callLater(root.updateScroll)
 
-        ScrollingLine {
+        CallLine {
             id: mainText
             objectName: "mainText"
             y: root.heightunit * 0.5
@@ -140,10 +123,8 @@ Rectangle {
             text: root.mainLabel
             color: "#FFFFFF"
             pixelSize: root.s1fontsize
-            onTextChanged: Qt.callLater(root.updateScroll)
-            onWidthChanged: Qt.callLater(root.updateScroll)
         }
-        ScrollingLine {
+        CallLine {
             id: sub1Text
             objectName: "sub1Text"
             y: root.heightunit * 2
@@ -152,11 +133,8 @@ Rectangle {
             text: root.sub1Label
             color: root.subColor
             pixelSize: root.s2fontsize
-            onTextChanged: Qt.callLater(root.updateScroll)
-            onWidthChanged: Qt.callLater(root.updateScroll)
         }
-        // Clipped, never scrolled.
-        ScrollingLine {
+        CallLine {
             objectName: "sub2Text"
             y: root.heightunit * 3
             width: topbar.width - 20
@@ -165,9 +143,9 @@ Rectangle {
             text: root.sub2Label
             color: root.subColor
             pixelSize: root.s2fontsize
+            marquee: false
         }
-        // Clipped, never scrolled.
-        ScrollingLine {
+        CallLine {
             id: statusText
             objectName: "statusText"
             y: root.heightunit * 5
@@ -178,9 +156,10 @@ Rectangle {
             color: "#FFFFFF"
             family: "Courier New"
             pixelSize: 16
+            marquee: false
             BlinkAnimation { target: statusText; on: root.isBlinking }
         }
-        ScrollingLine {
+        CallLine {
             id: sub3Text
             objectName: "sub3Text"
             y: root.heightunit * 6
@@ -189,8 +168,6 @@ Rectangle {
             text: root.sub3Label
             color: root.subColor
             pixelSize: 10
-            onTextChanged: Qt.callLater(root.updateScroll)
-            onWidthChanged: Qt.callLater(root.updateScroll)
         }
     }
 
@@ -230,7 +207,8 @@ Rectangle {
             }
             CallButton {
                 objectName: "transferButton"
-                caption: qsTr("転送")
+                // Says so while a transfer of the call waits for its outcome.
+                caption: root.transferPending ? qsTr("転送中") : qsTr("転送")
                 source: root.image("transfer_normal")
                 onClicked: mOnCallView.slot_transferbutton_click()
             }

@@ -1,6 +1,6 @@
 import QtQuick
-// Loaded as "qrc:<file>", the screen finds its components (ScrollingLine,
-// BlinkAnimation) at the resource root.
+// Loaded as "qrc:<file>", the screen finds its components (CallLine,
+// PressArea) at the resource root.
 import "qrc:/"
 
 // Consultation call of an attended transfer: the target and the call's
@@ -15,24 +15,12 @@ Rectangle {
     property string sub1Label: ""
     property string sub2Label: ""
     property string callStatus: ""
+    // "転送" was sent and its outcome has not come.
+    property bool transferPending: false
     property int heightunit: root.height / 24
     readonly property color subColor: darkMode ? "#D0D2D6" : "#D3D3D2"
     readonly property color panelColor: darkMode ? "#283046" : "#FFFFFF"
     color: darkMode ? "#7367f0" : "#655CD0"
-
-    // Both scrolling lines are checked together once the widths settle.
-    function updateScroll() {
-        scrollFixTimer.restart()
-    }
-    // A 50 ms single shot, restarted by each check.
-    PauseAnimation {
-        id: scrollFixTimer
-        duration: 50
-        onFinished: {
-            mainText.check()
-            sub1Text.check()
-        }
-    }
 
     component PanelHalf: Rectangle {
         id: half
@@ -47,6 +35,7 @@ Rectangle {
             source: half.source
             fillMode: Image.PreserveAspectFit
             smooth: true
+            opacity: half.enabled ? 1 : 0.4
         }
         Text {
             objectName: half.objectName + "Caption"
@@ -57,7 +46,7 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             font.family: "MS Gothic"
             font.pixelSize: 15
-            color: root.darkMode ? "#B4B7BD" : "#333333"
+            color: !half.enabled ? "#888888" : root.darkMode ? "#B4B7BD" : "#333333"
         }
         PressArea {
             onClicked: half.clicked()
@@ -68,9 +57,8 @@ Rectangle {
         id: topbar
         width: root.width
         height: root.heightunit * 7
-        onWidthChanged: Qt.callLater(root.updateScroll)
 
-        ScrollingLine {
+        CallLine {
             id: mainText
             objectName: "mainText"
             y: root.heightunit * 0.5
@@ -79,10 +67,8 @@ Rectangle {
             text: root.mainLabel
             color: "#FFFFFF"
             pixelSize: 20
-            onTextChanged: Qt.callLater(root.updateScroll)
-            onWidthChanged: Qt.callLater(root.updateScroll)
         }
-        ScrollingLine {
+        CallLine {
             id: sub1Text
             objectName: "sub1Text"
             y: root.heightunit * 2
@@ -91,11 +77,8 @@ Rectangle {
             text: root.sub1Label
             color: root.subColor
             pixelSize: 14
-            onTextChanged: Qt.callLater(root.updateScroll)
-            onWidthChanged: Qt.callLater(root.updateScroll)
         }
-        // Clipped, never scrolled.
-        ScrollingLine {
+        CallLine {
             objectName: "sub2Text"
             y: root.heightunit * 3
             width: topbar.width - 20
@@ -104,9 +87,9 @@ Rectangle {
             text: root.sub2Label
             color: root.subColor
             pixelSize: 14
+            marquee: false
         }
-        // Clipped, never scrolled.
-        ScrollingLine {
+        CallLine {
             objectName: "statusText"
             y: root.heightunit * 5
             width: topbar.width - 20
@@ -116,6 +99,7 @@ Rectangle {
             color: "#FFFFFF"
             family: "Courier New"
             pixelSize: 16
+            marquee: false
         }
     }
 
@@ -138,7 +122,9 @@ Rectangle {
             objectName: "transferButton"
             width: panel.width / 2
             height: panel.height
-            caption: qsTr("転送")
+            // Once sent, the transfer is not sent again while it waits.
+            enabled: !root.transferPending
+            caption: root.transferPending ? qsTr("転送中") : qsTr("転送")
             source: root.darkMode ? "images/transfer_dark/transfer_icon100_transfer2_default_dark.png"
                                   : "images/transfer_light/transfer_icon100_transfer2_default.png"
             onClicked: mOnTransferView.slot_transfer_click()

@@ -33,6 +33,9 @@ Rectangle {
     property string curName: ""
     property string curPhoneNumber: ""
     property string curOrganization: ""
+    // A transfer of the call waits for its outcome: the sheet says so and
+    // offers neither choice meanwhile.
+    property bool transferPending: false
     property int minFontSize: 4
     property int maxFontSize: 15
 
@@ -441,7 +444,7 @@ Rectangle {
                 anchors.centerIn: parent
                 maxFontSize: root.maxFontSize
                 minFontSize: root.minFontSize
-                text: root.curName + "へ転送"
+                text: root.curName + (root.transferPending ? "へ転送中" : "へ転送")
                 textFormat: Text.StyledText
                 color: root.textColor
             }
@@ -483,6 +486,7 @@ Rectangle {
                                    "transfer_icon100_transfer1_default_dark")
                 color: root.panelColor
                 textColor: root.textColor
+                enabled: !root.transferPending
                 onClicked: mTransferAddressView.slot_attend_transfer_invite(root.curID, root.curName,
                                                                           root.curPhoneNumber, root.curOrganization)
             }
@@ -495,6 +499,7 @@ Rectangle {
                                    "transfer_icon100_transfer2_default_dark")
                 color: root.panelColor
                 textColor: root.textColor
+                enabled: !root.transferPending
                 onClicked: mTransferAddressView.slot_transfer(root.curID, root.curName, root.curPhoneNumber,
                                                             root.curOrganization)
             }
@@ -520,6 +525,7 @@ Rectangle {
             fillMode: Image.PreserveAspectFit
             smooth: true
             mipmap: true
+            opacity: choice.enabled ? 1 : 0.4
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -530,7 +536,7 @@ Rectangle {
             textFormat: Text.PlainText
             font.family: "MS Gothic"
             font.pixelSize: 15
-            color: choice.textColor
+            color: choice.enabled ? choice.textColor : "#888888"
         }
         PressArea {
             onClicked: choice.clicked()

@@ -14,6 +14,7 @@ struct CallInfo
     bool isMonitor = false;
     QString number;        // the other party's number
     QString displayNumber; // the number the in-call screen shows
+    QString displayName;   // the name the call screens show, when they set one
     QString uniqueId;      // "x-unique-id" of the call
 };
 
@@ -41,4 +42,16 @@ struct CallParty
     QString scenarioName;  // "scenarioName" header of the remote address
     QString uniqueId;     // the far side's "x-unique-id" header
     CallerParamsData caller; // incoming calls: the INVITE's "caller" record
+};
+
+// Where the transfer of a call stands, as the engine alone keeps it.
+struct TransferState
+{
+    enum Outcome { NoOutcome, Done, Failed };
+    // A transfer was asked for and its outcome has not come yet.
+    bool pending = false;
+    // The consultation call of an attended transfer of this call; empty: none.
+    QString consultationKey;
+    // How the last transfer of this call ended.
+    Outcome outcome = NoOutcome;
 };

@@ -77,6 +77,7 @@ SipPhone::SipPhone(QObject* parent) : QThread(parent)
     const Environment env = s_env;
     settingData = env.settings;
     m_callWindow = env.callWindow;
+    m_transferTimeout = env.transferTimeout;
     if (!settingData)
         settingData = MainWindow::settingStore();
     m_dataDir = env.dataDir.isEmpty() ? Platform::dataDir() : env.dataDir;
@@ -150,7 +151,6 @@ SipPhone::~SipPhone()
             linphone_call_set_user_data(static_cast<LinphoneCall*>(bctbx_list_get_data(it)), nullptr);
         linphone_core_stop(core);
         releaseCallSlots();
-        dropTransfer();
         linphone_core_unref(core);
         core = nullptr;
     }
@@ -225,6 +225,7 @@ void SipPhone::run()
                 transfer(true);
             if (blindTransferTask.exchange(false))
                 transfer(false);
+            expireTransfers();
             redo_registration();
             sendQueuedDtmf();
         }
@@ -274,27 +275,6 @@ void SipPhone::set_hangup_call_task(const QString& key, int reason)
     wake();
 }
 
-void SipPhone::set_attend_transfer_task()
-{
-    attendTransferTask = true;
-    wake();
-}
-
-void SipPhone::set_blind_transfer_invite_task(LinphoneAddress* target)
-{
-    {
-        // The engine keeps a copy of its own: the caller goes on using and
-        // releasing its address on its thread, and the reference count of
-        // one address is never shared between the two threads.
-        Guard guard(m_coreLock);
-        if (blindTransferTarget)
-            linphone_address_unref(blindTransferTarget);
-        blindTransferTarget = target ? linphone_address_clone(target) : nullptr;
-    }
-    blindTransferTask = true;
-    wake();
-}
-
 void SipPhone::set_redo_registration_task()
 {
     redoRegistrationTask = true;
@@ -317,7 +297,7 @@ void SipPhone::pause()
     if (!target)
         return;
     // A call being handed over to another party is neither held nor resumed.
-    if (target == m_transferCall) {
+    if (isTransferPending(target)) {
         qDebug() << "[SipPhone] pause: the call is being transferred";
         return;
     }

@@ -31,6 +31,11 @@ class SipPhone : public QThread
 {
     Q_OBJECT
 public:
+    // Longer than the time a colleague's phone usually rings before it gives
+    // up by itself (which ends the transfer with a real answer), short enough
+    // that a far side that never answers is reported within a minute.
+    static constexpr std::chrono::milliseconds DefaultTransferTimeout{60000};
+
     // What the engine takes from its surroundings. Members left empty fall back
     // to the main window's settings store and the client's data folder.
     struct Environment
@@ -46,6 +51,9 @@ public:
         // The call window the engine plays its sounds in, asked on the GUI
         // thread each time; by default the main window's.
         std::function<PopupWindow*()> callWindow;
+        // How long a transfer waits for the other side to say how it went
+        // before it counts as failed.
+        std::chrono::milliseconds transferTimeout = DefaultTransferTimeout;
     };
     // Takes effect for the next engine instance() creates. After
     // release_instance() instance() returns null (late callers at shutdown
@@ -80,7 +88,14 @@ public:
     // ringing one is declined with `reason`; a call that has gone meanwhile
     // is left alone, so a later call is never hit by an old request.
     void set_hangup_call_task(const QString& key, int reason);
+    // Transfers of the current call. A transfer is pending from the moment
+    // it is posted until the other side says how it went, the call ends, or
+    // transferTimeout passes (it then counts as failed). A request for a
+    // call whose transfer is pending is ignored: nothing is sent and nothing
+    // reported. The outcome comes as a call update "transfer end" or
+    // "transfer failed" naming the target.
     void set_attend_transfer_task();
+    // The engine keeps a copy of the target.
     void set_blind_transfer_invite_task(LinphoneAddress* target);
     void set_redo_registration_task();
 
@@ -142,6 +157,15 @@ public:
     // or it is not JSON.
     CallerParamsData get_caller_params_data(const LinphoneCallParams* params);
 
+    // Where the transfer of the call with this key stands; empty when the
+    // call is gone.
+    TransferState transfer_state(const QString& callKey);
+    // The in-call page's transfer button held the current call for the
+    // picker, which resumes it on its way back. It belongs to that call and
+    // ends with it.
+    bool transferMode();
+    void set_transfer_mode(bool on);
+
     // True when neither slot holds a call that is still going.
     bool check_curcall_is_end();
     // Incoming calls always open the in-call screen.
@@ -156,7 +180,7 @@ public:
     bool is_transfer_paused();
     bool has_active_transfer_call();
     bool has_active_current_call();
-    // A transfer of the current call was sent and its outcome has not come.
+    // The current call's transfer is pending.
     bool is_current_call_transfer_pending();
     bool is_current_call_streams_running();
     // -1 no current call, 0 incoming, 1 outgoing.
@@ -172,9 +196,12 @@ public:
     CallParty transfer_call_party();
     // A copy of the record of the call with this key; empty when it is gone.
     CallInfo call_info(const QString& key);
-    // What the in-call screen shows of the call: the number, and the
-    // "x-unique-id" the call arrived with. False when the call is gone.
-    bool set_call_display_info(const QString& key, const QString& displayNumber, const QString& uniqueId);
+    // What the call screens show of the call: the number, the "x-unique-id"
+    // the call arrived with, and the name (a transfer to it is reported under
+    // that name). Empty values leave what was there. False when the call is
+    // gone.
+    bool set_call_display_info(const QString& key, const QString& displayNumber, const QString& uniqueId,
+                               const QString& displayName = QString());
 
     static void call_state_changed(LinphoneCore* lc, LinphoneCall* call, LinphoneCallState state, const char* message);
     static void registration_state_changed(LinphoneCore* lc, LinphoneProxyConfig* cfg, LinphoneRegistrationState state,
@@ -207,7 +234,6 @@ public:
     // The call slots are written by the library's callbacks on either thread.
     std::atomic<LinphoneCall*> currentCall{nullptr};
     std::atomic<LinphoneCall*> transferCall{nullptr};
-    bool transferMode = false;
     const QString phoneStatusTexts[PhoneStatusCount] = {
         QStringLiteral("認証中・・・"),
         QStringLiteral("認証失敗"),
@@ -251,13 +277,27 @@ private:
     void settleRetiring();
     void releaseCallSlots();
     void hangupCalls();
+    // The one way a call is ended on request: a ringing one is declined with
+    // `reason`, any other terminated; a pending transfer of it is given up.
+    void endCall(LinphoneCall* call, int reason);
     // Sends the queued DTMF digits whose turn has come (engine thread).
     void sendQueuedDtmf();
 
     // Call handling (engine lock held).
+    struct Transfer
+    {
+        bool pending = false;
+        TransferState::Outcome outcome = TransferState::NoOutcome;
+        // Failed for want of an answer: the library may still report it done.
+        bool timedOut = false;
+        QString target; // the name the outcome is reported under
+        QDeadlineTimer deadline;
+    };
     struct CallRecord
     {
         CallInfo info;
+        Transfer transfer;
+        bool heldForPicker = false; // transferMode
         // The "caller" header of an incoming call, read once when it arrives.
         CallerParamsData caller;
         // Tells this call apart from every other call of the engine's life,
@@ -273,12 +313,21 @@ private:
     void takeIncomingCall(LinphoneCall* call);
     QString releaseStep(LinphoneCall* call, LinphoneCallState state);
     CallParty partyOf(LinphoneCall* call);
-    // Transfers: the one sent last, until liblinphone tells how it went.
-    void beginTransfer(LinphoneCall* call, const QString& target);
-    void dropTransfer();
+    // Transfers (sip/sipphone_transfer.cpp).
+    struct PostedTransfer
+    {
+        QString key; // the call it is for
+        QString target;
+    };
+    bool postTransfer(PostedTransfer& posted, const QString& target);
+    bool isTransferPending(LinphoneCall* call);
+    // The call's transfer was asked for and has not failed.
+    bool isTransferAsked(LinphoneCall* call);
     void onTransferState(LinphoneCall* transferred, LinphoneCallState state);
-    void finishTransfer(bool done);
+    void finishTransfer(CallRecord* record, bool done);
     void reportTransfer(bool done, const QString& target);
+    void expireTransfers();
+    QString targetName(LinphoneCall* consultation);
 
     // Everything the screens hear of calls goes through the GUI thread's
     // queue, in the order it happened: updates, sounds, window changes.
@@ -309,6 +358,9 @@ private:
     std::atomic<int> phoneRunAble{1};
     QString lastPhoneNumber;
     LinphoneAddress* blindTransferTarget = nullptr; // one reference, until the transfer is tried
+    PostedTransfer m_blindTransfer;
+    PostedTransfer m_attendTransfer;
+    std::chrono::milliseconds m_transferTimeout = DefaultTransferTimeout;
     std::atomic<bool> answerTask{false};
     std::atomic<bool> transferProcessing{false};
     std::atomic<int> hangupTask{0};
@@ -318,13 +370,10 @@ private:
     std::atomic<bool> redoRegistrationTask{false};
     std::atomic<bool> hangupCallsTask{false};
     QList<QPair<QString, int>> m_hangupCalls; // call key and reason; engine lock
-    bool transferRequested = false;
 
     std::function<PopupWindow*()> m_callWindow;
     QSet<CallRecord*> m_records; // every record still attached to a call
     quint64 m_nextCallKey = 1;
-    LinphoneCall* m_transferCall = nullptr; // the transferred call (one reference)
-    QString m_transferTarget;
 
     // DTMF digits waiting to go out, each with the key of the call it is for
     // (engine lock held).

@@ -1,6 +1,6 @@
 // Placing calls (a new call and the consultation call of an attended
-// transfer), hanging up, transfers, typed numbers as SIP addresses, and what
-// the call screens may ask about the calls.
+// transfer), hanging up, typed numbers as SIP addresses, and what the call
+// screens may ask about the calls.
 #include "sip/sipphone.h"
 #include "sip/sipphone_p.h"
 
@@ -40,14 +40,6 @@ bool inState(LinphoneCall* call, LinphoneCallState state)
 bool isFitForHeader(const QString& value)
 {
     return std::none_of(value.begin(), value.end(), Utility::isLineBreaking);
-}
-
-// A directory name is only shown to the other side: a control character in
-// it would break the request, so it goes out as a blank instead.
-QString fitForDisplay(QString name)
-{
-    std::replace_if(name.begin(), name.end(), Utility::isLineBreaking, QChar(u' '));
-    return name;
 }
 
 // Every header of our own that an INVITE carries goes through here. Its
@@ -98,10 +90,12 @@ bool SipPhone::startCall(LinphoneAddress* address)
         MainWindow::log("[SipPhone] startCall: the current call is not on hold", 2);
         return false;
     }
-    const QString displayName = fitForDisplay(Utility::displayNameForAddress(address));
+    if (isTransferPending(currentCall)) {
+        MainWindow::log("[SipPhone] startCall: the current call is being transferred", 2);
+        return false;
+    }
+    const QString displayName = cleanDisplayName(address);
     const QString number = Utility::OnlyNumberForAddress(address);
-    if (!displayName.isEmpty())
-        linphone_address_set_display_name(address, displayName.toUtf8().constData());
     const CallParams params(linphone_core_create_call_params(core, nullptr));
 
     if (!currentCall) {
@@ -148,8 +142,6 @@ bool SipPhone::startCall(LinphoneAddress* address)
     recordOf(call, true);
     transferCall = call;
     linphone_call_ref(call);
-    // A new consultation: no transfer of it has been asked for yet.
-    transferRequested = false;
     toGui([this] {
         if (PopupWindow* window = callWindow())
             window->changeToOnTransferView();
@@ -196,44 +188,37 @@ void SipPhone::hangup(int reason)
     Guard guard(m_coreLock);
     qDebug() << "[SipPhone]hangup";
     // During a consultation call only that call ends.
-    if (LinphoneCall* transfer = transferCall) {
-        qDebug() << "[SipPhone] linphone_call_terminate transferCall";
-        linphone_call_terminate(transfer);
-        return;
-    }
-    LinphoneCall* call = currentCall;
-    if (!call)
-        return;
-    // Hanging up a call that is being transferred gives the transfer up.
-    if (call == m_transferCall)
-        dropTransfer();
-    if (isRinging(call)) {
-        qDebug() << "[SipPhone] linphone_call_decline currentCall";
-        linphone_call_decline(call, LinphoneReason(reason));
-        return;
-    }
-    qDebug() << "[SipPhone] linphone_call_terminate currentCall";
-    linphone_call_terminate(call);
+    endCall(transferCall ? transferCall.load() : currentCall.load(), reason);
 }
 
 void SipPhone::hangupCalls()
 {
     Guard guard(m_coreLock);
     const QList<QPair<QString, int>> requests = std::exchange(m_hangupCalls, {});
-    for (const auto& [key, reason] : requests) {
-        LinphoneCall* call = callOfKey(key);
-        if (!call)
-            continue;
-        const LinphoneCallState state = linphone_call_get_state(call);
-        if (state == LinphoneCallEnd || state == LinphoneCallReleased || state == LinphoneCallError)
-            continue;
-        if (call == m_transferCall)
-            dropTransfer();
-        if (isRinging(call))
-            linphone_call_decline(call, LinphoneReason(reason));
-        else
-            linphone_call_terminate(call);
+    for (const auto& [key, reason] : requests)
+        endCall(callOfKey(key), reason);
+}
+
+void SipPhone::endCall(LinphoneCall* call, int reason)
+{
+    if (!call)
+        return;
+    const LinphoneCallState state = linphone_call_get_state(call);
+    if (state == LinphoneCallEnd || state == LinphoneCallReleased || state == LinphoneCallError)
+        return;
+    // Hanging up always hangs up: a transfer still waiting for its outcome
+    // is given up with the call, and nothing is reported for it.
+    if (CallRecord* record = recordOf(call, false); record && record->transfer.pending) {
+        MainWindow::log("[SipPhone] transfer given up: the call is hung up", 1);
+        record->transfer.pending = false;
     }
+    if (isRinging(call)) {
+        qDebug() << "[SipPhone] linphone_call_decline" << (call == currentCall ? "currentCall" : "call");
+        linphone_call_decline(call, LinphoneReason(reason));
+        return;
+    }
+    qDebug() << "[SipPhone] linphone_call_terminate" << (call == transferCall ? "transferCall" : "currentCall");
+    linphone_call_terminate(call);
 }
 
 bool SipPhone::isMicMute()
@@ -247,49 +232,6 @@ void SipPhone::toggleMicrophone()
     Guard guard(m_coreLock);
     if (core)
         linphone_core_enable_mic(core, !linphone_core_mic_enabled(core));
-}
-
-void SipPhone::transfer(bool attended)
-{
-    Guard guard(m_coreLock);
-    LinphoneCall* call = currentCall;
-    LinphoneCall* consultation = transferCall;
-    bool sent = false;
-    QString target;
-    if (attended) {
-        if (consultation)
-            target = Utility::displayNameForAddress(
-                const_cast<LinphoneAddress*>(linphone_call_get_remote_address(consultation)));
-        if (call && consultation) {
-            qDebug() << "current:" << call;
-            qDebug() << "transfer:" << consultation;
-            sent = linphone_call_transfer_to_another(call, consultation) == 0;
-        }
-        if (sent)
-            beginTransfer(call, target);
-    } else {
-        // The engine's reference on the target ends with this attempt.
-        LinphoneAddress* address = blindTransferTarget;
-        blindTransferTarget = nullptr;
-        if (!address)
-            return;
-        target = Utility::displayNameForAddress(address);
-        const LinphoneCallState state = call ? linphone_call_get_state(call) : LinphoneCallIdle;
-        if (call && !consultation && (state == LinphoneCallStreamsRunning || state == LinphoneCallPaused)) {
-            sent = linphone_call_transfer_to(call, address) == 0;
-            // The call ends once the other side reports the transfer done;
-            // a refused transfer keeps the caller.
-            if (sent) {
-                qDebug() << "[SipPhone] ブランド転送";
-                beginTransfer(call, target);
-            }
-        }
-        linphone_address_unref(address);
-    }
-    if (sent)
-        transferRequested = true;
-    else
-        reportTransfer(false, target);
 }
 
 bool SipPhone::is_incoming_ringing()
@@ -336,12 +278,6 @@ bool SipPhone::has_active_transfer_call()
 bool SipPhone::has_active_current_call()
 {
     return currentCall.load() != nullptr;
-}
-
-bool SipPhone::is_current_call_transfer_pending()
-{
-    Guard guard(m_coreLock);
-    return m_transferCall && m_transferCall == currentCall;
 }
 
 bool SipPhone::is_current_call_streams_running()
@@ -417,15 +353,19 @@ CallInfo SipPhone::call_info(const QString& key)
     return call ? recordOf(call, false)->info : CallInfo();
 }
 
-bool SipPhone::set_call_display_info(const QString& key, const QString& displayNumber, const QString& uniqueId)
+bool SipPhone::set_call_display_info(const QString& key, const QString& displayNumber, const QString& uniqueId,
+                                     const QString& displayName)
 {
     Guard guard(m_coreLock);
     LinphoneCall* call = key.isEmpty() ? nullptr : callOfKey(key);
     if (!call)
         return false;
     CallInfo& info = recordOf(call, false)->info;
-    info.displayNumber = displayNumber;
+    if (!displayNumber.isEmpty())
+        info.displayNumber = displayNumber;
     if (!uniqueId.isEmpty())
         info.uniqueId = uniqueId;
+    if (!displayName.isEmpty())
+        info.displayName = displayName;
     return true;
 }

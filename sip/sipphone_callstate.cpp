@@ -1,6 +1,6 @@
 // Call states as the library reports them: the two call slots, the record of
 // each call, the caller's data of an incoming INVITE, the busy decline of a
-// second call, the call sounds, transfers, and one call update per change.
+// second call, the call sounds, and one call update per change.
 #include "sip/sipphone.h"
 #include "sip/sipphone_p.h"
 
@@ -190,13 +190,14 @@ QString SipPhone::releaseStep(LinphoneCall* call, LinphoneCallState state)
     // the sound of the calls in the slots alone.
     if (call == currentCall || call == transferCall)
         stopRepeatSound();
-    // The far side ending a call we asked it to transfer (and that did not
-    // refuse) is the transfer carried out; a call that broke down is not.
-    if (call == m_transferCall && state != LinphoneCallReleased)
-        finishTransfer(state == LinphoneCallEnd);
+    // A call that ends while its transfer waits for the outcome: the far
+    // side ending it is the transfer carried out; a call that broke down is
+    // not.
+    if (CallRecord* record = recordOf(call, false); record && record->transfer.pending && state != LinphoneCallReleased)
+        finishTransfer(record, state == LinphoneCallEnd);
     if (call == currentCall) {
         MainWindow::log("[SipPhone] current call end", 1);
-        if (transferCall && !transferRequested) {
+        if (transferCall && !isTransferAsked(call)) {
             // The held caller hung up during the consultation call.
             MainWindow::log("[SipPhone] 保留転送中に発信元から切断", 1);
             special = QStringLiteral("intransfer_current_call_released");
@@ -217,14 +218,10 @@ QString SipPhone::releaseStep(LinphoneCall* call, LinphoneCallState state)
         }
         currentCall = nullptr;
         linphone_call_unref(call);
-        // Whatever was asked of this call ends with it; the next call starts
-        // without a transfer request.
-        transferRequested = false;
     } else if (call == transferCall) {
         special = currentCall ? QStringLiteral("transferCall_released") : QStringLiteral("current_call_released");
         transferCall = nullptr;
         linphone_call_unref(call);
-        transferRequested = false;
     }
     return special;
 }
@@ -315,65 +312,4 @@ void SipPhone::sip_call_state_changed(LinphoneCore*, LinphoneCall* call, Linphon
     // the decline, and that update must follow this one.
     if (declineBusy)
         linphone_call_decline(call, LinphoneReasonBusy);
-}
-
-void SipPhone::transfer_state_changed(LinphoneCore* lc, LinphoneCall* transferred, LinphoneCallState state)
-{
-    if (SipPhone* phone = engineOf(lc))
-        phone->onTransferState(transferred, state);
-}
-
-void SipPhone::beginTransfer(LinphoneCall* call, const QString& target)
-{
-    dropTransfer();
-    m_transferCall = call;
-    linphone_call_ref(call);
-    m_transferTarget = target;
-}
-
-void SipPhone::dropTransfer()
-{
-    if (m_transferCall)
-        linphone_call_unref(m_transferCall);
-    m_transferCall = nullptr;
-}
-
-void SipPhone::onTransferState(LinphoneCall* transferred, LinphoneCallState state)
-{
-    Guard guard(m_coreLock);
-    if (transferred != m_transferCall)
-        return;
-    qDebug() << "[SipPhone] transfer state:" << linphone_call_state_to_string(state);
-    switch (state) {
-    case LinphoneCallConnected:
-        // The library ends the transferred call itself now.
-        finishTransfer(true);
-        break;
-    case LinphoneCallError:
-        finishTransfer(false);
-        break;
-    default:
-        break;
-    }
-}
-
-void SipPhone::finishTransfer(bool done)
-{
-    if (!m_transferCall)
-        return;
-    dropTransfer();
-    // A transfer that failed left both calls as they were.
-    if (!done)
-        transferRequested = false;
-    reportTransfer(done, m_transferTarget);
-}
-
-void SipPhone::reportTransfer(bool done, const QString& target)
-{
-    MainWindow::log(QString("[SipPhone] transfer %1: %2").arg(done ? "done" : "failed", Utility::logSafe(target)),
-                    done ? 1 : 2);
-    QMap<QString, QString> map;
-    map["message"] = target;
-    map["special_message"] = done ? QStringLiteral("transfer end") : QStringLiteral("transfer failed");
-    emitCallUpdate(map);
 }

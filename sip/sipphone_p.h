@@ -2,9 +2,12 @@
 // Small helpers the engine's source files share; nothing outside sip/ uses
 // them.
 
+#include "app/utility.h"
 #include "sip/sipphone.h"
 
 #include <QString>
+
+#include <algorithm>
 
 namespace SipPhonePrivate {
 
@@ -25,6 +28,23 @@ inline SipPhone* engineOf(LinphoneCore* lc)
 inline bool isRedialable(const QString& number)
 {
     return number != QLatin1String("999") && !number.contains(QLatin1String("internal"));
+}
+
+// A directory name is only shown to the other side: a control character in
+// it would break the request, so it goes out as a blank instead.
+inline QString fitForDisplay(QString name)
+{
+    std::replace_if(name.begin(), name.end(), Utility::isLineBreaking, QChar(u' '));
+    return name;
+}
+
+// Writes the address's name back cleaned as fitForDisplay does; the name.
+inline QString cleanDisplayName(LinphoneAddress* address)
+{
+    const QString name = fitForDisplay(Utility::displayNameForAddress(address));
+    if (!name.isEmpty())
+        linphone_address_set_display_name(address, name.toUtf8().constData());
+    return name;
 }
 
 // An incoming call that has not been answered yet.

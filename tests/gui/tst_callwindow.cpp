@@ -251,7 +251,7 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return prop(page, "enableButton").toBool(); }));
         heldKey = m_phone->current_call_key();
         page->slot_transferbutton_click();
-        QVERIFY(m_phone->transferMode);
+        QVERIFY(m_phone->transferMode());
         QVERIFY(waitFor([&] { return m_phone->iscurrentCallPaused() == 1; }));
         QVERIFY(SipBed::consult(m_phone, "carol", "加藤 京子"));
         QVERIFY(waitFor([&] { return currentPage<OnTransferView>() != nullptr; }));
@@ -295,7 +295,7 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return !popup()->isVisible() && !boxes.seen.isEmpty(); }));
         QCOMPARE(boxes.seen.first().text, QStringLiteral("加藤 京子に転送しました   "));
         QVERIFY(currentPage<OnTransferView>());
-        QVERIFY(!m_phone->transferMode);
+        QVERIFY(!m_phone->transferMode());
     }
 
     // The held caller hangs up during the consultation: the box says so and
@@ -311,6 +311,7 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return !boxes.seen.isEmpty(); }));
         QCOMPARE(boxes.seen.first().title, QStringLiteral("エラー"));
         QCOMPARE(boxes.seen.first().text, QStringLiteral("通話先が切断されました、これから転送処理できません。"));
+        QCOMPARE(boxes.seen.first().buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
         QVERIFY(currentPage<OnTransferView>() && popup()->isVisible());
         currentPage<OnTransferView>()->slot_cancel_click();
         QVERIFY(allCallsEnded());
@@ -339,8 +340,93 @@ private Q_SLOTS:
         QCOMPARE(m_phone->current_call_key(), held);
         QVERIFY(waitFor([&] { return m_bob->callIn(LinphoneCallStreamsRunning) != nullptr; }));
         QVERIFY(popup()->isVisible());
-        QVERIFY(!m_phone->transferMode);
+        QVERIFY(!m_phone->transferMode());
         QVERIFY(waitFor([&] { return prop(currentPage<OnCallView>(), "callStatus").toString().startsWith(QStringLiteral("通話中 ")); }));
+    }
+
+    // "キャンセル" during the consultation ends only the consultation call:
+    // the held caller is resumed, the in-call page is back with its hold
+    // image cleared after the refresh, and the transfer button's hold is
+    // over.
+    void cancelConsultation()
+    {
+        QString held;
+        consultCarol(held);
+        if (QTest::currentTestFailed())
+            return;
+        currentPage<OnTransferView>()->slot_cancel_click();
+        QVERIFY(waitFor([&] { return currentPage<OnCallView>() && m_phone->iscurrentCallPaused() == 0; }));
+        QCOMPARE(m_phone->current_call_key(), held);
+        QVERIFY(m_phone->transfer_call_key().isEmpty());
+        QVERIFY(waitFor([&] { return m_bob->callIn(LinphoneCallStreamsRunning) && m_carol->liveCalls() == 0; }));
+        QVERIFY(!m_phone->transferMode());
+        auto* page = currentPage<OnCallView>();
+        QVERIFY(waitFor([&] { return !prop(page, "pauseSelected").toBool() && prop(page, "enableButton").toBool(); }));
+        QVERIFY(popup()->isVisible());
+    }
+
+    // A target that refuses the consultation call: the attended-transfer
+    // page hands the held caller back, resumed.
+    void consultationRefused()
+    {
+        m_carol = SipBed::registeredPeer("carol", "carol-pw");
+        QVERIFY(waitFor([&] { return m_carol->registrationState() == LinphoneRegistrationOk; }));
+        QVERIFY(m_bob->invite("sip:alice@127.0.0.1"));
+        QVERIFY(waitFor([&] { return currentPage<OnCallView>() && m_phone->is_incoming_ringing(); }));
+        auto* page = currentPage<OnCallView>();
+        page->slot_answerbutton_click();
+        QVERIFY(waitFor([&] { return prop(page, "enableButton").toBool(); }));
+        const QString held = m_phone->current_call_key();
+        page->slot_transferbutton_click();
+        QVERIFY(waitFor([&] { return m_phone->iscurrentCallPaused() == 1; }));
+        QVERIFY(SipBed::consult(m_phone, "carol", "加藤 京子"));
+        QVERIFY(waitFor([&] { return currentPage<OnTransferView>() && m_carol->callIn(LinphoneCallIncomingReceived); }));
+        linphone_call_decline(m_carol->callIn(LinphoneCallIncomingReceived), LinphoneReasonDeclined);
+        QVERIFY(waitFor([&] { return currentPage<OnCallView>() && m_phone->iscurrentCallPaused() == 0; }));
+        QCOMPARE(m_phone->current_call_key(), held);
+        QVERIFY(waitFor([&] { return m_bob->callIn(LinphoneCallStreamsRunning) != nullptr; }));
+        QVERIFY(!m_phone->transferMode());
+    }
+
+    // After a completed attended transfer, the next call arrives before the
+    // call window has heard that the last one ended: closing the window for
+    // the old calls leaves the new one ringing, and the window opens for it.
+    void closeAfterTransferLeavesNextCallRinging()
+    {
+        QString held;
+        consultCarol(held);
+        if (QTest::currentTestFailed())
+            return;
+        BoxAnswerer boxes;
+        currentPage<OnTransferView>()->slot_transfer_click();
+        // Only the peers and the engine work meanwhile: the window's updates
+        // wait in the event queue.
+        QDeadlineTimer deadline(15000);
+        const auto peersOnly = [&](const std::function<bool()>& done) {
+            while (!done() && !deadline.hasExpired()) {
+                m_bob->iterate();
+                m_carol->iterate();
+                QThread::msleep(10);
+            }
+            return done();
+        };
+        QVERIFY(peersOnly([&] {
+            return m_phone->check_curcall_is_end() && m_bob->callIn(LinphoneCallStreamsRunning) &&
+                   m_carol->callIn(LinphoneCallStreamsRunning);
+        }));
+        const int carolCalls = m_carol->calls().size();
+        QVERIFY(m_carol->invite("sip:alice@127.0.0.1"));
+        QVERIFY(peersOnly([&] { return m_phone->is_incoming_ringing(); }));
+        const QString next = m_phone->current_call_key();
+
+        QVERIFY(waitFor([&] {
+            return popup()->isVisible() && currentPage<OnCallView>() &&
+                   prop(currentPage<OnCallView>(), "callStatus").toString() == QStringLiteral("着信中");
+        }));
+        QVERIFY(!waitFor([&] { return !m_phone->is_incoming_ringing(); }, 500));
+        QCOMPARE(m_phone->current_call_key(), next);
+        QCOMPARE(m_carol->calls().size(), carolCalls + 1);
+        QVERIFY(!PeerCore::isOver(m_carol->lastCall()));
     }
 
     // Closing the window or signing out during the consultation ends both
@@ -364,7 +450,7 @@ private Q_SLOTS:
         else
             popup()->close();
         QVERIFY(allCallsEnded());
-        QVERIFY(!m_phone->transferMode);
+        QVERIFY(!m_phone->transferMode());
     }
 
     // Closing the window with no call posts no hang-up: a call that the
@@ -561,33 +647,31 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return m_bob->callStates().contains(LinphoneCallEnd); }));
     }
 
-    // How a transfer went, told in a box above all windows; a transfer done
-    // also ends the transfer mode of the call screens.
+    // How a transfer went, told in a box above all windows with one OK
+    // button.
     void transferResultBox_data()
     {
         QTest::addColumn<QString>("special");
         QTest::addColumn<int>("icon");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("transferMode");
         QTest::newRow("done") << "transfer end" << int(QMessageBox::Information) << "確認"
-                              << "加藤 京子に転送しました   " << false;
+                              << "加藤 京子に転送しました   ";
         QTest::newRow("failed") << "transfer failed" << int(QMessageBox::Warning) << "エラー"
-                                << "加藤 京子への転送に失敗しました   " << true;
+                                << "加藤 京子への転送に失敗しました   ";
     }
 
     void transferResultBox()
     {
         QFETCH(QString, special);
-        m_phone->transferMode = true;
         BoxAnswerer boxes;
         emit m_phone->signal_LinphoneCallUpdate({{"message", "加藤 京子"}, {"special_message", special}});
-        QTEST(m_phone->transferMode, "transferMode");
         QVERIFY(QTest::qWaitFor([&] { return !boxes.seen.isEmpty(); }, 5000));
         const SeenBox& box = boxes.seen.first();
         QTEST(int(box.icon), "icon");
         QTEST(box.title, "title");
         QTEST(box.text, "text");
+        QCOMPARE(box.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
         QVERIFY(box.onTop);
         QCOMPARE(box.format, Qt::PlainText); // a name is never read as markup
     }

@@ -444,6 +444,7 @@ private Q_SLOTS:
         QVERIFY(f);
         f->addressView()->slot_didselect_row_at(11, QStringLiteral("山田太郎"), true);
         QCOMPARE(f->splitter()->widget(1), f->addressDetailView());
+        QVERIFY(m_server->waitForRequests("/api/mobile/staff/11", 1, 15000));
         m_main->change_to_historyView();
         QTRY_COMPARE(f->historyView()->history()->rowCount(), 1);
         f->historyView()->slot_didselect_row_at(0);

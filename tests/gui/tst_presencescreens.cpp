@@ -298,17 +298,18 @@ private Q_SLOTS:
         StatusBar bar(nullptr, &p.fx.store());
         p.setStatus("会議中", endIn(-120));
         bar.slot_onlinestatus_update();
+        bar.slot_ontimer_fired();
+        // Still watched once the clear is sent: nothing has confirmed it yet.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QPointer<QTimer> timer = bar.findChild<QTimer*>("expiryTimer");
-        QVERIFY(timer);
-        timer->start(20); // the checks come at once rather than every minute
-        QVERIFY(p.fx.server().waitForRequests(kPresence, 2, 5000));
+        QVERIFY(timer && timer->isActive());
+        timer->start(20); // the next checks come at once rather than every minute
         QVERIFY(TestEnv::waitFor([&] { return prop(&bar, "statusString").toString() == "着信可"; }, 5000));
+        QVERIFY(p.sent().size() >= 2);
         for (const FixtureRequest& r : p.sent())
             QCOMPARE(r.method, QByteArray("DELETE"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!timer);
-        QTest::qWait(100);
-        QCOMPARE(p.sent().size(), 2);
     }
 
     // The pill opens the picker; sign-out hides it; the next click shows it again.

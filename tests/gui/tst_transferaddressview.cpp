@@ -296,6 +296,16 @@ private Q_SLOTS:
         QCOMPARE(ids(p.view->contacts()), (QList<int>{10, 7}));
         QCOMPARE(combo->property("contentItem").value<QQuickItem*>()->property("text").toString(),
                  QStringLiteral("  営業"));
+
+        // The main frame's list fetches the directory meanwhile: the rows are
+        // rebuilt, the box still shows the department it filters by.
+        p.fx.store().fetchAddressContact_status = 0;
+        p.fx.store().getAddressContactList(1);
+        QVERIFY(TestEnv::waitFor([&] { return p.fx.store().fetchAddressContact_status == 2; }, 10000));
+        QCOMPARE(combo->property("currentIndex").toInt(), 5);
+        QCOMPARE(combo->property("contentItem").value<QQuickItem*>()->property("text").toString(),
+                 QStringLiteral("  営業"));
+        QCOMPARE(ids(p.view->contacts()), (QList<int>{10, 7}));
     }
 
     // The sheets: a row with two numbers opens the number wheel, the tick

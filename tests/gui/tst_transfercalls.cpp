@@ -200,11 +200,11 @@ private Q_SLOTS:
         }
         TransfereAddressView* picker = openPicker(page);
         QVERIFY(picker);
-        QCOMPARE(m_phone->transferMode, !heldByUser);
+        QCOMPARE(m_phone->transferMode(), !heldByUser);
 
         QVERIFY(clickOn(picker, "return_button"));
         QVERIFY(waitFor([&] { return currentPage<OnCallView>() != nullptr; }));
-        QVERIFY(!m_phone->transferMode);
+        QVERIFY(!m_phone->transferMode());
         if (!heldByUser) {
             QVERIFY(waitFor([&] {
                 return m_phone->iscurrentCallPaused() == 0 && m_bob->callIn(LinphoneCallStreamsRunning);
@@ -213,6 +213,112 @@ private Q_SLOTS:
             // Resuming would take one engine pass; give it many.
             QVERIFY(!waitFor([&] { return m_phone->iscurrentCallPaused() != 1; }, 1500));
         }
+    }
+
+    // The transfer button's hold belongs to its call: once that call ends
+    // with the picker open (the caller hangs up, or the window is closed),
+    // a later call that the user holds stays held after 転送 and back.
+    void transferModeEndsWithItsCall_data()
+    {
+        QTest::addColumn<bool>("closeWindow");
+        QTest::newRow("caller hangs up") << false;
+        QTest::newRow("window closed") << true;
+    }
+
+    void transferModeEndsWithItsCall()
+    {
+        QFETCH(bool, closeWindow);
+        OnCallView* page = bobCallsAndTalks();
+        QVERIFY(page);
+        QVERIFY(openPicker(page));
+        if (closeWindow)
+            m_main->getPopupWindow()->close();
+        else
+            m_bob->terminateAll();
+        QVERIFY(waitFor([&] {
+            return m_phone->check_curcall_is_end() && m_bob->liveCalls() == 0 && !m_main->getPopupWindow()->isVisible();
+        }));
+
+        page = bobCallsAndTalks();
+        QVERIFY(page);
+        page->slot_pausebutton_click();
+        QVERIFY(waitFor([&] { return m_phone->iscurrentCallPaused() == 1 && m_bob->callIn(LinphoneCallPausedByRemote); }));
+        TransfereAddressView* picker = openPicker(page);
+        QVERIFY(picker);
+        QVERIFY(clickOn(picker, "return_button"));
+        QVERIFY(waitFor([&] { return currentPage<OnCallView>() != nullptr; }));
+        // Resuming would take one engine pass; give it many.
+        QVERIFY(!waitFor([&] { return m_phone->iscurrentCallPaused() != 1; }, 1500));
+        QVERIFY(m_bob->callIn(LinphoneCallPausedByRemote));
+    }
+
+    // A second tap on "すぐに転送" while carol's phone still rings for the
+    // first: the sheet says the transfer waits and offers neither choice,
+    // nothing more is sent (carol is rung once), and the one box says the
+    // transfer was done once carol answers.
+    void doubleTapBlindTransfer()
+    {
+        m_carol->setAutoAnswer(false);
+        OnCallView* page = bobCallsAndTalks();
+        QVERIFY(page);
+        TransfereAddressView* picker = openPicker(page);
+        QVERIFY(picker);
+        QVERIFY(clickOn(picker, "row22"));
+        BoxAnswerer boxes;
+        QVERIFY(clickOn(picker, "right_button"));
+        QVERIFY(waitFor([&] { return m_carol->callIn(LinphoneCallIncomingReceived) != nullptr; }));
+        QVERIFY(prop(picker, "transferPending").toBool());
+        QCOMPARE(item(picker, "dial_name")->property("text").toString(), QStringLiteral("佐藤一郎へ転送中"));
+        QVERIFY(!item(picker, "left_button")->isEnabled());
+        QVERIFY(clickOn(picker, "right_button"));
+        // As the sheet would call it, were the tap let through.
+        picker->slot_transfer(22, "佐藤一郎", "carol", "総務部");
+        waitFor([] { return false; }, 400);
+
+        linphone_call_accept(m_carol->callIn(LinphoneCallIncomingReceived));
+        QVERIFY(waitFor([&] {
+            return m_phone->check_curcall_is_end() && m_carol->callIn(LinphoneCallStreamsRunning) &&
+                   m_bob->callIn(LinphoneCallStreamsRunning);
+        }, 15000));
+        QVERIFY(waitFor([&] { return !boxes.seen.isEmpty(); }));
+        waitFor([] { return false; }, 300);
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen.first().text, QStringLiteral("佐藤一郎に転送しました   "));
+        QCOMPARE(m_carol->calls().size(), 1);
+    }
+
+    // A second tap on the attended-transfer page's "転送" once bob has taken
+    // the first: the page shows "転送中" and sends nothing more; bob and
+    // carol are connected and one box says so.
+    void doubleTapAttendedTransfer()
+    {
+        OnCallView* page = bobCallsAndTalks();
+        QVERIFY(page);
+        TransfereAddressView* picker = openPicker(page);
+        QVERIFY(picker);
+        QVERIFY(clickOn(picker, "row22"));
+        QVERIFY(clickOn(picker, "left_button"));
+        OnTransferView* transfer = nullptr;
+        QVERIFY(waitFor([&] { return (transfer = currentPage<OnTransferView>()) && m_phone->is_transfer_talking(); }));
+        QVERIFY(QTest::qWaitForWindowExposed(m_main->getPopupWindow()));
+
+        BoxAnswerer boxes;
+        click(transfer, item(transfer, "transferButton"));
+        QVERIFY(prop(transfer, "transferPending").toBool());
+        QCOMPARE(item(transfer, "transferButtonCaption")->property("text").toString(), QStringLiteral("転送中"));
+        QVERIFY(waitFor([&] { return m_bob->callIn(LinphoneCallPausing) || m_bob->callIn(LinphoneCallPaused); }));
+        click(transfer, item(transfer, "transferButton"));
+        transfer->slot_transfer_click();
+
+        QVERIFY(waitFor([&] {
+            return m_phone->check_curcall_is_end() && m_bob->callIn(LinphoneCallStreamsRunning) &&
+                   m_carol->calls().size() == 2 && linphone_call_get_state(m_carol->lastCall()) == LinphoneCallStreamsRunning;
+        }, 15000));
+        QVERIFY(waitFor([&] { return !boxes.seen.isEmpty(); }));
+        waitFor([] { return false; }, 300);
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen.first().text, QStringLiteral("佐藤一郎に転送しました   "));
+        QCOMPARE(m_carol->calls().size(), 2);
     }
 };
 

@@ -119,7 +119,7 @@ bool CallBed::startRegistrar()
     return registrar->start();
 }
 
-bool CallBed::start(const std::function<void(SipPhone*)>& started)
+bool CallBed::start(const std::function<void(SipPhone*)>& started, std::chrono::milliseconds transferTimeout)
 {
     TestEnv::freshStore();
     window = std::make_unique<PopupWindow>();
@@ -128,6 +128,7 @@ bool CallBed::start(const std::function<void(SipPhone*)>& started)
     engine = std::make_unique<EngineHarness>();
     engine->signIn("alice", "secret");
     engine->setCallWindow(window.get());
+    engine->setTransferTimeout(transferTimeout);
     phone = engine->start();
     if (started)
         started(phone);
@@ -220,6 +221,8 @@ SipPhone* EngineHarness::start()
         env.callWindow = [window] { return window; };
     }
     env.configureCore = [](LinphoneCore* core) { linphone_core_set_use_files(core, true); };
+    if (m_transferTimeout.count() > 0)
+        env.transferTimeout = m_transferTimeout;
     SipPhone::setEnvironment(env);
     m_phone = SipPhone::instance();
     return m_phone;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -67,6 +68,8 @@ public:
     // The call window the engine plays its sounds in (none by default); set
     // before start().
     void setCallWindow(PopupWindow* window) { m_callWindow = window; }
+    // How long a transfer waits for its outcome; set before start().
+    void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
     // Creates and starts the engine through SipPhone::instance().
     SipPhone* start();
     // Releases the engine (ends its loop, stops the core).
@@ -102,6 +105,7 @@ private:
     QList<int> m_states;
     QStringList m_userIds;
     PopupWindow* m_callWindow = nullptr;
+    std::chrono::milliseconds m_transferTimeout{0};
     QList<QMap<QString, QString>> m_updates;
     int m_incoming = 0;
     int m_outgoing = 0;
@@ -121,7 +125,9 @@ public:
     bool startRegistrar();
     // For init(); `started` sees the engine before it registers (to connect
     // to its signals). True once the engine and both peers are registered.
-    bool start(const std::function<void(SipPhone*)>& started = {});
+    // A transferTimeout other than 0 replaces the engine's own.
+    bool start(const std::function<void(SipPhone*)>& started = {},
+               std::chrono::milliseconds transferTimeout = std::chrono::milliseconds(0));
     // For cleanup(): the engine first, then the peers and the window.
     void stop();
 

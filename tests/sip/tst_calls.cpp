@@ -7,8 +7,10 @@
 #include "sip/sipphone.h"
 #include "support/testenv.h"
 #include "views/call/oncallview.h"
+#include "views/call/ontransferview.h"
 #include "views/call/popupwindow.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QQuickItem>
@@ -23,6 +25,8 @@ class TestCalls : public QObject
     Q_OBJECT
 
     using Map = QMap<QString, QString>;
+    // The transfer bound of the test that waits for it.
+    static constexpr std::chrono::milliseconds kShortTransferTimeout{2500};
 
     CallBed m_bed;
     // The call window's sound when each call update arrived.
@@ -79,9 +83,12 @@ private Q_SLOTS:
     void init()
     {
         m_soundAtUpdate.clear();
-        QVERIFY(m_bed.start([this](SipPhone* phone) {
-            connect(phone, &SipPhone::signal_LinphoneCallUpdate, this, [this] { m_soundAtUpdate << soundNow(); });
-        }));
+        const bool waitsForBound = QByteArray(QTest::currentTestFunction()) == "transferWithoutOutcome";
+        QVERIFY(m_bed.start(
+            [this](SipPhone* phone) {
+                connect(phone, &SipPhone::signal_LinphoneCallUpdate, this, [this] { m_soundAtUpdate << soundNow(); });
+            },
+            waitsForBound ? kShortTransferTimeout : std::chrono::milliseconds(0)));
     }
 
     void cleanup() { m_bed.stop(); }
@@ -424,18 +431,30 @@ private Q_SLOTS:
     }
 
     // Blind transfer that the caller carries out: the library reports it
-    // done, the call ends, and bob talks with carol.
+    // done, the call ends, and bob talks with carol. A line break in the
+    // directory name does not keep the REFER from going out; the name is
+    // reported with blanks in its place.
+    void blindTransfer_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain name") << "加藤 京子" << "加藤 京子";
+        QTest::newRow("name with a line break") << "加藤\r\n京子" << "加藤  京子";
+    }
+
     void blindTransfer()
     {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
         QVERIFY(bobCalls());
         QVERIFY(answerAndTalk());
         const QString key = m_bed.phone->current_call_key();
         m_bed.carol->setAutoAnswer(true);
-        SipBed::blindTransfer(m_bed.phone, "carol", "加藤 京子");
+        SipBed::blindTransfer(m_bed.phone, "carol", name);
 
         const int done = waitForUpdate({{"special_message", "transfer end"}});
         QVERIFY(done >= 0);
-        QCOMPARE(m_bed.engine->updates()[done].value("message"), QStringLiteral("加藤 京子"));
+        QCOMPARE(m_bed.engine->updates()[done].value("message"), shown);
         QVERIFY(waitForUpdate({{"call", key}, {"state", "14"}, {"special_message", "current_call_released"}}) >= 0);
         QVERIFY(waitFor([&] {
             return m_bed.bob->callIn(LinphoneCallStreamsRunning) && m_bed.carol->callIn(LinphoneCallStreamsRunning);
@@ -533,31 +552,141 @@ private Q_SLOTS:
         QVERIFY(m_bed.carol->calls().isEmpty());
     }
 
-    // While the caller has not said how a transfer went, the in-call page
-    // waits: its controls are greyed and its hang-up does nothing; the
-    // failure brings the controls back and the call goes on.
-    void inCallPageWaitsForTransferOutcome()
+    // A caller that accepts the REFER (202, "100 Trying") and never says how
+    // it went. Meanwhile the in-call page shows the transfer waiting (controls
+    // off, "転送中"), a second request for the call sends nothing, and
+    // hang-up hangs up at once. Left alone, the transfer counts as failed
+    // when the engine's bound has passed, and hold and hang-up work again.
+    // The caller's script checks each request on the wire.
+    void transferWithoutOutcome_data()
     {
+        QTest::addColumn<bool>("hangUpWhilePending");
+        QTest::newRow("the bound passes") << false;
+        QTest::newRow("hung up while pending") << true;
+    }
+
+    void transferWithoutOutcome()
+    {
+        QFETCH(bool, hangUpWhilePending);
         Sipp sipp;
-        QVERIFY(startSipp(sipp, "refer_outcome_late.xml", {}));
+        QVERIFY(startSipp(sipp, "refer_no_outcome.xml", {}));
         QVERIFY(waitFor([&] { return m_bed.phone->is_incoming_ringing(); }));
         m_bed.window->changeToOnCallView();
         auto* page = qobject_cast<OnCallView*>(m_bed.window->currentPage());
         QVERIFY(page && page->rootObject());
         m_bed.phone->set_answer_task();
         QVERIFY(waitFor([&] { return page->rootObject()->property("enableButton").toBool(); }));
+        const QString key = m_bed.phone->current_call_key();
 
-        SipBed::blindTransfer(m_bed.phone, "carol");
-        QVERIFY(waitFor([&] { return m_bed.phone->is_current_call_transfer_pending(); }));
+        QElapsedTimer sent;
+        sent.start();
+        SipBed::blindTransfer(m_bed.phone, "carol", "加藤 京子");
+        QVERIFY(m_bed.phone->transfer_state(key).pending);
         emit m_bed.window->signal_callStateUpdate("refresh");
         QVERIFY(!page->rootObject()->property("enableButton").toBool());
-        page->slot_hangupbutton_click(); // a BYE now would fail the caller's script
-        const int failed = waitForUpdate({{"special_message", "transfer failed"}});
-        QVERIFY(failed >= 0);
-        QVERIFY(waitFor([&] { return page->rootObject()->property("enableButton").toBool(); }));
-        QVERIFY(m_bed.phone->is_current_call_streams_running());
+        QVERIFY(page->rootObject()->property("transferPending").toBool());
+        // The caller's script fails on a second REFER.
+        SipBed::blindTransfer(m_bed.phone, "carol");
+        QVERIFY(TestEnv::readLog().contains("[SipPhone] transfer ignored: one is pending for this call"));
+
+        if (hangUpWhilePending) {
+            QVERIFY(!waitFor([&] { return !m_bed.phone->transfer_state(key).pending; }, 500));
+            page->slot_hangupbutton_click();
+        } else {
+            const int failed = waitForUpdate({{"special_message", "transfer failed"}}, 0, 15000);
+            QVERIFY(failed >= 0);
+            QVERIFY2(sent.elapsed() >= kShortTransferTimeout.count(), qPrintable(QString::number(sent.elapsed())));
+            QCOMPARE(m_bed.engine->updates()[failed].value("message"), QStringLiteral("加藤 京子"));
+            QVERIFY(waitFor([&] {
+                return page->rootObject()->property("enableButton").toBool() &&
+                       !page->rootObject()->property("transferPending").toBool();
+            }));
+            page->slot_pausebutton_click();
+            QVERIFY(waitFor([&] { return m_bed.phone->iscurrentCallPaused() == 1; }));
+            page->slot_hangupbutton_click();
+        }
         QVERIFY(waitFor([&] { return !sipp.isRunning(); }, 20000));
         QVERIFY2(sipp.exitCode() == 0, qPrintable(sipp.output()));
+        QVERIFY(waitForUpdate({{"call", key}, {"state", "14"}, {"special_message", "current_call_released"}}) >= 0);
+        QCOMPARE(m_bed.engine->findUpdate({{"special_message", "transfer end"}}), -1);
+        if (hangUpWhilePending)
+            QCOMPARE(m_bed.engine->findUpdate({{"special_message", "transfer failed"}}), -1);
+    }
+
+    // A held caller that refuses the attended transfer (603), twice: the
+    // attended-transfer page stays, offers "転送" again once the failure is
+    // known (a second REFER goes out), and "キャンセル" then hands the caller
+    // back, resumed.
+    void attendedTransferRefused()
+    {
+        Sipp sipp;
+        QVERIFY(startSipp(sipp, "attended_refused_twice.xml", {}));
+        QVERIFY(waitFor([&] { return m_bed.phone->is_incoming_ringing(); }));
+        m_bed.phone->set_answer_task();
+        QVERIFY(waitFor([&] { return m_bed.phone->is_current_call_streams_running(); }));
+        QVERIFY(m_bed.holdCurrentCall());
+        m_bed.carol->setAutoAnswer(true);
+        QVERIFY(SipBed::consult(m_bed.phone, "carol", "加藤 京子"));
+        OnTransferView* page = nullptr;
+        QVERIFY(waitFor([&] {
+            page = qobject_cast<OnTransferView*>(m_bed.window->currentPage());
+            return page && page->rootObject() && m_bed.phone->is_transfer_talking();
+        }));
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const int before = m_bed.engine->updates().size();
+            page->slot_transfer_click();
+            QVERIFY(page->rootObject()->property("transferPending").toBool());
+            const int failed = waitForUpdate({{"special_message", "transfer failed"}}, before);
+            QVERIFY(failed >= 0);
+            QCOMPARE(m_bed.engine->updates()[failed].value("message"), QStringLiteral("加藤 京子"));
+            QVERIFY(waitFor([&] { return !page->rootObject()->property("transferPending").toBool(); }));
+            QCOMPARE(m_bed.window->currentPage(), page);
+        }
+        page->slot_cancel_click();
+        QVERIFY(waitFor([&] {
+            return qobject_cast<OnCallView*>(m_bed.window->currentPage()) && m_bed.phone->iscurrentCallPaused() == 0;
+        }));
+        QCOMPARE(m_bed.carol->liveCalls(), 0);
+        m_bed.phone->set_hangup_task(3);
+        QVERIFY(waitFor([&] { return !sipp.isRunning(); }, 20000));
+        QVERIFY2(sipp.exitCode() == 0, qPrintable(sipp.output()));
+        QCOMPARE(m_bed.engine->findUpdate({{"special_message", "transfer end"}}), -1);
+    }
+
+    // A hold that crosses the hang-up of the same call, three calls in a
+    // row each: the caller's re-INVITE reaching a call the client has just
+    // ended, the client's own hold and hang-up in one pass, and a BYE that
+    // leaves while the caller's re-INVITE is not acknowledged. The client
+    // neither crashes nor keeps a call.
+    void holdCrossingHangUp_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("re-INVITE after our BYE") << "reinvite_across_bye.xml" << "hang up";
+        QTest::newRow("hold and hang-up in one pass") << "hold_then_bye.xml" << "hold and hang up";
+        QTest::newRow("BYE before the hold is done") << "reinvite_unacked_bye.xml" << "hang up when held";
+    }
+
+    void holdCrossingHangUp()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(QString, how);
+        Sipp sipp;
+        QVERIFY(startSipp(sipp, scenario, {"-m", "3", "-l", "1"}));
+        for (int call = 0; call < 3; ++call) {
+            QVERIFY(waitFor([&] { return m_bed.phone->is_incoming_ringing(); }));
+            m_bed.phone->set_answer_task();
+            QVERIFY(waitFor([&] { return m_bed.phone->is_current_call_streams_running(); }));
+            if (how == "hang up when held")
+                QVERIFY(waitFor([&] { return m_bed.phone->current_call_party().state == LinphoneCallPausedByRemote; }));
+            if (how == "hold and hang up")
+                m_bed.phone->set_pause_task();
+            m_bed.phone->set_hangup_task(3);
+            QVERIFY(waitFor([&] { return m_bed.phone->check_curcall_is_end(); }));
+        }
+        QVERIFY(waitFor([&] { return !sipp.isRunning(); }, 20000));
+        QVERIFY2(sipp.exitCode() == 0, qPrintable(sipp.output()));
+        QVERIFY(m_bed.phone->current_call_key().isEmpty());
     }
 
     // "caller" headers that are not a JSON object give empty fields (a parse

@@ -43,7 +43,7 @@ DialerView::DialerView(PopupWindow* popup) : ScreenController(nullptr), m_popupW
     m_outPhoneNumbersModel = new StringListModel(this);
     if (rootContext())
         rootContext()->setContextProperty("outPhoneNumbers", m_outPhoneNumbersModel);
-    // The screen's texts ask for "MS Gothic".
+    PadKey::publish(rootContext(), this);
     loadScreen("dialerView.qml");
     create_pop_menu();
     if (m_settingData)

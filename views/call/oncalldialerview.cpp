@@ -3,12 +3,13 @@
 #include "app/mainwindow.h"
 #include "sip/sipphone.h"
 #include "views/call/padkey.h"
+#include "views/call/popupwindow.h"
 
 #include <QDebug>
 
 OnCallDialerView::OnCallDialerView(PopupWindow* popup) : ScreenController(nullptr), m_popupWindow(popup)
 {
-    // The screen's texts ask for "MS Gothic".
+    PadKey::publish(rootContext(), this);
     loadScreen("oncalldialerView.qml");
 }
 
@@ -41,7 +42,7 @@ void OnCallDialerView::slot_playPadButtonSound(int Index)
 void OnCallDialerView::slot_hangupbutton_click()
 {
     if (SipPhone* phone = SipPhone::existingInstance())
-        phone->set_hangup_task(3);
+        phone->set_hangup_call_task(m_popupWindow ? m_popupWindow->shownCallKey() : QString(), 3);
 }
 
 void OnCallDialerView::slot_nondisplaybutton_click()

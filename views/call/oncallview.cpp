@@ -3,13 +3,11 @@
 #include "app/mainwindow.h"
 #include "settings/settingdata.h"
 #include "sip/sipphone.h"
-#include "views/call/calltime.h"
 #include "views/call/oncalldialerview.h"
 #include "views/call/partylines.h"
 #include "views/call/popupwindow.h"
 
 #include <QDebug>
-#include <QTimer>
 
 namespace {
 const QString kReleased = QStringLiteral("current_call_released");
@@ -23,6 +21,7 @@ OnCallView::OnCallView(PopupWindow* popup) : ScreenController(nullptr), m_popupW
         connect(phone, &SipPhone::signal_LinphoneCallUpdate, this, &OnCallView::slot_LinphoneCallUpdate);
     if (popup)
         connect(popup, &PopupWindow::signal_callStateUpdate, this, &OnCallView::slot_callStateUpdate);
+    connect(&m_callTimer, &CallTimer::tick, this, &OnCallView::slot_call_timer);
 }
 
 OnCallView::~OnCallView()
@@ -85,15 +84,8 @@ void OnCallView::setupCallInfo()
     const QString& main = lines.main;
     const QString& sub1 = lines.sub1;
     const QString& sub2 = lines.sub2;
-    // The scenario line only matters to a company with several outbound
-    // numbers.
-    QString sub3;
-    const int count = m_settingData ? m_settingData->get_accounts().value("ai_outline_phone_number_count").toInt() : 0;
-    if (count >= 2) {
-        sub3 = shown.scenarioName;
-        if (!shown.aiPhoneNumber.isEmpty())
-            sub3 += '(' + shown.aiPhoneNumber + ')';
-    }
+    const QString sub3 = scenarioLine(
+        m_settingData ? m_settingData->get_accounts().value("ai_outline_phone_number_count") : QString(), shown);
     m_mainLabel = main;
     m_sub1Label = sub1;
     m_sub2Label = sub2;
@@ -178,8 +170,12 @@ void OnCallView::callUpdate(const QString& call, int state, const QString& speci
             stop_call_timer();
             setRootProperty("micSelected", false);
             setRootProperty("pauseSelected", false);
+            // The call the page was shown or opened for is over; a call
+            // that comes meanwhile is not this page's to hang up.
             m_callKey.clear();
+            m_appearPending = false;
             m_buttonsWanted = false;
+            setRootProperty("transferPending", false);
             if (MainWindow* main = MainWindow::g_pMainWindow)
                 main->hidePopupWindow();
             // A call that was never answered must not leave the window on
@@ -200,7 +196,7 @@ void OnCallView::setCallStatusText(const QString& text)
 {
     MainWindow::log(QStringLiteral("[OnCallView] setPhoneStatusText Status %1").arg(text), 1);
     // Once the call is connected the running time owns the line.
-    if (m_callTimer)
+    if (m_callTimer.isRunning())
         return;
     if (!rootObject())
         return;
@@ -218,41 +214,35 @@ void OnCallView::setCallStatusText(const QString& text)
 void OnCallView::enableButton(bool on)
 {
     m_buttonsWanted = on;
-    setRootProperty("enableButton", on && !transferPending());
+    const bool pending = transferPending();
+    setRootProperty("enableButton", on && !pending);
+    setRootProperty("transferPending", pending);
 }
 
 bool OnCallView::transferPending() const
 {
     SipPhone* phone = SipPhone::existingInstance();
-    return phone && phone->is_current_call_transfer_pending();
+    return phone && phone->transfer_state(shownCallKey()).pending;
 }
 
 void OnCallView::start_call_timer()
 {
-    if (m_callTimer)
+    if (!m_callTimer.start())
         return;
-    m_callTimer = new QTimer(this);
-    connect(m_callTimer, SIGNAL(timeout()), this, SLOT(slot_call_timer()));
-    m_callTimer->start(100);
-    m_callTimeText = QStringLiteral("通話中 00:00:00");
+    m_callTimeText = CallTimer::firstText(QStringLiteral("通話中"));
     setRootProperty("callStatus", m_callTimeText);
-    m_callStartTime = QDateTime::currentDateTime();
 }
 
 void OnCallView::stop_call_timer()
 {
-    if (!m_callTimer)
-        return;
-    m_callTimer->stop();
-    delete m_callTimer;
-    m_callTimer = nullptr;
+    m_callTimer.stop();
 }
 
 void OnCallView::slot_call_timer()
 {
     SipPhone* phone = SipPhone::existingInstance();
     const bool held = phone && phone->iscurrentCallPaused() == 1;
-    m_callTimeText = ::callTimeText(held ? QStringLiteral("保留中") : QStringLiteral("通話中"), m_callStartTime);
+    m_callTimeText = m_callTimer.text(held ? QStringLiteral("保留中") : QStringLiteral("通話中"));
     setRootProperty("callStatus", m_callTimeText);
     if (m_popupWindow && m_popupWindow->m_onCallDialerView)
         m_popupWindow->m_onCallDialerView->setCallStatus(m_callTimeText);
@@ -277,10 +267,11 @@ void OnCallView::slot_callStateUpdate(QString message)
     if (!phone)
         return;
     const int state = phone->current_call_party().state;
+    // A transfer that was asked for while the page was away shows at once.
+    enableButton(m_buttonsWanted);
     if (state == LinphoneCallStreamsRunning || state == LinphoneCallPaused || state == LinphoneCallResuming) {
         setRootProperty("micSelected", phone->isMicMute());
         setRootProperty("pauseSelected", phone->iscurrentCallPaused() == 1);
-        enableButton(m_buttonsWanted);
     }
 }
 
@@ -316,10 +307,15 @@ void OnCallView::slot_transferbutton_click()
     SipPhone* phone = SipPhone::existingInstance();
     if (!phone)
         return;
+    // Nothing more is asked of a call whose transfer waits for its outcome.
+    if (transferPending()) {
+        MainWindow::log("[OnCallView] transfer ignored: one is pending", 1);
+        return;
+    }
     // A talking call is held while the user picks the target.
     if (phone->iscurrentCallPaused() == 0) {
         slot_pausebutton_click();
-        phone->transferMode = true;
+        phone->set_transfer_mode(true);
     }
     if (m_popupWindow)
         m_popupWindow->changeToTransferAddressView();
@@ -328,14 +324,9 @@ void OnCallView::slot_transferbutton_click()
 void OnCallView::slot_hangupbutton_click()
 {
     qDebug() << "slot_hangupbutton_click";
-    SipPhone* phone = SipPhone::existingInstance();
-    // A transfer on its way ends the call itself or hands it back; until
-    // the engine knows which, the call is left as it is.
-    if (transferPending()) {
-        MainWindow::log("[OnCallView] hang-up waits for the transfer's outcome", 1);
-        return;
-    }
-    if (phone)
+    // Hanging up always hangs up, also while a transfer of the call waits
+    // for its outcome (the engine then gives the transfer up).
+    if (SipPhone* phone = SipPhone::existingInstance())
         phone->set_hangup_call_task(shownCallKey(), 3);
     setRootProperty("isBlinking", false);
     if (MainWindow* main = MainWindow::g_pMainWindow)

@@ -1,12 +1,11 @@
 #pragma once
 #include "app/screencontroller.h"
+#include "views/call/calltimer.h"
 
-#include <QDateTime>
 #include <QMap>
 #include <QString>
 
 class PopupWindow;
-class QTimer;
 class SettingData;
 
 // The in-call page every call passes through: who is calling or being
@@ -33,6 +32,8 @@ public:
     void start_call_timer();
     void stop_call_timer();
     QString callTimeText() const { return m_callTimeText; }
+    // The call this page shows, which its hang-ups are aimed at.
+    QString shownCallKey() const;
 
 public Q_SLOTS:
     void slot_micbutton_click();
@@ -51,18 +52,15 @@ private:
     // `currentKey`: the engine's current call as the caller just read it.
     void callUpdate(const QString& call, int state, const QString& special, const QString& currentKey);
     void setCallStatusText(const QString& text);
+    // The four controls as the call's state wants them; while a transfer of
+    // the call waits for its outcome they stay off, and the page says so.
     void enableButton(bool on);
-    // While a transfer of the call is on its way, the controls wait for the
-    // engine's outcome.
     bool transferPending() const;
     void pushToKeypad();
-    // The call this page shows, which its hang-ups are aimed at.
-    QString shownCallKey() const;
 
     PopupWindow* m_popupWindow = nullptr;
     SettingData* m_settingData = nullptr;
-    QTimer* m_callTimer = nullptr;
-    QDateTime m_callStartTime;
+    CallTimer m_callTimer;
     bool m_callInfoReady = false;
     QString m_mainLabel;
     QString m_sub1Label;

@@ -1,16 +1,18 @@
 #pragma once
 #include "app/screencontroller.h"
+#include "views/call/calltimer.h"
 
-#include <QDateTime>
 #include <QMap>
 #include <QString>
 
 class PopupWindow;
-class QTimer;
 
 // The page of an attended transfer's consultation call: the target, the
 // consultation call's status with its running time, and the choice to
-// complete the transfer or to cancel back to the held caller.
+// complete the transfer or to cancel back to the held caller. The page acts
+// for the two calls it was shown for (their keys taken when it appeared)
+// until it hands the held caller back; where the transfer stands is asked of
+// the engine.
 class OnTransferView : public ScreenController
 {
     Q_OBJECT
@@ -37,11 +39,14 @@ private:
     void stop_call_timer();
     // Back to the held caller: resumed, and the in-call page refreshed.
     void returnToHeldCall();
+    // "転送" is offered again once the engine no longer waits for an outcome.
+    void showTransferState();
+    bool transferPending() const;
 
     PopupWindow* m_popupWindow = nullptr;
-    QTimer* m_callTimer = nullptr;
-    QDateTime m_callStartTime;
-    QString m_legKey;                // the consultation call this page belongs to
-    bool m_left = false;             // handed back, or the window closed
-    bool m_transferRequested = false; // "転送" sent, no failure reported
+    CallTimer m_callTimer;
+    // The consultation call and the held call this page acts for; both empty
+    // once it handed the held caller back or the window closed.
+    QString m_legKey;
+    QString m_heldKey;
 };

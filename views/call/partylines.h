@@ -47,3 +47,17 @@ inline PartyLines partyLines(const CallParty& party)
         return {name, organization, number};
     return {name, number, QString()};
 }
+
+// The in-call screen's scenario line, only for a company with two or more
+// outbound numbers (`outboundCount` is "ai_outline_phone_number_count";
+// anything else than a number counts as none): the scenario name, then the AI
+// phone number the caller dialled in parentheses when it is known.
+inline QString scenarioLine(const QString& outboundCount, const CallParty& party)
+{
+    if (outboundCount.toInt() < 2)
+        return QString();
+    QString line = party.scenarioName;
+    if (!party.aiPhoneNumber.isEmpty())
+        line += QLatin1Char('(') + party.aiPhoneNumber + QLatin1Char(')');
+    return line;
+}

@@ -97,6 +97,11 @@ QWidget* PopupWindow::currentPage() const
     return m_stackedWidget->currentWidget();
 }
 
+QString PopupWindow::shownCallKey() const
+{
+    return m_onCallView ? m_onCallView->shownCallKey() : QString();
+}
+
 void PopupWindow::showPage(QWidget* page)
 {
     if (m_stackedWidget->indexOf(page) < 0)

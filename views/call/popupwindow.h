@@ -55,6 +55,9 @@ public:
     void release_audio_output_device();
 
     QWidget* currentPage() const;
+    // The call the in-call page shows (empty: none); the keypad's hang-up
+    // ends it.
+    QString shownCallKey() const;
     QMediaPlayer* player() const { return m_player; }
 
     OnCallDialerView* m_onCallDialerView = nullptr;

@@ -2,6 +2,7 @@
 #include "views/directory/emptyerrorview.h"
 
 #include "app/mainwindow.h"
+#include "app/screenmessage.h"
 #include "app/stringlistmodel.h"
 #include "settings/settingdata.h"
 #include "sip/sipphone.h"
@@ -29,6 +30,10 @@ TransfereAddressView::TransfereAddressView(PopupWindow* popup, SettingData* sett
     loadScreen("transferaddressview.qml", "mTransferAddressView");
     if (m_settingData)
         connect(m_settingData, SIGNAL(signal_get_address_result()), this, SLOT(slot_get_address_result()));
+    if (SipPhone* phone = SipPhone::existingInstance()) {
+        m_callKey = phone->current_call_key();
+        connect(phone, &SipPhone::signal_LinphoneCallUpdate, this, &TransfereAddressView::slot_LinphoneCallUpdate);
+    }
 }
 
 void TransfereAddressView::viewWillAppear()
@@ -106,8 +111,8 @@ void TransfereAddressView::slot_return_click()
     MainWindow::log("[TransfereAddressView] onReturnClick", 1);
     SipPhone* phone = SipPhone::existingInstance();
     // Resume the call only when the transfer button held it.
-    if (phone && phone->iscurrentCallPaused() == 1 && phone->transferMode) {
-        phone->transferMode = false;
+    if (phone && phone->iscurrentCallPaused() == 1 && phone->transferMode()) {
+        phone->set_transfer_mode(false);
         phone->set_pause_task();
     }
     if (m_popupWindow)
@@ -132,28 +137,61 @@ _LinphoneAddress* TransfereAddressView::targetAddress(const QString& name, const
     return address;
 }
 
+bool TransfereAddressView::transferPending() const
+{
+    SipPhone* phone = SipPhone::existingInstance();
+    return phone && phone->transfer_state(m_callKey).pending;
+}
+
+void TransfereAddressView::showTransferState()
+{
+    setRootProperty("transferPending", transferPending());
+}
+
+void TransfereAddressView::slot_LinphoneCallUpdate(QMap<QString, QString> params)
+{
+    const QString special = params.value("special_message");
+    if (special == QLatin1String("transfer end") || special == QLatin1String("transfer failed"))
+        showTransferState();
+}
+
 void TransfereAddressView::slot_attend_transfer_invite(int curID, QString curName, QString curPhoneNumber,
                                                        QString curOrganization)
 {
     qDebug() << "<TransfereAddressView> slot_attend_transfer_invite :" << curID << " name : " << curName
              << " phonenumber:" << curPhoneNumber << " Organization:" << curOrganization;
+    if (transferPending()) {
+        MainWindow::log("[TransfereAddressView] consultation call ignored: a transfer is pending", 1);
+        return;
+    }
     LinphoneAddress* address = targetAddress(curName, curPhoneNumber, curOrganization);
     if (!address)
         return;
     // Placed at once; the call window turns to the transfer page when it goes out.
-    SipPhone::existingInstance()->set_attend_transfer_invite_task(address);
+    const bool placed = SipPhone::existingInstance()->set_attend_transfer_invite_task(address);
     linphone_address_unref(address);
+    // As on the dial pad, a call that could not go out is said so (the
+    // reason is in the log).
+    if (!placed)
+        ScreenMessage::show(QMessageBox::Warning, QStringLiteral("エラー"), QStringLiteral("発信できませんでした。"));
 }
 
 void TransfereAddressView::slot_transfer(int curID, QString curName, QString curPhoneNumber, QString curOrganization)
 {
     qDebug() << "<TransfereAddressView> slot_transfer :" << curID << " name : " << curName
              << " phonenumber:" << curPhoneNumber << " Organization:" << curOrganization;
+    // A second tap while the first transfer waits for its outcome sends
+    // nothing (the engine would ignore it too).
+    if (transferPending()) {
+        MainWindow::log("[TransfereAddressView] transfer ignored: one is pending", 1);
+        return;
+    }
     LinphoneAddress* address = targetAddress(curName, curPhoneNumber, curOrganization);
     if (!address)
         return;
-    // The engine keeps its own reference and reports how the transfer went
-    // once the library says so; nothing is claimed before.
+    // The engine keeps a copy and reports how the transfer went once the
+    // library says so; nothing is claimed before.
     SipPhone::existingInstance()->set_blind_transfer_invite_task(address);
     linphone_address_unref(address);
+    showTransferState();
 }

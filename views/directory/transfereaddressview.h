@@ -2,6 +2,7 @@
 #include "app/screencontroller.h"
 #include "views/directory/directoryentries.h"
 
+#include <QMap>
 #include <QString>
 
 class AddressListModel;
@@ -43,11 +44,17 @@ public Q_SLOTS:
     // curName is the name as the row shows it; only its text goes on.
     void slot_attend_transfer_invite(int curID, QString curName, QString curPhoneNumber, QString curOrganization);
     void slot_transfer(int curID, QString curName, QString curPhoneNumber, QString curOrganization);
+    // The outcome of a transfer lets the sheet's choices work again.
+    void slot_LinphoneCallUpdate(QMap<QString, QString> params);
 
 private:
     // The target as a SIP address with its name and organization; null when
     // the number makes none.
     _LinphoneAddress* targetAddress(const QString& name, const QString& number, const QString& organization);
+    // Whether the engine still waits for the outcome of a transfer of the
+    // call this page was opened for; the sheet shows it.
+    bool transferPending() const;
+    void showTransferState();
 
     PopupWindow* m_popupWindow = nullptr;
     SettingData* m_settingData = nullptr;
@@ -57,4 +64,5 @@ private:
     QString m_searchText;
     QString m_departFilter;
     int m_comboIndex = -1;
+    QString m_callKey; // the call the picker was opened for
 };

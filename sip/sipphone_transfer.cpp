@@ -1,0 +1,224 @@
+// Transfers of the current call, attended and blind, and the rules that hold
+// for both. The record of the transferred call keeps where its transfer
+// stands; nothing else does.
+// - A transfer is pending from the moment a screen posts it until liblinphone
+//   says how it went, the call ends, or the engine's transfer timeout passes.
+// - While it is pending, a further request for the call is ignored (logged,
+//   nothing sent, nothing reported), the call is neither held nor resumed
+//   and no consultation call is placed; hanging up gives it up.
+// - Each transfer has one outcome, reported once as a call update naming the
+//   target: "transfer end" when the other side carried it out, "transfer
+//   failed" when it refused, when it could not be sent, or when no outcome
+//   came in time. A success that the library reports after the timeout is
+//   reported after all: the call then ends.
+#include "sip/sipphone.h"
+#include "sip/sipphone_p.h"
+
+#include "app/mainwindow.h"
+#include "app/utility.h"
+
+#include <QDebug>
+
+#include <utility>
+
+using namespace SipPhonePrivate;
+
+bool SipPhone::postTransfer(PostedTransfer& posted, const QString& target)
+{
+    LinphoneCall* call = currentCall;
+    CallRecord* record = recordOf(call, false);
+    if (record && record->transfer.pending) {
+        MainWindow::log("[SipPhone] transfer ignored: one is pending for this call", 1);
+        return false;
+    }
+    posted.key = keyOf(call);
+    posted.target = target;
+    if (record) {
+        record->transfer.pending = true;
+        record->transfer.timedOut = false;
+        record->transfer.outcome = TransferState::NoOutcome;
+        record->transfer.target = target;
+        record->transfer.deadline = QDeadlineTimer(m_transferTimeout);
+    }
+    return true;
+}
+
+void SipPhone::set_attend_transfer_task()
+{
+    {
+        Guard guard(m_coreLock);
+        if (!postTransfer(m_attendTransfer, targetName(transferCall)))
+            return;
+    }
+    attendTransferTask = true;
+    wake();
+}
+
+void SipPhone::set_blind_transfer_invite_task(LinphoneAddress* target)
+{
+    {
+        // The engine keeps a copy of its own: the caller goes on using and
+        // releasing its address on its thread, and the reference count of
+        // one address is never shared between the two threads.
+        Guard guard(m_coreLock);
+        LinphoneAddress* copy = target ? linphone_address_clone(target) : nullptr;
+        // A directory name reaches the REFER cleaned as an INVITE's does.
+        const QString name = copy ? cleanDisplayName(copy) : QString();
+        if (!postTransfer(m_blindTransfer, name)) {
+            if (copy)
+                linphone_address_unref(copy);
+            return;
+        }
+        if (blindTransferTarget)
+            linphone_address_unref(blindTransferTarget);
+        blindTransferTarget = copy;
+    }
+    blindTransferTask = true;
+    wake();
+}
+
+QString SipPhone::targetName(LinphoneCall* consultation)
+{
+    if (!consultation)
+        return QString();
+    if (const CallRecord* record = recordOf(consultation, false); record && !record->info.displayName.isEmpty())
+        return record->info.displayName;
+    return Utility::displayNameForAddress(const_cast<LinphoneAddress*>(linphone_call_get_remote_address(consultation)));
+}
+
+void SipPhone::transfer(bool attended)
+{
+    Guard guard(m_coreLock);
+    const PostedTransfer posted = std::exchange(attended ? m_attendTransfer : m_blindTransfer, PostedTransfer());
+    LinphoneAddress* address = attended ? nullptr : std::exchange(blindTransferTarget, nullptr);
+    LinphoneCall* call = currentCall;
+    LinphoneCall* consultation = transferCall;
+    // The call it was asked for, unless that one has gone meanwhile.
+    CallRecord* record = call && keyOf(call) == posted.key ? recordOf(call, false) : nullptr;
+    bool sent = false;
+    if (record && attended && consultation) {
+        qDebug() << "current:" << call;
+        qDebug() << "transfer:" << consultation;
+        sent = linphone_call_transfer_to_another(call, consultation) == 0;
+    } else if (record && !attended && address && !consultation) {
+        const LinphoneCallState state = linphone_call_get_state(call);
+        // The call ends once the other side reports the transfer done; a
+        // refused transfer keeps the caller.
+        if (state == LinphoneCallStreamsRunning || state == LinphoneCallPaused) {
+            sent = linphone_call_transfer_to(call, address) == 0;
+            if (sent)
+                qDebug() << "[SipPhone] ブランド転送";
+        }
+    }
+    if (address)
+        linphone_address_unref(address);
+    if (sent)
+        return;
+    if (record && record->transfer.pending)
+        finishTransfer(record, false);
+    else
+        reportTransfer(false, posted.target);
+}
+
+void SipPhone::transfer_state_changed(LinphoneCore* lc, LinphoneCall* transferred, LinphoneCallState state)
+{
+    if (SipPhone* phone = engineOf(lc))
+        phone->onTransferState(transferred, state);
+}
+
+void SipPhone::onTransferState(LinphoneCall* transferred, LinphoneCallState state)
+{
+    Guard guard(m_coreLock);
+    CallRecord* record = recordOf(transferred, false);
+    if (!record)
+        return;
+    qDebug() << "[SipPhone] transfer state:" << linphone_call_state_to_string(state);
+    Transfer& t = record->transfer;
+    if (state == LinphoneCallConnected && !t.pending && t.timedOut) {
+        // Too late to wait for, but done: the library ends the call now.
+        MainWindow::log("[SipPhone] transfer done after its time", 1);
+        t.pending = true;
+    }
+    if (!t.pending)
+        return;
+    if (state == LinphoneCallConnected)
+        finishTransfer(record, true); // the library ends the transferred call itself
+    else if (state == LinphoneCallError)
+        finishTransfer(record, false);
+}
+
+void SipPhone::finishTransfer(CallRecord* record, bool done)
+{
+    Transfer& t = record->transfer;
+    t.pending = false;
+    t.timedOut = false;
+    t.outcome = done ? TransferState::Done : TransferState::Failed;
+    reportTransfer(done, t.target);
+}
+
+void SipPhone::reportTransfer(bool done, const QString& target)
+{
+    MainWindow::log(QString("[SipPhone] transfer %1: %2").arg(done ? "done" : "failed", Utility::logSafe(target)),
+                    done ? 1 : 2);
+    QMap<QString, QString> map;
+    map["message"] = target;
+    map["special_message"] = done ? QStringLiteral("transfer end") : QStringLiteral("transfer failed");
+    emitCallUpdate(map);
+}
+
+void SipPhone::expireTransfers()
+{
+    CallRecord* record = recordOf(currentCall, false);
+    if (!record || !record->transfer.pending || !record->transfer.deadline.hasExpired())
+        return;
+    MainWindow::log("[SipPhone] transfer: no outcome in time", 2);
+    finishTransfer(record, false);
+    record->transfer.timedOut = true;
+}
+
+bool SipPhone::isTransferPending(LinphoneCall* call)
+{
+    const CallRecord* record = recordOf(call, false);
+    return record && record->transfer.pending;
+}
+
+bool SipPhone::isTransferAsked(LinphoneCall* call)
+{
+    const CallRecord* record = recordOf(call, false);
+    return record && (record->transfer.pending || record->transfer.outcome == TransferState::Done);
+}
+
+TransferState SipPhone::transfer_state(const QString& callKey)
+{
+    Guard guard(m_coreLock);
+    TransferState state;
+    LinphoneCall* call = callKey.isEmpty() ? nullptr : callOfKey(callKey);
+    const CallRecord* record = recordOf(call, false);
+    if (!record)
+        return state;
+    state.pending = record->transfer.pending;
+    state.outcome = record->transfer.outcome;
+    if (call == currentCall)
+        state.consultationKey = keyOf(transferCall);
+    return state;
+}
+
+bool SipPhone::is_current_call_transfer_pending()
+{
+    Guard guard(m_coreLock);
+    return isTransferPending(currentCall);
+}
+
+bool SipPhone::transferMode()
+{
+    Guard guard(m_coreLock);
+    const CallRecord* record = recordOf(currentCall, false);
+    return record && record->heldForPicker;
+}
+
+void SipPhone::set_transfer_mode(bool on)
+{
+    Guard guard(m_coreLock);
+    if (CallRecord* record = recordOf(currentCall, false))
+        record->heldForPicker = on;
+}
