@@ -3,6 +3,7 @@
 #include "app/myapplication.h"
 #include "app/platform.h"
 #include "app/singleinstance.h"
+#include "sip/sipphone.h"
 
 #include <QDebug>
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QSharedMemory>
 #include <QtWebView/QtWebView>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <unistd.h>
 
@@ -157,6 +160,15 @@ int main(int argc, char* argv[])
 
         nativeSettings.reset();
         server.reset();
+    }
+    if (SipPhone::leftBehind()) {
+        // The engine's thread is stuck in the library and still runs: the
+        // library's and Qt's own teardown must not run under it. Everything
+        // of ours is saved and closed by now.
+        MainWindow::setLogger(nullptr);
+        logger.reset();
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
     }
     teardown();
     return exitCode;

@@ -4,6 +4,7 @@
 #include "app/platform.h"
 #include "app/screencontroller.h"
 #include "settings/settingdata.h"
+#include "sip/sipphone.h"
 #include "app/utility.h"
 #include "screentest.h"
 #include "support/boxanswerer.h"
@@ -389,6 +390,32 @@ private Q_SLOTS:
 
         QFileOpenEvent empty{QUrl()};
         QVERIFY(!QCoreApplication::sendEvent(app, &empty));
+    }
+
+    // Quitting as the client starts, before the event loop has started the
+    // engine's thread: no SIP core is ever made, the window closes at once
+    // and its size is saved as on every quit.
+    void quitDuringStartUp()
+    {
+        TestEnv::freshStore(kSignedIn);
+        {
+            MainWindow w(m_logger.get());
+            w.show();
+            SipPhone* phone = SipPhone::existingInstance();
+            QVERIFY(phone);
+            w.resize(700, 560);
+            w.quitInOrder();
+            QVERIFY(!w.isVisible());
+            // The engine's start, queued for the event loop, finds it stopped.
+            QCoreApplication::processEvents();
+            QVERIFY(!phone->isRunning());
+            QVERIFY(!phone->isCoreReady());
+        }
+        QCOMPARE(SipPhone::existingInstance(), nullptr);
+        QVERIFY(!TestEnv::readLog().contains("[SipPhone]  run"));
+        QSettings ini(TestEnv::iniPath(), QSettings::IniFormat);
+        QCOMPARE(ini.value("MainFram/W").toInt(), 700);
+        QCOMPARE(ini.value("MainFram/H").toInt(), 560);
     }
 
     // Lines logged by two threads at once stay whole and in each thread's order.

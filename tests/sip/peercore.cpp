@@ -23,6 +23,9 @@ PeerCore* peerOf(LinphoneCore* lc)
 PeerCore::PeerCore(const QString& user, const QString& password, const QString& dataDir)
     : m_user(user), m_password(password)
 {
+    // The engine makes its core on its own thread: the factory's folders and
+    // the library's set-up of a new core are process-wide.
+    const auto idle = engineIdle();
     LinphoneFactory* factory = linphone_factory_get();
     LinphoneSetup::prepareFactory(dataDir);
     m_core = linphone_factory_create_core_3(factory, nullptr, nullptr, nullptr);

@@ -153,6 +153,20 @@ private Q_SLOTS:
         QCOMPARE(running->state(), QProcess::Running);
     }
 
+    // A call that comes in as soon as the client's first registration is in,
+    // while it is still starting: its engine, whose SIP core was made after
+    // the window showed, takes the call and rings.
+    void callArrivingDuringStartUp()
+    {
+        QProcess* client = launch({});
+        QVERIFY(client);
+        QVERIFY(waitFor([&] { return m_registrar->hasContacts({{"alice", 1}}); }, 20000));
+        QVERIFY(m_peer->invite("sip:alice@127.0.0.1"));
+        QVERIFY2(waitFor([&] { return m_peer->callIn(LinphoneCallOutgoingRinging) != nullptr; }, 20000),
+                 qPrintable(TestEnv::readLog().right(2000)));
+        QCOMPARE(client->state(), QProcess::Running);
+    }
+
     // A link the client is started with runs once it is up and registered.
     void givenToTheFirstStart()
     {
