@@ -151,8 +151,11 @@ void PeerCore::onCallState(LinphoneCore* lc, LinphoneCall* call, LinphoneCallSta
             if (value)
                 peer->m_lastIncoming[name] = QString::fromUtf8(value);
         }
-        const char* display = linphone_address_get_display_name(linphone_call_get_to_address(call));
+        const LinphoneAddress* to = linphone_call_get_to_address(call);
+        const char* display = linphone_address_get_display_name(to);
         peer->m_lastIncoming["To-display"] = display ? QString::fromUtf8(display) : QString();
+        peer->m_lastIncoming["To"] = QString::fromUtf8(linphone_address_get_username(to)) + u'@' +
+                                     QString::fromUtf8(linphone_address_get_domain(to));
         if (peer->m_autoAnswer)
             linphone_call_accept(call);
     }
