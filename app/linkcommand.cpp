@@ -53,7 +53,7 @@ QString cleanPhoneNumber(const QString& field)
 
 // A SIP address is handed to the engine whole (user, host, port and
 // parameters), without the "?" headers part: headers named by a link would
-// go out in the INVITE.
+// go out in the INVITE. A host-less one loses them too.
 QString sipAddress(const QString& address, QStringList& notes)
 {
     const int headers = address.indexOf(u'?');
@@ -78,6 +78,19 @@ QStringList decodedFields(const QString& rest)
     for (QString& f : fields)
         f = decodeField(f);
     return fields;
+}
+// A call link's fields after the scheme: number, display name, organization.
+void readNumberFields(LinkCommand& c, const QString& rest, const QString& refusal)
+{
+    const QStringList fields = decodedFields(rest);
+    c.workingText = c.scheme + u':' + fields.join(u':');
+    c.target = cleanPhoneNumber(fields.value(0));
+    c.displayName = plainText(fields.value(1));
+    c.organization = plainText(fields.value(2));
+    if (c.target.isEmpty())
+        c.refusal = refusal;
+    else
+        c.action = LinkCommand::Action::Call;
 }
 } // namespace
 
@@ -106,8 +119,12 @@ LinkCommand LinkCommand::parse(const QString& text, const QMap<QString, QString>
     const QString rest = colon > 0 ? link.mid(colon + 1) : QString();
     c.workingText = link;
 
-    if (c.scheme == QLatin1String("sip")) {
-        if (hasControl(rest) || stripSlashes(rest).isEmpty()) {
+    if (c.scheme == QLatin1String("sip") && !rest.contains(u'@')) {
+        // No host: the fields of a tel link, the number dialled at the
+        // account's own domain.
+        readNumberFields(c, sipAddress(rest, c.notes), QStringLiteral("not a SIP address"));
+    } else if (c.scheme == QLatin1String("sip")) {
+        if (hasControl(rest)) {
             c.refusal = QStringLiteral("not a SIP address");
         } else {
             c.action = Action::Call;
@@ -115,15 +132,7 @@ LinkCommand LinkCommand::parse(const QString& text, const QMap<QString, QString>
             c.workingText = c.target;
         }
     } else if (c.scheme == QLatin1String("tel") || c.scheme == QLatin1String("callto")) {
-        const QStringList fields = decodedFields(rest);
-        c.workingText = c.scheme + u':' + fields.join(u':');
-        c.target = cleanPhoneNumber(fields.value(0));
-        c.displayName = plainText(fields.value(1));
-        c.organization = plainText(fields.value(2));
-        if (c.target.isEmpty())
-            c.refusal = QStringLiteral("not a phone number");
-        else
-            c.action = Action::Call;
+        readNumberFields(c, rest, QStringLiteral("not a phone number"));
     } else if (c.scheme == QLatin1String("vaveziz")) {
         const QStringList fields = decodedFields(rest);
         c.workingText = c.scheme + u':' + fields.join(u':');
@@ -144,8 +153,14 @@ LinkCommand LinkCommand::parse(const QString& text, const QMap<QString, QString>
                 c.refusal = QStringLiteral("no number to call");
             } else {
                 c.action = Action::Call;
-                c.target = target.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive) ? sipAddress(target, c.notes)
-                                                                                         : target;
+                c.target = target;
+                if (target.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive)) {
+                    // As in a sip link: a host-less address is a number at
+                    // the account's domain.
+                    c.target = sipAddress(target, c.notes);
+                    if (!target.contains(u'@'))
+                        c.target = c.target.mid(4);
+                }
                 // The caller number presented: one of the account's own, the
                 // one asked for or else the one last chosen on the dial pad.
                 const QStringList stored = storedOutboundNumbers(accounts);

@@ -3,6 +3,7 @@
 #include "app/myapplication.h"
 #include "app/platform.h"
 #include "app/singleinstance.h"
+#include "sip/sipphone.h"
 
 #include <QDebug>
 #include <QDir>
@@ -11,11 +12,16 @@
 #include <QSharedMemory>
 #include <QtWebView/QtWebView>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <unistd.h>
 
 int main(int argc, char* argv[])
 {
+    // Until this launch is the running instance, Ctrl-C or a logout ends it
+    // at once: a later launch may wait long for a running one that is busy.
+    Platform::exitOnTerminationRequest(1);
     // Taken first of all, so of two launches made together the one started
     // first is the one that runs; held to the end of the running instance.
     std::unique_ptr<InstanceLock> instanceLock;
@@ -41,20 +47,13 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(VAVEZIZ_APP_VERSION);
     sharedMemory->setNativeKey(SingleInstance::sharedMemoryNativeKey());
     QDir::setCurrent(QCoreApplication::applicationDirPath());
-    // Installed first, so a request that arrives during start-up waits in the
-    // queue and is served as soon as the event loop runs.
-    QPointer<MainWindow> runningWindow;
-    Platform::onTerminationRequest([&runningWindow] {
-        if (runningWindow)
-            runningWindow->quitInOrder();
-        else
-            QCoreApplication::quit();
-    });
 
     auto logger = std::make_unique<Logger>();
     MainWindow::setLogger(logger.get());
     MainWindow::log("[main]curdir:" + QDir::currentPath(), 1);
     MainWindow::log(QString("[main]argc: %1").arg(argc), 1);
+    for (const QString& refusal : Platform::runtimeDirRefusals())
+        MainWindow::log(refusal, 2);
 
     QStringList args;
     for (int i = 1; i < argc; ++i) {
@@ -115,6 +114,17 @@ int main(int argc, char* argv[])
             MainWindow::log("[main] segment of an ended instance taken over", 1);
     }
 
+    // This launch runs. Installed before the window exists, so a request
+    // that arrives during start-up waits in the queue and is served as soon
+    // as the event loop runs.
+    QPointer<MainWindow> runningWindow;
+    Platform::onTerminationRequest([&runningWindow] {
+        if (runningWindow)
+            runningWindow->quitInOrder();
+        else
+            QCoreApplication::quit();
+    });
+
     int exitCode = 0;
     {
         MainWindow mainWindow(logger.get(), nullptr);
@@ -150,6 +160,15 @@ int main(int argc, char* argv[])
 
         nativeSettings.reset();
         server.reset();
+    }
+    if (SipPhone::leftBehind()) {
+        // The engine's thread is stuck in the library and still runs: the
+        // library's and Qt's own teardown must not run under it. Everything
+        // of ours is saved and closed by now.
+        MainWindow::setLogger(nullptr);
+        logger.reset();
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
     }
     teardown();
     return exitCode;

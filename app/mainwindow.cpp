@@ -102,6 +102,12 @@ MainWindow::~MainWindow()
 {
     qDebug() << "~MainWindow()";
     SipPhone::release_instance();
+    // An engine thread stuck in the library still holds the store: it stays
+    // (every setting is written as it is saved, so nothing is lost).
+    if (SipPhone::leftBehind() && m_settingData) {
+        m_settingData->setParent(nullptr);
+        m_settingData = nullptr;
+    }
     saveCurViewSize();
     delete m_webView;
     m_webView = nullptr;
@@ -137,7 +143,9 @@ void MainWindow::init_data()
         accounts["ai_server_addr"] = Utility::productionServerHost();
     m_settingData->save_accounts(accounts);
 
-    // The engine starts its thread at once and begins to register.
+    // The engine exists from here on, so every screen can connect to it, but
+    // its thread (which makes the SIP core and registers) starts from the
+    // event loop, once the first window has been asked to show.
     SipPhone::Environment env;
     env.settings = m_settingData;
     env.dataDir = Platform::dataDir();
@@ -147,9 +155,15 @@ void MainWindow::init_data()
         connect(phone, SIGNAL(signal_call_outcoming()), this, SLOT(slot_call_outcoming()));
         connect(phone, SIGNAL(signal_LinphoneCallUpdate(QMap<QString, QString>)), this,
                 SLOT(slot_LinphoneCallUpdate(QMap<QString, QString>)));
+        connect(phone, &SipPhone::signal_core_ready, this, &MainWindow::slot_core_ready);
     };
+    env.startLater = true;
     SipPhone::setEnvironment(env);
     SipPhone::instance();
+    QTimer::singleShot(0, this, [] {
+        if (SipPhone* phone = SipPhone::existingInstance())
+            phone->startEngine();
+    });
 }
 
 void MainWindow::applyViewSize(const QString& name, const QSize& minimum, const QSize& defaultSize)
@@ -295,10 +309,8 @@ void MainWindow::showVersionAlert(const QString& text, const QString& downloadLi
 
 void MainWindow::quitInOrder()
 {
-    if (SipPhone* phone = SipPhone::existingInstance()) {
-        phone->stop();
-        phone->wait();
-    }
+    if (SipPhone* phone = SipPhone::existingInstance())
+        phone->stopAndWait();
     QGuiApplication::setQuitOnLastWindowClosed(true);
     m_quit = true;
     close();

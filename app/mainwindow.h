@@ -117,8 +117,8 @@ public:
     // Closes the call window; its call pages hang their calls up.
     void hidePopupWindow();
 
-    // Stores the system's default devices; the constructor calls it while
-    // no device is stored.
+    // Stores the system's default devices; done once the engine has made
+    // its core (it lists the devices) while no device is stored.
     void useDefaultDevices();
     // Where the audio policy reads device names and the system's defaults.
     void setAudioDeviceSource(const AudioDevicePolicy::Source& source);
@@ -147,6 +147,7 @@ private Q_SLOTS:
     void slot_audio_output_changed();
     void slot_right_menu_exit_clicked();
     void slot_LinphoneCallUpdate(QMap<QString, QString> params);
+    void slot_core_ready();
 
 private:
     void setupAudioDevices();

@@ -22,6 +22,11 @@ void MainWindow::setupAudioDevices()
     m_mediaDevices = new QMediaDevices(this);
     connect(m_mediaDevices, &QMediaDevices::audioInputsChanged, this, &MainWindow::slot_audio_input_changed);
     connect(m_mediaDevices, &QMediaDevices::audioOutputsChanged, this, &MainWindow::slot_audio_output_changed);
+}
+
+void MainWindow::slot_core_ready()
+{
+    // A first start: the devices the engine lists are known only now.
     if (m_settingData->get_devices().isEmpty())
         useDefaultDevices();
 }

@@ -1,6 +1,7 @@
 #include "app/myapplication.h"
 
 #include "app/mainwindow.h"
+#include "app/utility.h"
 
 #include <QFileOpenEvent>
 
@@ -20,7 +21,7 @@ bool MyApplication::event(QEvent* e)
         if (!url.isEmpty()) {
             const QString text = url.toString();
             if (m_mainWindow) {
-                MainWindow::log("[MyApplication]" + text, 1);
+                MainWindow::log("[MyApplication]" + Utility::logSafe(text), 1);
                 m_mainWindow->vavezIZClineProtocol(text);
             }
             return true;

@@ -6,11 +6,13 @@
 
 #include <QPalette>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
-// Folder the client's files belong to: the install prefix for an installed
-// client, the build folder for a build tree. No trailing "/".
+// The folder above the executable's: the install prefix for an installed
+// client (<prefix>/bin/vaveziz), the build's parent for a build tree. No
+// trailing "/".
 QString macOSXAppBundlePath();
 // Base name of that folder up to its first ".".
 QString macOSXAppBundleName();
@@ -42,8 +44,17 @@ QString desktopEntry(const QString& exec);
 // (the rule of the original desktop) or the window is darker than its text.
 // VAVEZIZ_APPEARANCE=dark|light overrides it.
 bool isDarkPalette(const QPalette& palette);
-// Per-user folder for the single-instance key and socket.
+// Per-user folder for the single-instance lock, key and socket: Qt's runtime
+// location, else a folder of the client's own under the user's cache or data
+// folder that only the user can reach (0700, the user's). Never a folder
+// other users can write to; empty when no candidate is private.
 QString runtimeDir();
+// The log lines of the candidates runtimeDir() refused, each once.
+QStringList runtimeDirRefusals();
+// Until onTerminationRequest is called, SIGTERM, SIGINT and SIGHUP end the
+// process at once with `exitCode`: a launch that waits for the running
+// instance must stay interruptible, and has nothing to save.
+void exitOnTerminationRequest(int exitCode);
 // Runs `handler` on the GUI thread when the session asks the process to end
 // (SIGTERM, SIGINT, SIGHUP), so a logout ends the client in order.
 void onTerminationRequest(std::function<void()> handler);

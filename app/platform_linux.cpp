@@ -1,19 +1,22 @@
 #include "app/platform.h"
 
-#include <QAudioOutput>
+#include "app/soundoutput.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMediaPlayer>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QSocketNotifier>
-#include <QUrl>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -27,9 +30,15 @@ QString firstLocation(QStandardPaths::StandardLocation loc)
 }
 
 // Quoting of an Exec key argument (desktop entry spec): double quotes around
-// the argument, with ", `, $ and \ escaped by a backslash.
+// the argument, with ", `, $ and \ escaped by a backslash. A path without
+// reserved characters is written bare: xdg-utils takes the first word of
+// Exec as the program, quotes included, and passes over an entry whose
+// program it cannot find, so "tel" links would go to another handler.
 QString quoteExecArg(const QString& arg)
 {
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    if (std::none_of(arg.begin(), arg.end(), [](QChar c) { return reserved.contains(c); }))
+        return QString(arg).replace("%", "%%");
     QString out;
     for (QChar c : arg) {
         if (c == '"' || c == '`' || c == '$' || c == '\\')
@@ -99,18 +108,8 @@ void setupTelDefaultApp()
 
 void playMacSound(QString const& path)
 {
-    if (!QFileInfo::exists(path))
-        return;
-    auto* player = new QMediaPlayer;
-    auto* output = new QAudioOutput(player);
-    player->setAudioOutput(output);
-    QObject::connect(player, &QMediaPlayer::mediaStatusChanged, player, [player](QMediaPlayer::MediaStatus s) {
-        if (s == QMediaPlayer::EndOfMedia || s == QMediaPlayer::InvalidMedia)
-            player->deleteLater();
-    });
-    QObject::connect(player, &QMediaPlayer::errorOccurred, player, [player] { player->deleteLater(); });
-    player->setSource(QUrl::fromLocalFile(path));
-    player->play();
+    if (QFileInfo::exists(path))
+        SoundOutput::playOnce(path);
 }
 
 namespace Platform {
@@ -177,16 +176,68 @@ bool isDarkPalette(const QPalette& palette)
     return window.lightness() == 50 || window.lightness() < text.lightness();
 }
 
+namespace {
+QStringList s_runtimeRefusals;
+
+// Why `path` is not a folder only this user can reach, or "" when it is.
+// A missing folder is made, 0700; an existing one is taken as it is found,
+// never through a symbolic link.
+QString privateFolderProblem(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0) {
+        if (errno != ENOENT)
+            return QString::fromLocal8Bit(std::strerror(errno));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+            return QString::fromLocal8Bit(std::strerror(errno));
+        if (::lstat(native.constData(), &st) != 0)
+            return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("not a folder");
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("owned by uid %1").arg(st.st_uid);
+    if (st.st_mode & (S_IRWXG | S_IRWXO))
+        return QStringLiteral("mode %1").arg(st.st_mode & 07777, 4, 8, QChar('0'));
+    return QString();
+}
+} // namespace
+
 QString runtimeDir()
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    return dir;
+    // Qt checks its own location's owner and mode, and gives none rather
+    // than one other users could reach.
+    const QString qtDir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!qtDir.isEmpty())
+        return qtDir;
+    // Called before the application has its names: the client's folders
+    // are spelled out.
+    const QString below = QStringLiteral("/Brinmo/VavezIZ/runtime");
+    for (const QString& base : {QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation),
+                                QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)}) {
+        if (base.isEmpty())
+            continue;
+        const QString candidate = base + below;
+        const QString problem = privateFolderProblem(candidate);
+        if (problem.isEmpty())
+            return candidate;
+        const QString line = "[Platform] runtime folder refused (" + problem + "): " + candidate;
+        if (!s_runtimeRefusals.contains(line))
+            s_runtimeRefusals << line;
+    }
+    return QString();
+}
+
+QStringList runtimeDirRefusals()
+{
+    return s_runtimeRefusals;
 }
 
 namespace {
 int s_terminationPipe[2] = {-1, -1};
+volatile sig_atomic_t s_exitCode = 1;
 
 void forwardTermination(int)
 {
@@ -194,7 +245,28 @@ void forwardTermination(int)
     // Only async-signal-safe work here; the GUI thread does the rest.
     [[maybe_unused]] const ssize_t n = ::write(s_terminationPipe[1], &byte, 1);
 }
+
+void exitAtOnce(int)
+{
+    ::_exit(s_exitCode);
+}
+
+void handleTermination(void (*handler)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(sig, &action, nullptr);
+}
 } // namespace
+
+void exitOnTerminationRequest(int exitCode)
+{
+    s_exitCode = exitCode;
+    handleTermination(exitAtOnce);
+}
 
 void onTerminationRequest(std::function<void()> handler)
 {
@@ -207,12 +279,7 @@ void onTerminationRequest(std::function<void()> handler)
         }
         handler();
     });
-    struct sigaction action {};
-    action.sa_handler = forwardTermination;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(sig, &action, nullptr);
+    handleTermination(forwardTermination);
 }
 
 } // namespace Platform

@@ -15,15 +15,25 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+namespace {
+// A file of the single-instance channel in the user's private runtime
+// folder; "" when there is none, which no lock, key or socket accepts.
+QString runtimeFile(const char* name)
+{
+    const QString dir = Platform::runtimeDir();
+    return dir.isEmpty() ? QString() : dir + u'/' + QLatin1String(name);
+}
+} // namespace
+
 namespace SingleInstance {
 QString sharedMemoryNativeKey()
 {
-    return Platform::runtimeDir() + "/VavezIZ";
+    return runtimeFile("VavezIZ");
 }
 
 QString serverName()
 {
-    return Platform::runtimeDir() + "/VavezIZServer";
+    return runtimeFile("VavezIZServer");
 }
 
 QString joinArguments(const QStringList& args)
@@ -33,7 +43,7 @@ QString joinArguments(const QStringList& args)
 
 QString lockFilePath()
 {
-    return Platform::runtimeDir() + "/VavezIZ.lock";
+    return runtimeFile("VavezIZ.lock");
 }
 
 HandOver handOver(InstanceLock& lock, const QString& message, int waitMs)
@@ -109,8 +119,9 @@ void Server::solt_socket_new_connection()
 {
     MainWindow::log("[server] solt_socket_new_connection", 1);
     if (m_window) {
-        m_window->activateWindow();
+        // show() alone leaves a minimised window minimised.
         m_window->show();
+        Utility::bringToFront(m_window);
     }
     m_socket = m_server->nextPendingConnection();
     if (!m_socket) {
@@ -118,6 +129,9 @@ void Server::solt_socket_new_connection()
         return;
     }
     connect(m_socket, &QLocalSocket::readyRead, this, &Server::solt_ready_read_handler);
+    // Every link clicked in a browser is a connection: each goes once its
+    // launch has had its answer.
+    connect(m_socket, &QLocalSocket::disconnected, m_socket, &QObject::deleteLater);
 }
 
 void Server::solt_ready_read_handler()

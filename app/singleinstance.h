@@ -5,6 +5,7 @@
 // instance, and a local socket carries a later launch's arguments to it.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class InstanceLock;
@@ -67,7 +68,8 @@ private Q_SLOTS:
 
 private:
     QLocalServer* m_server = nullptr;
-    QLocalSocket* m_socket = nullptr;
+    // Freed when its peer leaves, so it may be gone before the server.
+    QPointer<QLocalSocket> m_socket;
     MainWindow* m_window = nullptr;
 };
 

@@ -85,6 +85,8 @@ void StopLatency(benchmark::State& state)
         SipPhone phone;
         phone.start();
         // Let the loop reach its steady passes first.
+        while (!phone.isCoreReady())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const auto posted = Clock::now();
         phone.stop();

@@ -13,6 +13,8 @@ import QtQuick.Controls
 // property that `current` is bound to.
 ComboBox {
     id: control
+    // This appearance's colours, shared by the screens.
+    Colours { id: colours; dark: control.darkMode }
     property int current: -1
     property bool darkMode: false
     property int rowHeight: 28
@@ -22,11 +24,8 @@ ComboBox {
     property real popupRadius: 15
     property int popupSidePadding: 0
     property int textRightPadding: 28
-    property color textColor: darkMode ? "#B4B7BD" : "#333333"
+    property color textColor: colours.text
     property color rowTextColor: textColor
-    readonly property color fieldColor: darkMode ? "#3F4860" : "#ebebeb"
-    readonly property color borderColor: darkMode ? "#3B4253" : "#e1e1e1"
-    readonly property color accentColor: darkMode ? "#7367F0" : "#655CD0"
     // The chosen row's name, "" while there is none.
     readonly property string shownText: current >= 0 && current < count ? textAt(current) : ""
 
@@ -45,9 +44,9 @@ ComboBox {
 
     background: Rectangle {
         radius: control.boxRadius
-        color: control.fieldColor
+        color: colours.field
         border.width: 1
-        border.color: control.borderColor
+        border.color: colours.line
     }
 
     contentItem: Text {
@@ -91,7 +90,7 @@ ComboBox {
         text: control.textRole ? row.model[control.textRole] : row.model.modelData
         highlighted: control.highlightedIndex === index
         background: Rectangle {
-            color: control.fieldColor
+            color: colours.field
         }
         contentItem: Text {
             text: row.text
@@ -102,7 +101,7 @@ ComboBox {
             font.pixelSize: control.font.pixelSize
             // The row the arrows or the pointer are on.
             font.bold: row.highlighted
-            color: row.index === control.currentIndex ? control.accentColor : control.rowTextColor
+            color: row.index === control.currentIndex ? colours.accent : control.rowTextColor
         }
     }
 
@@ -129,9 +128,9 @@ ComboBox {
         }
         background: Rectangle {
             radius: control.popupRadius
-            color: control.fieldColor
+            color: colours.field
             border.width: 1
-            border.color: control.borderColor
+            border.color: colours.line
         }
     }
 }

@@ -5,6 +5,8 @@ import QtQuick
 // blank shows the title alone). The screen places it and colours it.
 Rectangle {
     id: pane
+    // This appearance's colours, shared by the screens.
+    Colours { id: colours; dark: pane.darkMode }
     property bool darkMode: false
     property string title: "" // empty: the failure title
     property string text: ""
@@ -24,7 +26,7 @@ Rectangle {
         font.family: "MS Gothic"
         font.pixelSize: 17
         font.bold: true
-        color: pane.darkMode ? "#FFFFFF" : "#000000"
+        color: colours.strongText
     }
     Text {
         width: parent.width - 10
@@ -37,7 +39,7 @@ Rectangle {
         horizontalAlignment: Text.AlignHCenter
         font.family: "MS Gothic"
         font.pixelSize: 15
-        color: pane.darkMode ? "#FFFFFF" : "#000000"
+        color: colours.strongText
     }
     RetryButton {
         anchors.horizontalCenter: parent.horizontalCenter

@@ -6,13 +6,15 @@ import QtQuick.Controls
 // shown again while it fades, can stay hidden for good.
 Loader {
     id: spinner
+    // This appearance's colours, shared by the screens.
+    Colours { id: colours; dark: spinner.dark }
     property bool dark: false
 
     sourceComponent: BusyIndicator {
         objectName: "progressBar"
         running: true
         // The style draws the spinner in the text colour; the dark role is the spinner's.
-        palette.dark: spinner.dark ? "#B4B7BD" : "#909090"
-        palette.text: spinner.dark ? "#B4B7BD" : "#909090"
+        palette.dark: colours.spinner
+        palette.text: colours.spinner
     }
 }

@@ -1,9 +1,13 @@
 import QtQuick
+// Loaded as "qrc:<file>", the screen finds Colours at the resource root.
+import "qrc:/"
 
 // Version information: the client, the SIP library and, away from the
 // production service, the account server in use.
 Rectangle {
     id: root
+    // This appearance's colours, shared by the screens.
+    Colours { id: colours; dark: root.darkMode }
     width: 270
     height: 480
     property bool darkMode: mAboutView.isDarkModeEnabled()
@@ -15,15 +19,14 @@ Rectangle {
     property int sfontsize: 12
     property int bfontsize: 15
     property int heightunit: 20
-    readonly property color textColor: darkMode ? "#FFFFFF" : "#333333"
-    color: darkMode ? "#283046" : "#fbfbfb"
+    color: colours.section
 
     Rectangle {
         id: topbar
         objectName: "topbar"
         width: parent.width
         height: 33
-        color: root.darkMode ? "#7367f0" : "#655CD0"
+        color: colours.accent
         Text {
             width: 270
             height: 33
@@ -33,7 +36,7 @@ Rectangle {
             text: "バージョン情報"
             font.family: "MS Gothic"
             font.pixelSize: 15
-            color: root.darkMode ? "#d0d2d6" : "#FFFFFF"
+            color: colours.titleText
         }
     }
 
@@ -72,6 +75,6 @@ Rectangle {
         textFormat: Text.PlainText
         font.family: "MS Gothic"
         font.pixelSize: root.bfontsize
-        color: root.textColor
+        color: colours.heading
     }
 }

@@ -8,6 +8,8 @@ import "qrc:/"
 // every other text is plain.
 Rectangle {
     id: root
+    // This appearance's colours, shared by the screens.
+    Colours { id: colours; dark: root.darkMode }
     width: 270
     height: 481
     property bool darkMode: mAddressView.isDarkModeEnabled()
@@ -26,14 +28,14 @@ Rectangle {
     // The list is being flicked or dragged: the function button steps aside.
     property bool listMoving: false
     readonly property string imageSet: darkMode ? "dark" : "light"
-    color: darkMode ? "#151D32" : "#fbfbfb"
+    color: colours.page
 
     Rectangle {
         id: searchArea
         width: parent.width
         height: 90
         z: 1
-        color: root.darkMode ? "#283046" : "#FFFFFF"
+        color: colours.panel
 
         Rectangle {
             id: searchBox
@@ -43,9 +45,9 @@ Rectangle {
             width: parent.width - 16
             height: 30
             radius: 15
-            color: root.darkMode ? "#3F4860" : "#ebebeb"
+            color: colours.field
             border.width: 1
-            border.color: root.darkMode ? "#3B4253" : "#e1e1e1"
+            border.color: colours.line
 
             Image {
                 objectName: "searchIcon"
@@ -70,7 +72,7 @@ Rectangle {
                 text: root.search_text
                 font.family: "MS Gothic"
                 font.pixelSize: 14
-                color: root.darkMode ? "#B4B7BD" : "#333333"
+                color: colours.text
                 selectByMouse: true
                 onTextChanged: {
                     console.log("onTextChanged")
@@ -92,7 +94,7 @@ Rectangle {
                     text: "検索"
                     font.family: "MS Gothic"
                     font.pixelSize: 14
-                    color: root.darkMode ? "#676D7D" : "#999999"
+                    color: colours.faint
                 }
             }
         }
@@ -157,13 +159,13 @@ Rectangle {
                 textFormat: Text.PlainText
                 font.family: "MS Gothic"
                 font.pixelSize: 14
-                color: root.darkMode ? "#676D7D" : "#999999"
+                color: colours.faint
             }
             Rectangle {
                 anchors.bottom: parent.bottom
                 width: parent.width
                 height: 1
-                color: root.darkMode ? "#3B4253" : "#e1e1e1"
+                color: colours.line
             }
         }
 
@@ -176,8 +178,8 @@ Rectangle {
             readonly property int entryId: model.Id
             width: listView.width
             height: root.item_height
-            color: entryId === root.curID && isStaff === root.curIsStaff ? (root.darkMode ? "#343D55" : "#ebebeb")
-                                                                          : (root.darkMode ? "#283046" : "#FFFFFF")
+            color: entryId === root.curID && isStaff === root.curIsStaff ? colours.selected
+                                                                          : colours.panel
 
             Text {
                 x: 12
@@ -188,7 +190,7 @@ Rectangle {
                 elide: Text.ElideRight
                 font.family: "MS Gothic"
                 font.pixelSize: 15
-                color: root.darkMode ? "#B4B7BD" : "#333333"
+                color: colours.text
             }
             Text {
                 x: 12
@@ -199,13 +201,13 @@ Rectangle {
                 elide: Text.ElideRight
                 font.family: "MS Gothic"
                 font.pixelSize: 15
-                color: root.darkMode ? "#676D7D" : "#999999"
+                color: colours.faint
             }
             Rectangle {
                 anchors.bottom: parent.bottom
                 width: parent.width
                 height: 1
-                color: root.darkMode ? "#3B4253" : "#e1e1e1"
+                color: colours.line
             }
             PressArea {
                 onClicked: {
@@ -226,7 +228,7 @@ Rectangle {
         width: parent.width
         height: 1
         visible: listView.visible
-        color: root.darkMode ? "#3B4253" : "#e1e1e1"
+        color: colours.line
     }
 
     ErrorPane {

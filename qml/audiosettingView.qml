@@ -7,6 +7,8 @@ import "qrc:/"
 // Speaker, ring device, microphone and microphone gain. A pick is stored at once.
 Rectangle {
     id: root
+    // This appearance's colours, shared by the screens.
+    Colours { id: colours; dark: root.darkMode }
     width: 270
     // 481: with 480 the pop-ups were placed wrongly on one platform.
     height: 481
@@ -18,10 +20,7 @@ Rectangle {
     property int micGain: 5
     property int bfontsize: 15
     property int heightunit: 24
-    readonly property color headerColor: darkMode ? "#B4B7BD" : "#999999"
-    readonly property color sectionColor: darkMode ? "#283046" : "#FBFBFB"
-    readonly property color fieldBorder: darkMode ? "#3B4253" : "#e1e1e1"
-    color: darkMode ? "#283046" : "#fbfbfb"
+    color: colours.section
 
     Rectangle {
         id: topbar
@@ -30,7 +29,7 @@ Rectangle {
         width: parent.width
         height: 33
         anchors.horizontalCenter: parent.horizontalCenter
-        color: root.darkMode ? "#7367f0" : "#655CD0"
+        color: colours.accent
         Text {
             width: 270
             height: 33
@@ -41,7 +40,7 @@ Rectangle {
             font.pixelSize: 15
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            color: root.darkMode ? "#d0d2d6" : "#FFFFFF"
+            color: colours.titleText
         }
     }
 
@@ -89,7 +88,7 @@ Rectangle {
         height: 4 * root.heightunit
         Rectangle {
             anchors.fill: parent
-            color: root.sectionColor
+            color: colours.section
             Text {
                 objectName: "micgain_header"
                 x: 24
@@ -99,14 +98,14 @@ Rectangle {
                 textFormat: Text.PlainText
                 font.family: "MS Gothic"
                 font.pixelSize: root.bfontsize
-                color: root.headerColor
+                color: colours.label
             }
             Rectangle {
                 objectName: "micgain_content"
                 y: 1.5 * root.heightunit
                 width: parent.width
                 height: 36
-                color: root.sectionColor
+                color: colours.section
                 Slider {
                     id: micgainSlider
                     objectName: "micgainSlider"
@@ -136,7 +135,7 @@ Rectangle {
                             width: micgainSlider.visualPosition * parent.width
                             height: parent.height
                             radius: 2
-                            color: root.headerColor
+                            color: colours.label
                         }
                     }
                     handle: Rectangle {
@@ -146,8 +145,8 @@ Rectangle {
                         implicitWidth: 20
                         implicitHeight: 20
                         radius: 10
-                        color: root.headerColor
-                        border.color: root.fieldBorder
+                        color: colours.label
+                        border.color: colours.line
                     }
                 }
                 Text {
@@ -158,7 +157,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     font.family: "MS Gothic"
                     font.pixelSize: 15
-                    color: root.headerColor
+                    color: colours.label
                 }
             }
         }
@@ -177,7 +176,7 @@ Rectangle {
             textFormat: Text.PlainText
             font.family: "MS Gothic"
             font.pixelSize: 12
-            color: root.headerColor
+            color: colours.label
         }
     }
 
@@ -193,7 +192,7 @@ Rectangle {
 
         Rectangle {
             anchors.fill: parent
-            color: root.sectionColor
+            color: colours.section
             Text {
                 x: 24
                 y: root.heightunit / 2
@@ -202,13 +201,13 @@ Rectangle {
                 textFormat: Text.PlainText
                 font.family: "MS Gothic"
                 font.pixelSize: root.bfontsize
-                color: root.headerColor
+                color: colours.label
             }
             Rectangle {
                 y: 1.5 * root.heightunit
                 width: parent.width
                 height: 36
-                color: root.sectionColor
+                color: colours.section
 
                 DropDown {
                     objectName: section.comboName
@@ -223,7 +222,7 @@ Rectangle {
                     font.pixelSize: 15
                     textRightPadding: 12
                     textColor: root.darkMode ? "#B4B7BD" : "#000000"
-                    rowTextColor: root.darkMode ? "#FFFFFF" : "#000000"
+                    rowTextColor: colours.strongText
                     onChosen: function(index) { section.picked(index) }
                 }
             }

@@ -7,6 +7,8 @@ import "qrc:/"
 // the three tabs and the keypad button.
 Rectangle {
     id: root
+    // This appearance's colours, shared by the screens.
+    Colours { id: colours; dark: root.darkMode }
     width: bMinSize ? 60 : 130
     height: 480
     visible: true
@@ -14,7 +16,7 @@ Rectangle {
     property bool isMacOS: mControlView.isMacOS()
     property bool bMinSize: false
     property int selectIdx: 0
-    color: darkMode ? "#283046" : "#fbfbfb"
+    color: colours.section
 
     component Tab: Rectangle {
         id: tab
@@ -52,7 +54,7 @@ Rectangle {
             font.family: "MS Gothic"
             // macOS's points are the screen's pixels.
             font.pixelSize: root.isMacOS ? 14 : 12
-            color: tab.selected ? (root.darkMode ? "#7367F0" : "#655CD0")
+            color: tab.selected ? colours.accent
                                 : (root.darkMode ? "#D0D2D6" : "#959595")
         }
         PressArea {
@@ -68,7 +70,7 @@ Rectangle {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         width: 1
-        color: root.darkMode ? "#3B4253" : "#e1e1e1"
+        color: colours.line
     }
 
     Image {

@@ -10,6 +10,8 @@ import "qrc:/"
 // shortcuts work from the keyboard.
 Rectangle {
     id: root
+    // This appearance's colours, shared by the screens.
+    Colours { id: colours; dark: root.darkMode }
     width: 270
     height: 481
     property bool darkMode: mDialerView.isDarkModeEnabled()
@@ -23,11 +25,7 @@ Rectangle {
     property bool padFocus: true
     readonly property int textSize: Math.max(8, Math.min(30, bfontsize))
 
-    readonly property color background: darkMode ? "#161d31" : "#FFFFFF"
-    readonly property color boxFill: darkMode ? "#3f4860" : "#FFFFFF"
-    readonly property color comboText: darkMode ? "#B4B7BD" : "#333333"
-    readonly property color currentRow: darkMode ? "#7367f0" : "#655CD0"
-    color: background
+    color: colours.callWindow
 
     // Light images are images/dialer_light/<name>.png, dark ones
     // images/dialer_dark/<name>_dark.png.
@@ -55,7 +53,7 @@ Rectangle {
         anchors.top: parent.top
         width: parent.width
         height: root.heightunit * 7
-        color: root.background
+        color: colours.callWindow
 
         // (Clipped by an item around it: a Text clipping itself draws
         // nothing in this Qt's widget renderer.)
@@ -74,7 +72,7 @@ Rectangle {
                 verticalAlignment: Text.AlignVCenter
                 font.family: "MS Gothic"
                 font.pixelSize: root.textSize
-                color: root.darkMode ? "#FFFFFF" : "#333333"
+                color: colours.heading
             }
         }
     }
@@ -136,7 +134,7 @@ Rectangle {
                     Layout.preferredHeight: 1
                     source: root.image("number_dialbutton14070_normal")
                     label: padKeys.labels[index]
-                    labelColor: root.darkMode ? "#b4b7bd" : "#333333"
+                    labelColor: colours.text
                     labelFont.family: "MS Gothic"
                     labelFont.pixelSize: root.textSize
                     onClicked: {
@@ -154,7 +152,7 @@ Rectangle {
         anchors.top: pad.bottom
         width: parent.width
         height: root.heightunit * 2
-        color: root.background
+        color: colours.callWindow
 
         Rectangle {
             id: outBox
@@ -164,8 +162,8 @@ Rectangle {
             height: parent.height - 8
             radius: height / 2
             border.width: 1
-            border.color: root.darkMode ? "#3b4253" : "#e1e1e1"
-            color: root.boxFill
+            border.color: colours.line
+            color: colours.inputBox
 
             PlainComboBox {
                 id: combo
@@ -192,7 +190,7 @@ Rectangle {
                 Component.onCompleted: readShown()
 
                 background: Rectangle {
-                    color: root.boxFill
+                    color: colours.inputBox
                     border.color: "transparent"
                 }
 
@@ -208,7 +206,7 @@ Rectangle {
                             horizontalAlignment: Text.AlignHCenter
                             font.family: "MS Gothic"
                             font.pixelSize: 14
-                            color: root.comboText
+                            color: colours.text
                         }
                         Text {
                             anchors.horizontalCenter: parent.horizontalCenter
@@ -220,7 +218,7 @@ Rectangle {
                             maximumLineCount: 1
                             font.family: "MS Gothic"
                             font.pixelSize: 10
-                            color: root.comboText
+                            color: colours.text
                         }
                     }
                     Text {
@@ -233,7 +231,7 @@ Rectangle {
                         elide: Text.ElideRight
                         font.family: "MS Gothic"
                         font.pixelSize: 14
-                        color: root.comboText
+                        color: colours.text
                     }
                 }
 
@@ -267,8 +265,8 @@ Rectangle {
                     background: Rectangle {
                         radius: 15
                         border.width: 1
-                        border.color: root.darkMode ? "#3B4253" : "#e1e1e1"
-                        color: root.darkMode ? "#3F4860" : "#FFFFFF"
+                        border.color: colours.line
+                        color: colours.inputBox
                     }
                     contentItem: ListView {
                         objectName: "outListView"
@@ -283,10 +281,10 @@ Rectangle {
                             width: combo.width
                             height: 40
                             padding: 0
-                            readonly property color ink: index === combo.currentIndex ? root.currentRow
-                                                         : (root.darkMode ? "#B4B7BD" : "#333333")
+                            readonly property color ink: index === combo.currentIndex ? colours.accent
+                                                         : colours.text
                             background: Rectangle {
-                                color: root.boxFill
+                                color: colours.inputBox
                                 Rectangle {
                                     anchors.bottom: parent.bottom
                                     anchors.left: parent.left
@@ -377,7 +375,7 @@ Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
         width: parent.width - 16
         height: root.heightunit * 3
-        color: root.background
+        color: colours.callWindow
 
         Image {
             id: dialButton
@@ -441,6 +439,6 @@ Rectangle {
         anchors.top: bottomview.bottom
         width: parent.width
         height: root.heightunit
-        color: root.background
+        color: colours.callWindow
     }
 }

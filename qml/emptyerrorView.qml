@@ -7,18 +7,20 @@ import "qrc:/"
 // retry button when it failed, or only the background.
 Rectangle {
     id: root
+    // This appearance's colours, shared by the screens.
+    Colours { id: colours; dark: root.darkMode }
     width: 270
     height: 480
     property bool darkMode: mEmptyErrorView.isDarkModeEnabled()
     property string err_string: ""
     property bool showprogressBar: false
     // Seen while the page loads and while it is blank.
-    color: darkMode ? "#283046" : "#FFFFFF"
+    color: colours.panel
 
     ErrorPane {
         objectName: "err_area"
         anchors.fill: parent
-        color: root.darkMode ? "#151D32" : "#fbfbfb"
+        color: colours.page
         darkMode: root.darkMode
         text: root.err_string
         onRetry: mEmptyErrorView.slot_reload_click()

@@ -7,6 +7,8 @@ import "qrc:/"
 // next page. Every text from the service is plain text.
 Rectangle {
     id: root
+    // This appearance's colours, shared by the screens.
+    Colours { id: colours; dark: root.darkMode }
     width: 270
     height: 480
     property bool darkMode: mHistoryView.isDarkModeEnabled()
@@ -19,7 +21,7 @@ Rectangle {
     property int right_padding: 8
     property int button_width: 20
     readonly property string imageSet: darkMode ? "dark" : "light"
-    color: darkMode ? "#151D32" : "#fbfbfb"
+    color: colours.page
 
     ListView {
         id: listView
@@ -66,13 +68,13 @@ Rectangle {
                 textFormat: Text.PlainText
                 font.family: "MS Gothic"
                 font.pixelSize: 14
-                color: root.darkMode ? "#676D7D" : "#999999"
+                color: colours.faint
             }
             Rectangle {
                 anchors.bottom: parent.bottom
                 width: parent.width
                 height: 1
-                color: root.darkMode ? "#3B4253" : "#e1e1e1"
+                color: colours.line
             }
         }
 
@@ -89,8 +91,8 @@ Rectangle {
             required property bool isNewContact
             width: listView.width
             height: root.item_height
-            color: index === root.curIndex ? (root.darkMode ? "#343D55" : "#ebebeb")
-                                           : (root.darkMode ? "#283046" : "#FFFFFF")
+            color: index === root.curIndex ? colours.selected
+                                           : colours.panel
 
             Image {
                 objectName: "dialoutIcon"
@@ -112,7 +114,7 @@ Rectangle {
                 elide: Text.ElideRight
                 font.family: "MS Gothic"
                 font.pixelSize: 15
-                color: row.answered ? (root.darkMode ? "#B4B7BD" : "#333333") : "#EA5455"
+                color: row.answered ? colours.text : "#EA5455"
             }
             Text {
                 x: 30
@@ -123,7 +125,7 @@ Rectangle {
                 elide: Text.ElideRight
                 font.family: "MS Gothic"
                 font.pixelSize: 15
-                color: root.darkMode ? "#676D7D" : "#999999"
+                color: colours.faint
             }
             Text {
                 y: 12
@@ -132,7 +134,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 font.family: "MS Gothic"
                 font.pixelSize: 12
-                color: root.darkMode ? "#B4B7BD" : "#333333"
+                color: colours.text
             }
             Rectangle {
                 id: pill
@@ -169,7 +171,7 @@ Rectangle {
                 anchors.bottom: parent.bottom
                 width: parent.width
                 height: 1
-                color: root.darkMode ? "#3B4253" : "#e1e1e1"
+                color: colours.line
             }
             PressArea {
                 onClicked: {

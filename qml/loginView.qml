@@ -9,6 +9,8 @@ import "qrc:/"
 // overlay while a Google or Microsoft sign-in runs.
 Rectangle {
     id: root
+    // This appearance's colours, shared by the screens.
+    Colours { id: colours; dark: root.darkMode }
     width: 270
     height: 480
     property bool darkMode: mLoginView.isDarkModeEnabled()
@@ -19,7 +21,7 @@ Rectangle {
     property string serveraddr: "xxx.xxx.xxx"
     property bool showServerSelect: false
     property bool deleteServerMode: false
-    color: darkMode ? "#161d31" : "#fbfbfb"
+    color: colours.window
 
     // Light images are images/login_light/<name>.png, dark ones
     // images/login_dark/<name>_dark.png.
@@ -94,7 +96,7 @@ Rectangle {
         textFormat: Text.PlainText
         font.family: "MS Gothic"
         font.pixelSize: 16
-        color: root.darkMode ? "#7367F0" : "#655cd0"
+        color: colours.accent
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
 
@@ -119,7 +121,7 @@ Rectangle {
             verticalAlignment: TextInput.AlignVCenter
             font.family: "MS Gothic"
             font.pixelSize: 12
-            color: root.darkMode ? "#B4B7BD" : "#333333"
+            color: colours.text
             clip: true
             focus: true
             activeFocusOnTab: true
@@ -154,7 +156,7 @@ Rectangle {
             echoMode: root.showPW ? TextInput.Normal : TextInput.Password
             font.family: "MS Gothic"
             font.pixelSize: 12
-            color: root.darkMode ? "#B4B7BD" : "#333333"
+            color: colours.text
             clip: true
             activeFocusOnTab: true
             Keys.onReturnPressed: {
@@ -220,7 +222,7 @@ Rectangle {
         textFormat: Text.PlainText
         font.family: "MS Gothic"
         font.pixelSize: 10
-        color: root.darkMode ? "#676D7D" : "#999999"
+        color: colours.faint
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }
@@ -292,7 +294,7 @@ Rectangle {
         anchors.verticalCenterOffset: -20
         visible: root.showprogressBar
         running: root.showprogressBar
-        palette.text: root.darkMode ? "#B4B7BD" : "#909090"
+        palette.text: colours.spinner
     }
 
     Rectangle {
@@ -322,7 +324,7 @@ Rectangle {
             width: 200
             height: 140
             radius: 5
-            color: root.darkMode ? "#161d31" : "#fbfbfb"
+            color: colours.window
 
             Text {
                 width: 180
@@ -332,7 +334,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 font.family: "MS Gothic"
                 font.pixelSize: 14
-                color: root.darkMode ? "#B4B7BD" : "#333333"
+                color: colours.text
                 horizontalAlignment: Text.AlignHCenter
             }
 
@@ -371,9 +373,9 @@ Rectangle {
             width: parent.width
             height: parent.height * 3 / 4
             anchors.bottom: parent.bottom
-            color: root.darkMode ? "#161d31" : "#fbfbfb"
+            color: colours.window
             border.width: 1
-            border.color: root.darkMode ? "#3B4253" : "#E1E1E1"
+            border.color: colours.line
             radius: 10
 
             Text {
@@ -384,7 +386,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 font.family: "MS Gothic"
                 font.pixelSize: 15
-                color: root.darkMode ? "#B4B7BD" : "#333333"
+                color: colours.text
             }
 
             ListView {
@@ -403,9 +405,9 @@ Rectangle {
                     required property string address
                     width: serverList.width
                     height: 39
-                    color: root.darkMode ? "#161d31" : "#fbfbfb"
+                    color: colours.window
                     border.width: 1
-                    border.color: root.darkMode ? "#3B4253" : "#E1E1E1"
+                    border.color: colours.line
 
                     Text {
                         anchors.centerIn: parent
@@ -413,7 +415,7 @@ Rectangle {
                         textFormat: Text.PlainText
                         font.family: "MS Gothic"
                         font.pixelSize: 16
-                        color: root.darkMode ? "#7367F0" : "#655cd0"
+                        color: colours.accent
                     }
 
                     PressArea {

@@ -8,6 +8,8 @@ import "qrc:/"
 // the keyboard), hang-up, and "非表示" back to the in-call page.
 Rectangle {
     id: root
+    // This appearance's colours, shared by the screens.
+    Colours { id: colours; dark: root.darkMode }
     width: 270
     height: 480
     property bool darkMode: mOnCallDialerView.isDarkModeEnabled()
@@ -23,9 +25,7 @@ Rectangle {
     property int heightunit: Math.floor(root.height / 24)
     readonly property int buttonFontSize: Math.max(8, Math.min(30, bfontsize))
 
-    readonly property color background: darkMode ? "#161d31" : "#FFFFFF"
-    readonly property color subInk: darkMode ? "#D0D2D6" : "#D3D3D2"
-    color: background
+    color: colours.callWindow
 
     // What each pad index shows and appends comes from the pads' one table
     // (padKeys).
@@ -39,7 +39,7 @@ Rectangle {
         anchors.top: parent.top
         width: parent.width
         height: root.heightunit * 7
-        color: root.darkMode ? "#7367f0" : "#655CD0"
+        color: colours.accent
 
         // The main line and sub lines 1 and 3 scroll when too wide.
         CallLine {
@@ -59,7 +59,7 @@ Rectangle {
             width: parent.width
             height: root.heightunit
             text: root.sub1Label
-            color: root.subInk
+            color: colours.callSubText
             pixelSize: root.s2fontsize
         }
         CallLine {
@@ -70,7 +70,7 @@ Rectangle {
             height: root.heightunit
             visible: root.numberString === ""
             text: root.sub2Label
-            color: root.subInk
+            color: colours.callSubText
             pixelSize: root.s2fontsize
             marquee: false
         }
@@ -105,7 +105,7 @@ Rectangle {
                 verticalAlignment: Text.AlignVCenter
                 font.family: "MS Gothic"
                 font.pixelSize: root.s2fontsize
-                color: root.subInk
+                color: colours.callSubText
                 onTextChanged: Qt.callLater(flickableText.scrollToEnd)
             }
         }
@@ -129,7 +129,7 @@ Rectangle {
             width: parent.width
             height: root.heightunit
             text: root.sub3Label
-            color: root.subInk
+            color: colours.callSubText
             pixelSize: 10
         }
     }
@@ -174,7 +174,7 @@ Rectangle {
                     source: root.darkMode ? "images/oncall_dialer_dark/call4_icon14070_keyboard_selected_dark.png"
                                           : "images/oncall_dialer_light/call3_icon14070_keyboard_selected.png"
                     label: padKeys.labels[index]
-                    labelColor: root.darkMode ? "#b4b7bd" : "#333333"
+                    labelColor: colours.text
                     labelFont.pixelSize: root.buttonFontSize
                     onClicked: {
                         console.log("Button " + (index + 1) + " clicked")
@@ -191,7 +191,7 @@ Rectangle {
         y: pad.y + pad.height
         width: parent.width
         height: root.heightunit
-        color: root.background
+        color: colours.callWindow
     }
 
     Rectangle {
@@ -201,7 +201,7 @@ Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
         width: parent.width - 16
         height: root.heightunit * 3
-        color: root.background
+        color: colours.callWindow
 
         Image {
             id: hangupButton
@@ -229,7 +229,7 @@ Rectangle {
             text: "非表示"
             font.family: "MS Gothic"
             font.pixelSize: root.buttonFontSize
-            color: root.darkMode ? "#FFFFFF" : "#333333"
+            color: colours.heading
             PressArea {
                 anchors.fill: parent
                 onClicked: mOnCallDialerView.slot_nondisplaybutton_click()

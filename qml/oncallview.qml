@@ -9,6 +9,8 @@ import QtQuick.Layouts
 // answer while a call rings in). Rows are sized in units of height / 24.
 Rectangle {
     id: root
+    // This appearance's colours, shared by the screens.
+    Colours { id: colours; dark: root.darkMode }
     width: 270
     height: 480
     property bool darkMode: mOnCallView.isDarkModeEnabled()
@@ -28,10 +30,8 @@ Rectangle {
     property int s2fontsize: 14
     property int bfontsize: 15
     property int heightunit: root.height / 24
-    readonly property color backColor: darkMode ? "#161d31" : "#FFFFFF"
-    readonly property color subColor: darkMode ? "#D0D2D6" : "#D3D3D2"
     readonly property int captionSize: Math.max(8, Math.min(30, bfontsize))
-    color: backColor
+    color: colours.callWindow
 
     function image(name) {
         return darkMode ? "images/oncall_dark/call1_icon100_" + name + "_dark.png"
@@ -60,7 +60,7 @@ Rectangle {
             anchors.centerIn: parent
             width: cell.width / 2
             height: cell.height / 2
-            color: root.backColor
+            color: colours.callWindow
             Image {
                 anchors.fill: parent
                 source: cell.source
@@ -81,7 +81,7 @@ Rectangle {
             text: cell.caption
             font.family: "MS Gothic"
             font.pixelSize: root.captionSize
-            color: cell.enabled ? (root.darkMode ? "#b4b7bd" : "#333333") : "#888888"
+            color: cell.enabled ? colours.text : "#888888"
         }
     }
 
@@ -112,7 +112,7 @@ Rectangle {
         y: 0
         width: root.width
         height: root.heightunit * 7
-        color: root.darkMode ? "#7367f0" : "#655CD0"
+        color: colours.accent
 
         CallLine {
             id: mainText
@@ -131,7 +131,7 @@ Rectangle {
             width: topbar.width
             height: root.heightunit
             text: root.sub1Label
-            color: root.subColor
+            color: colours.callSubText
             pixelSize: root.s2fontsize
         }
         CallLine {
@@ -141,7 +141,7 @@ Rectangle {
             height: root.heightunit
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.sub2Label
-            color: root.subColor
+            color: colours.callSubText
             pixelSize: root.s2fontsize
             marquee: false
         }
@@ -166,7 +166,7 @@ Rectangle {
             width: topbar.width
             height: root.heightunit
             text: root.sub3Label
-            color: root.subColor
+            color: colours.callSubText
             pixelSize: 10
         }
     }
@@ -178,7 +178,7 @@ Rectangle {
         width: root.width - 16
         height: root.heightunit * 11
         anchors.horizontalCenter: parent.horizontalCenter
-        color: root.backColor
+        color: colours.callWindow
 
         GridLayout {
             width: parent.width
@@ -220,7 +220,7 @@ Rectangle {
         y: root.heightunit * 18
         width: root.width
         height: root.heightunit * 2
-        color: root.backColor
+        color: colours.callWindow
     }
 
     Rectangle {
@@ -230,7 +230,7 @@ Rectangle {
         width: root.width - 16
         height: root.heightunit * 3
         anchors.horizontalCenter: parent.horizontalCenter
-        color: root.backColor
+        color: colours.callWindow
 
         ImageButton {
             objectName: "hangupButton"
@@ -249,7 +249,7 @@ Rectangle {
                 id: rejectCell
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                color: root.backColor
+                color: colours.callWindow
                 ImageButton {
                     objectName: "rejectButton"
                     anchors.fill: parent
@@ -262,7 +262,7 @@ Rectangle {
                 id: answerCell
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                color: root.backColor
+                color: colours.callWindow
                 ImageButton {
                     objectName: "answerButton"
                     anchors.fill: parent
@@ -279,6 +279,6 @@ Rectangle {
         y: root.heightunit * 23
         width: root.width
         height: root.heightunit
-        color: root.backColor
+        color: colours.callWindow
     }
 }

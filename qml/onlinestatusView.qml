@@ -10,6 +10,8 @@ import "qrc:/"
 // click and edit back to it.
 Rectangle {
     id: root
+    // This appearance's colours, shared by the screens.
+    Colours { id: colours; dark: root.darkMode }
     // 481, not 480: a root of 480 put the window at a wrong place.
     width: 270
     height: 481
@@ -26,14 +28,7 @@ Rectangle {
     // of the note.
     property string time_error: ""
 
-    readonly property color windowColor: darkMode ? "#161d31" : "#fbfbfb"
-    readonly property color rowColor: darkMode ? "#283046" : "#FFFFFF"
-    readonly property color lineColor: darkMode ? "#3B4253" : "#e1e1e1"
-    readonly property color fieldColor: darkMode ? "#3F4860" : "#ebebeb"
-    readonly property color textColor: darkMode ? "#B4B7BD" : "#333333"
-    readonly property color faintColor: darkMode ? "#676D7D" : "#999999"
-    readonly property color accentColor: darkMode ? "#7367F0" : "#655CD0"
-    color: windowColor
+    color: colours.window
 
     Rectangle {
         id: topbar
@@ -42,7 +37,7 @@ Rectangle {
         y: 0
         width: parent.width
         height: 33
-        color: root.darkMode ? "#7367f0" : "#655CD0"
+        color: colours.accent
 
         Text {
             objectName: "title"
@@ -112,14 +107,14 @@ Rectangle {
             objectName: "section_" + section
             width: listView.width
             height: 36
-            color: root.darkMode ? "#151D32" : "#fbfbfb"
+            color: colours.page
             Item {
                 anchors.fill: parent
                 Rectangle {
                     y: parent.height - 1
                     width: parent.width
                     height: 1
-                    color: root.lineColor
+                    color: colours.line
                 }
                 Text {
                     x: 12
@@ -128,7 +123,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     font.family: "MS Gothic"
                     font.pixelSize: 14
-                    color: root.faintColor
+                    color: colours.faint
                 }
             }
         }
@@ -149,7 +144,7 @@ Rectangle {
             height: root.item_height
             padding: 0
             background: Rectangle {
-                color: root.rowColor
+                color: colours.panel
             }
 
             // The content: the row's full size, whatever the frame's margins.
@@ -164,7 +159,7 @@ Rectangle {
                     y: parent.height - 1
                     width: parent.width
                     height: 1
-                    color: root.lineColor
+                    color: colours.line
                 }
                 Rectangle {
                     objectName: "iconHolder"
@@ -172,7 +167,7 @@ Rectangle {
                     width: 24
                     height: 24
                     anchors.verticalCenter: parent.verticalCenter
-                    color: root.rowColor
+                    color: colours.panel
                     Image {
                         id: item_icon
                         objectName: "item_icon"
@@ -196,7 +191,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     font.family: "MS Gothic"
                     font.pixelSize: 15
-                    color: root.textColor
+                    color: colours.text
                 }
                 Text {
                     id: item_main
@@ -208,7 +203,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     font.family: "MS Gothic"
                     font.pixelSize: 15
-                    color: root.textColor
+                    color: colours.text
                 }
                 Text {
                     id: item_secondary
@@ -220,7 +215,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     font.family: "MS Gothic"
                     font.pixelSize: 14
-                    color: root.faintColor
+                    color: colours.faint
                 }
 
                 // The typed status. Made only on the row that shows it, so the
@@ -234,9 +229,9 @@ Rectangle {
                     sourceComponent: Rectangle {
                         id: custom_name_rect
                         objectName: "custom_name_rect"
-                        color: root.fieldColor
+                        color: colours.field
                         border.width: 1
-                        border.color: root.lineColor
+                        border.color: colours.line
                         TextInput {
                             id: custom_name_ti
                             objectName: "custom_name_ti"
@@ -249,8 +244,8 @@ Rectangle {
                             text: root.custom_name
                             font.family: "MS Gothic"
                             font.pixelSize: 14
-                            color: root.textColor
-                            selectionColor: root.accentColor
+                            color: colours.text
+                            selectionColor: colours.accent
                             onTextChanged: {
                                 root.custom_name = text
                                 mOnlineStatusView.slot_update_custom_name(text)
@@ -265,7 +260,7 @@ Rectangle {
                                 anchors.left: parent.left
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: "カスタマ..."
-                                color: root.faintColor
+                                color: colours.faint
                             }
                         }
                     }
@@ -285,7 +280,7 @@ Rectangle {
                         readonly property real p: width
                         // The unit box's row: 分, 時間 or 日.
                         property int unitIndex: 0
-                        color: root.rowColor
+                        color: colours.panel
 
                         Rectangle {
                             id: custom_time_rect1
@@ -294,9 +289,9 @@ Rectangle {
                             width: custom_time_rect.p - custom_time_combo.width - 10
                             height: 30
                             anchors.verticalCenter: parent.verticalCenter
-                            color: root.fieldColor
+                            color: colours.field
                             border.width: 1
-                            border.color: root.lineColor
+                            border.color: colours.line
                             TextInput {
                                 id: custom_time_ti
                                 objectName: "custom_time_ti"
@@ -311,8 +306,8 @@ Rectangle {
                                 text: root.custom_time
                                 font.family: "MS Gothic"
                                 font.pixelSize: 14
-                                color: root.textColor
-                                selectionColor: root.accentColor
+                                color: colours.text
+                                selectionColor: colours.accent
                                 onTextChanged: {
                                     root.custom_time = text
                                     mOnlineStatusView.slot_update_custom_time(text, custom_time_combo.shownText)
@@ -324,7 +319,7 @@ Rectangle {
                                     text: "カスタマ..."
                                     font.family: "MS Gothic"
                                     font.pixelSize: 14
-                                    color: root.faintColor
+                                    color: colours.faint
                                 }
                             }
                         }
@@ -390,7 +385,7 @@ Rectangle {
                     text: "詳細設定"
                     font.family: "MS Gothic"
                     font.pixelSize: 14
-                    color: root.textColor
+                    color: colours.text
                     PressArea {
                         anchors.fill: parent
                         onClicked: {
@@ -409,7 +404,7 @@ Rectangle {
         y: parent.height - 46
         width: parent.width - 16
         height: 42
-        color: root.windowColor
+        color: colours.window
         Text {
             objectName: "note"
             width: parent.width
@@ -421,7 +416,7 @@ Rectangle {
                                          : "外線から不在時に着信があった時、AIが読み上げるステータスを設定できます。内線の場合はステータスに関わらず着信します。"
             font.family: "MS Gothic"
             font.pixelSize: 12
-            color: root.time_error !== "" ? "#EA5455" : root.textColor
+            color: root.time_error !== "" ? "#EA5455" : colours.text
         }
     }
 }

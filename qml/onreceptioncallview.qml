@@ -8,14 +8,15 @@ import "qrc:/"
 // service's AI that the visitor can or cannot be seen.
 Rectangle {
     id: root
+    // This appearance's colours, shared by the screens.
+    Colours { id: colours; dark: root.darkMode }
     width: 270
     height: 480
     property bool darkMode: mOnReceptionCallView.isDarkModeEnabled()
     property string p_name: ""
     property string p_company: ""
     property string p_event: ""
-    readonly property color textColor: darkMode ? "#FFFFFF" : "#333333"
-    color: darkMode ? "#161d31" : "#FFFFFF"
+    color: colours.callWindow
 
     // One answer: a coloured dot and its label; highlighted under the
     // pointer.
@@ -45,7 +46,7 @@ Rectangle {
             text: choice.label
             font.family: "MS Gothic"
             font.pixelSize: 16
-            color: root.textColor
+            color: colours.heading
         }
         PressArea {
             id: area
@@ -64,7 +65,7 @@ Rectangle {
         verticalAlignment: Text.AlignVCenter
         font.family: "MS Gothic"
         font.pixelSize: 16
-        color: root.textColor
+        color: colours.heading
     }
     Text {
         id: user_name
@@ -79,7 +80,7 @@ Rectangle {
         font.family: "MS Gothic"
         font.pixelSize: 16
         font.bold: true
-        color: root.textColor
+        color: colours.heading
     }
     Text {
         id: campany_name
@@ -94,7 +95,7 @@ Rectangle {
         font.family: "MS Gothic"
         font.pixelSize: 16
         font.bold: true
-        color: root.textColor
+        color: colours.heading
     }
     Text {
         id: event_name
@@ -111,7 +112,7 @@ Rectangle {
         font.family: "MS Gothic"
         font.pixelSize: 16
         font.bold: true
-        color: root.textColor
+        color: colours.heading
     }
     Text {
         id: respond_title
@@ -125,7 +126,7 @@ Rectangle {
         verticalAlignment: Text.AlignVCenter
         font.family: "MS Gothic"
         font.pixelSize: 16
-        color: root.textColor
+        color: colours.heading
     }
     ChoiceButton {
         id: answerButton

@@ -8,6 +8,8 @@ import "qrc:/"
 // halves of the bottom panel.
 Rectangle {
     id: root
+    // This appearance's colours, shared by the screens.
+    Colours { id: colours; dark: root.darkMode }
     width: 270
     height: 480
     property bool darkMode: mOnTransferView.isDarkModeEnabled()
@@ -18,16 +20,14 @@ Rectangle {
     // "転送" was sent and its outcome has not come.
     property bool transferPending: false
     property int heightunit: root.height / 24
-    readonly property color subColor: darkMode ? "#D0D2D6" : "#D3D3D2"
-    readonly property color panelColor: darkMode ? "#283046" : "#FFFFFF"
-    color: darkMode ? "#7367f0" : "#655CD0"
+    color: colours.accent
 
     component PanelHalf: Rectangle {
         id: half
         property string source: ""
         property string caption: ""
         signal clicked()
-        color: root.panelColor
+        color: colours.panel
         Image {
             anchors.centerIn: parent
             width: half.width / 3
@@ -46,7 +46,7 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             font.family: "MS Gothic"
             font.pixelSize: 15
-            color: !half.enabled ? "#888888" : root.darkMode ? "#B4B7BD" : "#333333"
+            color: !half.enabled ? "#888888" : colours.text
         }
         PressArea {
             onClicked: half.clicked()
@@ -75,7 +75,7 @@ Rectangle {
             width: topbar.width
             height: root.heightunit
             text: root.sub1Label
-            color: root.subColor
+            color: colours.callSubText
             pixelSize: 14
         }
         CallLine {
@@ -85,7 +85,7 @@ Rectangle {
             height: root.heightunit
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.sub2Label
-            color: root.subColor
+            color: colours.callSubText
             pixelSize: 14
             marquee: false
         }

@@ -8,6 +8,8 @@ import "qrc:/"
 // sections of a fixed height, one under the other.
 Rectangle {
     id: root
+    // This appearance's colours, shared by the screens.
+    Colours { id: colours; dark: root.darkMode }
     width: 270
     height: 480
     property bool darkMode: mSettingView.isDarkModeEnabled()
@@ -19,18 +21,12 @@ Rectangle {
     property int sfontsize: 14
     property int bfontsize: 15
 
-    readonly property color pageColor: darkMode ? "#151D32" : "#fbfbfb"
-    readonly property color rowColor: darkMode ? "#283046" : "#FFFFFF"
-    readonly property color selectedColor: darkMode ? "#343D55" : "#ebebeb"
-    readonly property color titleColor: darkMode ? "#B4B7BD" : "#333333"
-    readonly property color faintColor: darkMode ? "#676D7D" : "#999999"
-    readonly property color lineColor: darkMode ? "#3B4253" : "#e1e1e1"
     readonly property real sectionHeight: height >= 140 ? 140 : height
     readonly property real rowHeight: 40
-    color: pageColor
+    color: colours.page
 
     function rowFill(number) {
-        return secIndex === number ? selectedColor : rowColor
+        return secIndex === number ? colours.selected : colours.panel
     }
 
     component Section: Item {
@@ -40,7 +36,7 @@ Rectangle {
         Rectangle {
             id: sectionFill
             anchors.fill: parent
-            color: root.pageColor
+            color: colours.page
         }
     }
 
@@ -50,14 +46,14 @@ Rectangle {
         verticalAlignment: Text.AlignVCenter
         font.family: "MS Gothic"
         font.pixelSize: root.sfontsize
-        color: root.faintColor
+        color: colours.faint
     }
 
     // A line under a header, between rows (from x 8) or at a section's end.
     component Separator: Rectangle {
         width: (parent ? parent.width : 0) - x
         height: 1
-        color: root.lineColor
+        color: colours.line
     }
 
     component RowTitle: Text {
@@ -66,7 +62,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         font.family: "MS Gothic"
         font.pixelSize: root.bfontsize
-        color: root.titleColor
+        color: colours.text
     }
 
     // A row that opens a page in the right pane.
@@ -141,7 +137,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 font.family: "MS Gothic"
                 font.pixelSize: root.sfontsize
-                color: root.faintColor
+                color: colours.faint
             }
             MouseArea {
                 anchors.fill: parent
@@ -163,7 +159,7 @@ Rectangle {
             y: account_separator2.y + 1
             width: parent.width
             height: root.rowHeight
-            color: root.rowColor
+            color: colours.panel
             Row {
                 id: logout_btn
                 objectName: "logout_btn"
@@ -186,7 +182,7 @@ Rectangle {
                     text: qsTr("ログアウト")
                     font.family: "MS Gothic"
                     font.pixelSize: root.bfontsize
-                    color: root.darkMode ? "#7367F0" : "#655cd0"
+                    color: colours.accent
                 }
             }
             PressArea {
@@ -282,7 +278,7 @@ Rectangle {
             y: media_separator2.y + 1
             width: parent.width
             height: root.rowHeight
-            color: root.rowColor
+            color: colours.panel
             Text {
                 objectName: "labelTitle"
                 anchors.left: parent.left
@@ -291,7 +287,7 @@ Rectangle {
                 text: "デバッグモード"
                 font.family: "MS Gothic"
                 font.pixelSize: root.sfontsize
-                color: root.titleColor
+                color: colours.text
             }
             Text {
                 objectName: "labelMode"
@@ -301,7 +297,7 @@ Rectangle {
                 text: control.checked ? "詳細" : "一般"
                 font.family: "MS Gothic"
                 font.pixelSize: root.sfontsize
-                color: root.titleColor
+                color: colours.text
             }
             MouseArea {
                 objectName: "debugRowArea"
@@ -331,7 +327,7 @@ Rectangle {
                     height: control.height
                     radius: height / 2
                     border.width: 1
-                    border.color: root.lineColor
+                    border.color: colours.line
                     color: control.checked ? "#18bf5a" : (root.darkMode ? "#676d7d" : "#ffffff")
                     Rectangle {
                         objectName: "knob"
@@ -340,8 +336,8 @@ Rectangle {
                         height: parent.height
                         radius: height / 2
                         border.width: 1
-                        border.color: root.lineColor
-                        color: root.darkMode ? "#d0d2d6" : "#ffffff"
+                        border.color: colours.line
+                        color: colours.titleText
                     }
                 }
                 contentItem: Item {}
@@ -353,7 +349,7 @@ Rectangle {
             y: media_content2.y + media_content2.height
             width: parent.width
             height: root.rowHeight
-            color: root.rowColor
+            color: colours.panel
             Text {
                 objectName: "debugDescription"
                 anchors.left: parent.left

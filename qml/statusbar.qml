@@ -8,6 +8,8 @@ import "qrc:/"
 // a point is a pixel: in points here, a status name would not fit its pill.
 Rectangle {
     id: root
+    // This appearance's colours, shared by the screens.
+    Colours { id: colours; dark: root.darkMode }
     width: 400
     height: 40
     property bool darkMode: mStatusBar.isDarkModeEnabled()
@@ -16,7 +18,7 @@ Rectangle {
     property int statusMode: 0
     property string registerString: ""
     property string statusString: "着信可"
-    color: darkMode ? "#161D31" : "#fbfbfb"
+    color: colours.window
 
     // The 8-pixel state dots, the same in both appearances.
     function dot(tone) {
@@ -37,7 +39,7 @@ Rectangle {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         height: 1
-        color: root.darkMode ? "#3B4253" : "#e1e1e1"
+        color: colours.line
     }
 
     Dot {
@@ -73,7 +75,7 @@ Rectangle {
         width: 100
         height: 26
         radius: 18
-        color: root.darkMode ? "#3F4860" : "#ebebeb"
+        color: colours.field
 
         Dot {
             objectName: "pillDot"
@@ -92,7 +94,7 @@ Rectangle {
             verticalAlignment: Text.AlignVCenter
             font.family: "MS Gothic"
             font.pixelSize: root.isMacOS ? 15 : 12
-            color: root.darkMode ? "#B4B7BD" : "#999999"
+            color: colours.label
         }
         Image {
             objectName: "pillMarker"

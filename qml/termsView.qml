@@ -1,10 +1,14 @@
 import QtQuick
 import QtQuick.Controls
+// Loaded as "qrc:<file>", the screen finds Colours at the resource root.
+import "qrc:/"
 
 // Terms of use: a title bar, the terms text with a link to the full terms,
 // and on a first start the agree / disagree buttons.
 Item {
     id: root
+    // This appearance's colours, shared by the screens.
+    Colours { id: colours; dark: root.darkMode }
     width: 270
     height: 480
     property bool darkMode: mTermsView.isDarkModeEnabled()
@@ -25,7 +29,7 @@ Item {
         anchors.top: parent.top
         width: parent.width
         height: 33
-        color: root.darkMode ? "#7367f0" : "#655CD0"
+        color: colours.accent
 
         Text {
             objectName: "titleText"
@@ -34,7 +38,7 @@ Item {
             textFormat: Text.PlainText
             font.family: "MS Gothic"
             font.pixelSize: 15
-            color: root.darkMode ? "#d0d2d6" : "#FFFFFF"
+            color: colours.titleText
         }
     }
 
@@ -45,7 +49,7 @@ Item {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: root.hasButtons ? 50 : 0
         width: parent.width
-        color: root.darkMode ? "#283046" : "#fbfbfb"
+        color: colours.section
 
         Flickable {
             id: flick
@@ -69,7 +73,7 @@ Item {
                 wrapMode: TextEdit.Wrap
                 font.family: "MS Gothic"
                 font.pixelSize: 15
-                color: root.darkMode ? "#FFFFFF" : "#000000"
+                color: colours.strongText
                 text: root.termsText
                 onLinkActivated: function(link) {
                     console.log("onTextChanged")

@@ -13,6 +13,8 @@ import "qrc:/"
 // the directory is plain.
 Rectangle {
     id: root
+    // This appearance's colours, shared by the screens.
+    Colours { id: colours; dark: root.darkMode }
     width: 270
     // 481, not 480: the call window was placed wrongly with 480.
     height: 481
@@ -39,12 +41,6 @@ Rectangle {
     property int minFontSize: 4
     property int maxFontSize: 15
 
-    readonly property color fieldColor: darkMode ? "#3F4860" : "#ebebeb"
-    readonly property color fieldBorder: darkMode ? "#3B4253" : "#e1e1e1"
-    readonly property color textColor: darkMode ? "#B4B7BD" : "#333333"
-    readonly property color lineColor: darkMode ? "#3B4253" : "#e1e1e1"
-    readonly property color paleText: darkMode ? "#676D7D" : "#999999"
-    readonly property color panelColor: darkMode ? "#283046" : "#FFFFFF"
 
     // Light images are images/<set>_light/<name>.png, dark ones
     // images/<set>_dark/<dark name>.png.
@@ -52,7 +48,7 @@ Rectangle {
         return darkMode ? "images/" + set + "_dark/" + dark + ".png" : "images/" + set + "_light/" + light + ".png"
     }
 
-    color: darkMode ? "#151D32" : "#fbfbfb"
+    color: colours.page
 
     Rectangle {
         id: searchArea
@@ -60,14 +56,14 @@ Rectangle {
         width: parent.width
         height: 90
         z: 1
-        color: root.panelColor
+        color: colours.panel
 
         Rectangle {
             id: rect1
             y: 10
             width: parent.width
             height: 30
-            color: root.panelColor
+            color: colours.panel
 
             PressImage {
                 id: return_button
@@ -88,8 +84,8 @@ Rectangle {
                 height: 30
                 radius: 15
                 border.width: 1
-                border.color: root.fieldBorder
-                color: root.fieldColor
+                border.color: colours.line
+                color: colours.field
 
                 Image {
                     id: searchImg
@@ -114,7 +110,7 @@ Rectangle {
                     clip: true
                     font.family: "MS Gothic"
                     font.pixelSize: 14
-                    color: root.textColor
+                    color: colours.text
                     selectByMouse: true
                     text: root.search_text
                     onTextChanged: {
@@ -181,7 +177,7 @@ Rectangle {
         header: Rectangle {
             width: listView.width
             height: 1
-            color: root.lineColor
+            color: colours.line
         }
 
         section.property: "sec"
@@ -199,13 +195,13 @@ Rectangle {
                 textFormat: Text.PlainText
                 font.family: "MS Gothic"
                 font.pixelSize: 14
-                color: root.paleText
+                color: colours.faint
             }
             Rectangle {
                 y: 35
                 width: parent.width
                 height: 1
-                color: root.lineColor
+                color: colours.line
             }
         }
 
@@ -221,8 +217,8 @@ Rectangle {
             objectName: "row" + entryId
             width: listView.width
             height: root.item_height
-            color: entryId === root.curID && isStaff === root.curIsStaff ? (root.darkMode ? "#343D55" : "#ebebeb")
-                                                                      : root.panelColor
+            color: entryId === root.curID && isStaff === root.curIsStaff ? colours.selected
+                                                                      : colours.panel
 
             Item {
                 id: rowContent
@@ -238,7 +234,7 @@ Rectangle {
                     elide: Text.ElideRight
                     font.family: "MS Gothic"
                     font.pixelSize: 15
-                    color: root.textColor
+                    color: colours.text
                 }
                 Text {
                     id: item_secondary
@@ -250,7 +246,7 @@ Rectangle {
                     elide: Text.ElideRight
                     font.family: "MS Gothic"
                     font.pixelSize: 15
-                    color: root.paleText
+                    color: colours.faint
                 }
                 Text {
                     objectName: "status"
@@ -268,7 +264,7 @@ Rectangle {
                     y: parent.height - 1
                     width: parent.width
                     height: 1
-                    color: root.lineColor
+                    color: colours.line
                 }
             }
 
@@ -342,12 +338,12 @@ Rectangle {
         height: 180
         z: 3
         visible: root.bShowPhonePicker
-        color: root.panelColor
+        color: colours.panel
 
         Rectangle {
             width: parent.width
             height: 33
-            color: root.panelColor
+            color: colours.panel
 
             FittedTitle {
                 id: phone_picker_name
@@ -358,7 +354,7 @@ Rectangle {
                 minFontSize: root.minFontSize
                 text: root.curName
                 textFormat: Text.StyledText
-                color: root.textColor
+                color: colours.text
             }
             PressImage {
                 objectName: "phonePickerClose"
@@ -394,7 +390,7 @@ Rectangle {
             y: 34
             width: parent.width
             height: 146
-            color: root.panelColor
+            color: colours.panel
 
             FontMetrics {
                 id: fontMetrics
@@ -414,7 +410,7 @@ Rectangle {
                     // The default font may be given in points only.
                     font.pixelSize: 1.25 * (fontMetrics.font.pixelSize > 0 ? fontMetrics.font.pixelSize
                                                                            : fontMetrics.font.pointSize * 4 / 3)
-                    color: root.textColor
+                    color: colours.text
                     opacity: 1.0 - Math.abs(Tumbler.displacement) / (phone_picker.visibleItemCount / 2)
                 }
             }
@@ -430,12 +426,12 @@ Rectangle {
         height: 180
         z: 3
         visible: root.bSelected
-        color: root.panelColor
+        color: colours.panel
 
         Rectangle {
             width: parent.width
             height: 33
-            color: root.panelColor
+            color: colours.panel
 
             FittedTitle {
                 id: dial_name
@@ -446,7 +442,7 @@ Rectangle {
                 minFontSize: root.minFontSize
                 text: root.curName + (root.transferPending ? "へ転送中" : "へ転送")
                 textFormat: Text.StyledText
-                color: root.textColor
+                color: colours.text
             }
             PressImage {
                 id: cancel_select_button
@@ -467,7 +463,7 @@ Rectangle {
             y: 33
             width: parent.width
             height: 1
-            color: root.lineColor
+            color: colours.line
         }
 
         Rectangle {
@@ -476,7 +472,7 @@ Rectangle {
             y: 34
             width: parent.width
             height: 146
-            color: root.panelColor
+            color: colours.panel
 
             TransferChoice {
                 id: left_button
@@ -484,8 +480,8 @@ Rectangle {
                 label: "話してから転送"
                 source: root.image("transfer", "transfer_icon100_transfer1_default",
                                    "transfer_icon100_transfer1_default_dark")
-                color: root.panelColor
-                textColor: root.textColor
+                color: colours.panel
+                textColor: colours.text
                 enabled: !root.transferPending
                 onClicked: mTransferAddressView.slot_attend_transfer_invite(root.curID, root.curName,
                                                                           root.curPhoneNumber, root.curOrganization)
@@ -497,8 +493,8 @@ Rectangle {
                 label: "すぐに転送"
                 source: root.image("transfer", "transfer_icon100_transfer2_default",
                                    "transfer_icon100_transfer2_default_dark")
-                color: root.panelColor
-                textColor: root.textColor
+                color: colours.panel
+                textColor: colours.text
                 enabled: !root.transferPending
                 onClicked: mTransferAddressView.slot_transfer(root.curID, root.curName, root.curPhoneNumber,
                                                             root.curOrganization)

@@ -9,9 +9,11 @@ import "qrc:/"
 // once and the view is emptied.
 Rectangle {
     id: root
+    // This appearance's colours, shared by the screens.
+    Colours { id: colours; dark: root.darkMode }
     width: 270
     height: 480
-    color: darkMode ? "#1D1D1D" : "#FFFFFF"
+    color: colours.webPage
     property bool darkMode: mWebView.isDarkModeEnabled()
     property string redirectURI: ""
     property string retUrl: ""
@@ -27,7 +29,7 @@ Rectangle {
         anchors.top: parent.top
         width: parent.width
         height: 40
-        color: root.darkMode ? "#1D1D1D" : "#FFFFFF"
+        color: colours.webPage
 
         Image {
             objectName: "cancelIcon"

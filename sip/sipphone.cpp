@@ -17,6 +17,7 @@ std::atomic<SipPhone*> g_SipPhone{nullptr};
 std::mutex s_createLock;
 SipPhone::Environment s_env;
 bool s_mayCreate = true;
+bool s_leftBehind = false;
 
 const char kUserAgentVersion[] = VAVEZIZ_APP_VERSION;
 constexpr auto kPass = std::chrono::milliseconds(20);
@@ -27,6 +28,7 @@ void SipPhone::setEnvironment(const Environment& env)
     std::lock_guard<std::mutex> lock(s_createLock);
     s_env = env;
     s_mayCreate = true;
+    s_leftBehind = false;
 }
 
 SipPhone* SipPhone::instance()
@@ -47,8 +49,8 @@ SipPhone* SipPhone::instance()
     }
     if (env.beforeStart)
         env.beforeStart(phone);
-    MainWindow::log("[SipPhone]  g_SipPhone->start()", 1);
-    phone->start(QThread::InheritPriority);
+    if (!env.startLater)
+        phone->startEngine();
     return phone;
 }
 
@@ -64,24 +66,53 @@ std::unique_lock<std::recursive_mutex> SipPhone::lockCore() const
 
 void SipPhone::release_instance()
 {
-    if (SipPhone* phone = g_SipPhone.load()) {
+    SipPhone* phone = g_SipPhone.load();
+    if (!phone)
+        return;
+    g_SipPhone.store(nullptr);
+    // A thread stuck in the library keeps its object: deleting it would pull
+    // the core out from under that thread.
+    if (phone->stopAndWait()) {
         delete phone;
-        g_SipPhone.store(nullptr);
+    } else {
+        std::lock_guard<std::mutex> lock(s_createLock);
+        s_leftBehind = true;
     }
+}
+
+bool SipPhone::leftBehind()
+{
+    std::lock_guard<std::mutex> lock(s_createLock);
+    return s_leftBehind;
 }
 
 SipPhone::SipPhone(QObject* parent) : QThread(parent)
 {
-    Guard guard(m_coreLock);
     // instance() holds the creation lock while it constructs.
     const Environment env = s_env;
     settingData = env.settings;
     m_callWindow = env.callWindow;
+    m_configureCore = env.configureCore;
     m_transferTimeout = env.transferTimeout;
     if (!settingData)
         settingData = MainWindow::settingStore();
     m_dataDir = env.dataDir.isEmpty() ? Platform::dataDir() : env.dataDir;
+}
 
+void SipPhone::startEngine()
+{
+    if (phoneRunAble.load() != 1 || m_threadStarted.exchange(true))
+        return;
+    MainWindow::log("[SipPhone]  g_SipPhone->start()", 1);
+    start(QThread::InheritPriority);
+}
+
+// The core is made here, on the engine's thread, and only published once it
+// is set up: until then the GUI thread's entry points see no core and answer
+// at once rather than wait for the lock held meanwhile.
+void SipPhone::makeCore()
+{
+    Guard guard(m_coreLock);
     MainWindow::log(QString::fromLatin1(linphone_core_get_version()), 1);
     MainWindow::log("before set core log", 1);
     set_core_log(true);
@@ -92,10 +123,10 @@ SipPhone::SipPhone(QObject* parent) : QThread(parent)
     const QString coreDir = m_dataDir + "/linphone";
     if (!LinphoneSetup::prepareFactory(coreDir))
         MainWindow::log("[SipPhone] cannot create the folder " + coreDir, 2);
-    core = linphone_factory_create_core_3(factory, nullptr, nullptr, nullptr);
+    LinphoneCore* made = linphone_factory_create_core_3(factory, nullptr, nullptr, nullptr);
 
     const QString agent = "VavezIZ - Mac Identifier:" + Utility::generateMachineIdentifier();
-    linphone_core_set_user_agent(core, agent.toLatin1().constData(), kUserAgentVersion);
+    linphone_core_set_user_agent(made, agent.toLatin1().constData(), kUserAgentVersion);
 
     // The callbacks find this engine through their user data, so a callback
     // never depends on the process-wide pointer.
@@ -104,43 +135,58 @@ SipPhone::SipPhone(QObject* parent) : QThread(parent)
     linphone_core_cbs_set_call_state_changed(m_cbs, &SipPhone::call_state_changed);
     linphone_core_cbs_set_registration_state_changed(m_cbs, &SipPhone::registration_state_changed);
     linphone_core_cbs_set_transfer_state_changed(m_cbs, &SipPhone::transfer_state_changed);
-    linphone_core_add_callbacks(core, m_cbs);
+    linphone_core_add_callbacks(made, m_cbs);
     MainWindow::log("after core new", 1);
 
     const QString ringback = Platform::resourceFile("share/sounds/ringback.wav");
     if (!ringback.isEmpty())
-        linphone_core_set_ringback(core, QFile::encodeName(ringback).constData());
+        linphone_core_set_ringback(made, QFile::encodeName(ringback).constData());
     const QString ring = Platform::resourceFile("share/sounds/ring.wav");
     if (!ring.isEmpty())
-        linphone_core_set_ring(core, QFile::encodeName(ring).constData());
-    linphone_core_set_inc_timeout(core, 600);
+        linphone_core_set_ring(made, QFile::encodeName(ring).constData());
+    linphone_core_set_inc_timeout(made, 600);
 
     // SIP over UDP only, from a port the system picks.
     LinphoneTransports* transports = linphone_factory_create_transports(factory);
     linphone_transports_set_udp_port(transports, LC_SIP_TRANSPORT_RANDOM);
-    linphone_core_set_transports(core, transports);
+    linphone_core_set_transports(made, transports);
     linphone_transports_unref(transports);
-    linphone_core_enable_lime_x3dh(core, false);
+    linphone_core_enable_lime_x3dh(made, false);
 
     MainWindow::log("before get devices", 1);
     const QMap<QString, QString> devices = settingData ? settingData->get_devices() : QMap<QString, QString>();
     MainWindow::log("complete get devices", 1);
-    linphone_core_set_mic_gain_db(core, devices.value("captureGain").toFloat());
+    linphone_core_set_mic_gain_db(made, SipPhonePrivate::micGain(devices.value("captureGain"), "start-up"));
     MainWindow::log("complete set mic gain db", 1);
-    linphone_core_enable_echo_cancellation(core, true);
-    linphone_core_enable_audio_adaptive_jittcomp(core, true);
+    linphone_core_enable_echo_cancellation(made, true);
+    linphone_core_enable_audio_adaptive_jittcomp(made, true);
 
-    if (env.configureCore)
-        env.configureCore(core);
-    const int started = linphone_core_start(core);
+    if (m_configureCore)
+        m_configureCore(made);
+    const int started = linphone_core_start(made);
+    core = made;
     m_coreStarted = started == 0;
+    m_coreReady = true;
     if (!m_coreStarted)
         MainWindow::log(QString("[SipPhone] linphone_core_start failed: %1").arg(started), 2);
+    // Devices chosen while the core was being made.
+    if (m_devicesPending.exchange(false))
+        init_sound_devices();
+}
+
+bool SipPhone::coreReady(const char* what) const
+{
+    if (m_coreReady.load())
+        return true;
+    if (what)
+        MainWindow::log(QStringLiteral("[SipPhone] %1: the SIP core is not running yet").arg(QLatin1String(what)), 1);
+    return false;
 }
 
 SipPhone::~SipPhone()
 {
     qDebug() << "~SipPhone";
+    // release_instance() has waited (bounded); a direct delete waits here.
     stop();
     wait();
     Guard guard(m_coreLock);
@@ -183,6 +229,20 @@ void SipPhone::stop()
         wake();
 }
 
+bool SipPhone::stopAndWait()
+{
+    stop();
+    if (m_stuck.load())
+        return false;
+    if (wait(QuitWaitMs))
+        return true;
+    m_stuck = true;
+    MainWindow::log(QStringLiteral("[SipPhone] the engine's thread did not end within %1 ms; it is left behind")
+                        .arg(QuitWaitMs),
+                    2);
+    return false;
+}
+
 QMap<QString, QString> SipPhone::accounts() const
 {
     return settingData ? settingData->get_accounts() : QMap<QString, QString>();
@@ -207,7 +267,11 @@ void SipPhone::waitForWork()
 void SipPhone::run()
 {
     MainWindow::log("[SipPhone]  run", 1);
-    registration();
+    makeCore();
+    emit signal_core_ready();
+    // Quit asked while the core was being made: no registration.
+    if (phoneRunAble.load() == 1)
+        registration();
     while (phoneRunAble.load() == 1) {
         {
             Guard guard(m_coreLock);
@@ -265,7 +329,8 @@ void SipPhone::set_hangup_task(int reason)
 
 void SipPhone::set_hangup_call_task(const QString& key, int reason)
 {
-    if (key.isEmpty())
+    // Before the core runs there is no call to end.
+    if (key.isEmpty() || !coreReady("set_hangup_call_task"))
         return;
     {
         Guard guard(m_coreLock);

@@ -46,11 +46,15 @@ public:
         // Runs on the creating thread once the engine exists, before its thread
         // starts: connect the engine's signals here so no state is missed.
         std::function<void(SipPhone*)> beforeStart;
-        // Adjusts the core just before it starts (tests switch to file audio).
+        // Adjusts the core just before it starts (tests switch to file audio);
+        // runs on the engine's thread.
         std::function<void(LinphoneCore*)> configureCore;
         // The call window the engine plays its sounds in, asked on the GUI
         // thread each time; by default the main window's.
         std::function<PopupWindow*()> callWindow;
+        // The thread is not started by instance() but by startEngine(): the
+        // main window starts it once its first window has been asked to show.
+        bool startLater = false;
         // How long a transfer waits for the other side to say how it went
         // before it counts as failed.
         std::chrono::milliseconds transferTimeout = DefaultTransferTimeout;
@@ -60,12 +64,21 @@ public:
     // must not start a new engine) until an environment is set again.
     static void setEnvironment(const Environment& env);
 
-    // The engine of the process; created and started by the first call.
+    // The engine of the process; created (and, unless the environment says
+    // startLater, started) by the first call. The engine's thread makes the
+    // SIP core: until it runs, every entry point below answers as an engine
+    // that is not running, without waiting for it.
     static SipPhone* instance();
     // The engine if there is one; never creates it (screens that outlive the
     // engine at shutdown use this).
     static SipPhone* existingInstance();
+    // Ends the engine. Its thread is waited for at most QuitWaitMs; one still
+    // stuck in a library call then is left behind (logged), never deleted
+    // under it.
     static void release_instance();
+    // True once release_instance() has had to leave a thread behind: the
+    // process must then not tear down what that thread may still touch.
+    static bool leftBehind();
 
     // Keeps the engine's core idle for as long as the returned lock lives.
     // Another liblinphone core in this process (a test's peer) works only
@@ -76,8 +89,22 @@ public:
     explicit SipPhone(QObject* parent = nullptr);
     ~SipPhone() override;
 
+    // Starts the engine's thread (once; not after stop()).
+    void startEngine();
+    // True once the engine's thread has made the SIP core (whether or not the
+    // core then started).
+    bool isCoreReady() const { return m_coreReady.load(); }
+
     // Ends the loop after its current pass; the caller then waits for the thread.
     void stop();
+    // stop(), then waits for the thread at most QuitWaitMs. False (and a log
+    // line) when it did not end in time: it is stuck in a library call.
+    bool stopAndWait();
+    // How long quitting waits for the engine's thread. A pass takes one 20 ms
+    // wait and one iterate, so the loop ends well within this even on a
+    // loaded machine; a thread that takes longer is stuck in the library
+    // (a look-up, a sound device) and must not keep the user from quitting.
+    static constexpr int QuitWaitMs = 3000;
 
     // Commands for the engine thread: each only stores the task and wakes the
     // loop, which carries the tasks out in this order in its next pass.
@@ -120,8 +147,11 @@ public:
 
     // Sound devices able to play ("playback") and to record ("capture").
     QMap<QString, QStringList> get_sound_devices();
-    // Applies the stored speaker, ring device, microphone and gain.
+    // Applies the stored speaker, ring device, microphone and gain; asked
+    // before the core runs, it is done once it runs.
     void init_sound_devices();
+    // The microphone gain the core applies, in dB (0 before it runs).
+    float get_mic_gain_db();
     // Applies the debug-mode setting to the library's own log; with debug mode
     // off and keepFiles false, the files of the log folder are deleted.
     void set_core_log(bool keepFiles);
@@ -259,6 +289,8 @@ Q_SIGNALS:
     void signal_call_incoming();
     void signal_call_outcoming();
     void signal_LinphoneCallUpdate(QMap<QString, QString> map);
+    // The engine's thread has made the SIP core: sound devices can be listed.
+    void signal_core_ready();
 
 protected:
     void run() override;
@@ -267,6 +299,11 @@ private:
     using Guard = std::lock_guard<std::recursive_mutex>;
 
     QMap<QString, QString> accounts() const;
+    // Makes, configures and starts the SIP core (engine thread).
+    void makeCore();
+    // For the GUI-thread entry points: true once the core is made. Before,
+    // logs that `what` found no running engine (when `what` is given).
+    bool coreReady(const char* what = nullptr) const;
     void wake();
     void waitForWork();
     void reportRegistration(int state, const QString& why);
@@ -342,6 +379,13 @@ private:
     LinphoneCore* core = nullptr;
     LinphoneCoreCbs* m_cbs = nullptr;
     bool m_coreStarted = false;
+    // Set once `core` is made and published (under the lock); read without it.
+    std::atomic<bool> m_coreReady{false};
+    // A device set-up asked for before the core was made.
+    std::atomic<bool> m_devicesPending{false};
+    std::atomic<bool> m_threadStarted{false};
+    // The quit wait ran out once: later waits do not wait again.
+    std::atomic<bool> m_stuck{false};
     LinphoneProxyConfig* proxyConfig = nullptr;
     // Accounts on their way out (one reference each), and whether the
     // account of the settings registers once they are gone.
@@ -372,6 +416,7 @@ private:
     QList<QPair<QString, int>> m_hangupCalls; // call key and reason; engine lock
 
     std::function<PopupWindow*()> m_callWindow;
+    std::function<void(LinphoneCore*)> m_configureCore;
     QSet<CallRecord*> m_records; // every record still attached to a call
     quint64 m_nextCallKey = 1;
 

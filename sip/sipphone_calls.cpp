@@ -68,6 +68,8 @@ bool SipPhone::startCall(LinphoneAddress* address)
         MainWindow::log("[SipPhone] startCall: no address", 2);
         return false;
     }
+    if (!coreReady("startCall"))
+        return false;
     Guard guard(m_coreLock);
     if (!core || !m_coreStarted) {
         MainWindow::log("[SipPhone] startCall: the SIP core is not running", 2);
@@ -156,7 +158,7 @@ bool SipPhone::set_attend_transfer_invite_task(LinphoneAddress* address)
 
 LinphoneAddress* SipPhone::normalizeSipOrPhoneAddress(const QString& input)
 {
-    if (input.isEmpty())
+    if (input.isEmpty() || !coreReady("normalizeSipOrPhoneAddress"))
         return nullptr;
     Guard guard(m_coreLock);
     if (!core)
@@ -223,12 +225,16 @@ void SipPhone::endCall(LinphoneCall* call, int reason)
 
 bool SipPhone::isMicMute()
 {
+    if (!coreReady())
+        return false;
     Guard guard(m_coreLock);
     return core && !linphone_core_mic_enabled(core);
 }
 
 void SipPhone::toggleMicrophone()
 {
+    if (!coreReady("toggleMicrophone"))
+        return;
     Guard guard(m_coreLock);
     if (core)
         linphone_core_enable_mic(core, !linphone_core_mic_enabled(core));
@@ -236,36 +242,48 @@ void SipPhone::toggleMicrophone()
 
 bool SipPhone::is_incoming_ringing()
 {
+    if (!coreReady())
+        return false;
     Guard guard(m_coreLock);
     return isRinging(currentCall);
 }
 
 QString SipPhone::get_last_phone_number()
 {
+    if (!coreReady())
+        return QString();
     Guard guard(m_coreLock);
     return lastPhoneNumber;
 }
 
 int SipPhone::iscurrentCallPaused()
 {
+    if (!coreReady())
+        return -1;
     Guard guard(m_coreLock);
     return pausedValue(currentCall);
 }
 
 int SipPhone::istransferCallPaused()
 {
+    if (!coreReady())
+        return -1;
     Guard guard(m_coreLock);
     return pausedValue(transferCall);
 }
 
 bool SipPhone::is_transfer_talking()
 {
+    if (!coreReady())
+        return false;
     Guard guard(m_coreLock);
     return inState(transferCall, LinphoneCallStreamsRunning);
 }
 
 bool SipPhone::is_transfer_paused()
 {
+    if (!coreReady())
+        return false;
     Guard guard(m_coreLock);
     return inState(transferCall, LinphoneCallPaused);
 }
@@ -282,12 +300,16 @@ bool SipPhone::has_active_current_call()
 
 bool SipPhone::is_current_call_streams_running()
 {
+    if (!coreReady())
+        return false;
     Guard guard(m_coreLock);
     return inState(currentCall, LinphoneCallStreamsRunning);
 }
 
 int SipPhone::check_currentcall_direction()
 {
+    if (!coreReady())
+        return -1;
     Guard guard(m_coreLock);
     LinphoneCall* call = currentCall;
     if (!call)
@@ -297,12 +319,16 @@ int SipPhone::check_currentcall_direction()
 
 QString SipPhone::current_call_key()
 {
+    if (!coreReady())
+        return QString();
     Guard guard(m_coreLock);
     return keyOf(currentCall);
 }
 
 QString SipPhone::transfer_call_key()
 {
+    if (!coreReady())
+        return QString();
     Guard guard(m_coreLock);
     return keyOf(transferCall);
 }
@@ -336,18 +362,24 @@ CallParty SipPhone::partyOf(LinphoneCall* call)
 
 CallParty SipPhone::current_call_party()
 {
+    if (!coreReady())
+        return CallParty();
     Guard guard(m_coreLock);
     return partyOf(currentCall);
 }
 
 CallParty SipPhone::transfer_call_party()
 {
+    if (!coreReady())
+        return CallParty();
     Guard guard(m_coreLock);
     return partyOf(transferCall);
 }
 
 CallInfo SipPhone::call_info(const QString& key)
 {
+    if (!coreReady())
+        return CallInfo();
     Guard guard(m_coreLock);
     LinphoneCall* call = key.isEmpty() ? nullptr : callOfKey(key);
     return call ? recordOf(call, false)->info : CallInfo();
@@ -356,6 +388,8 @@ CallInfo SipPhone::call_info(const QString& key)
 bool SipPhone::set_call_display_info(const QString& key, const QString& displayNumber, const QString& uniqueId,
                                      const QString& displayName)
 {
+    if (!coreReady())
+        return false;
     Guard guard(m_coreLock);
     LinphoneCall* call = key.isEmpty() ? nullptr : callOfKey(key);
     if (!call)

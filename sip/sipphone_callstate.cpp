@@ -66,12 +66,16 @@ void SipPhone::freeRecord(LinphoneCall* call)
 
 void SipPhone::releaseCall(LinphoneCall* call)
 {
+    if (!coreReady())
+        return;
     Guard guard(m_coreLock);
     freeRecord(call);
 }
 
 bool SipPhone::check_curcall_is_end()
 {
+    if (!coreReady())
+        return true;
     Guard guard(m_coreLock);
     return isSlotEnded(currentCall) && isSlotEnded(transferCall);
 }

@@ -37,32 +37,32 @@ bool canRecord(const LinphoneAudioDevice* device)
     return linphone_audio_device_has_capability(device, LinphoneAudioDeviceCapabilityRecord);
 }
 
-// The stored gain in dB as the library may take it: 0 when none is stored,
-// else a finite number from 1 to 10 (the settings page's range). A value out
-// of range is clamped; one that is not a number is refused.
-float micGain(const QString& stored, bool* refused)
-{
-    *refused = false;
-    if (stored.trimmed().isEmpty())
-        return 0;
-    bool ok = false;
-    const float gain = stored.toFloat(&ok);
-    if (!ok || !std::isfinite(gain)) {
-        *refused = true;
-        return 0;
-    }
-    return std::clamp(gain, 1.0f, 10.0f);
-}
-
 void freeDevices(bctbx_list_t* list)
 {
     bctbx_list_free_with_data(list, reinterpret_cast<bctbx_list_free_func>(linphone_audio_device_unref));
 }
 } // namespace
 
+float SipPhonePrivate::micGain(const QString& stored, const char* where)
+{
+    if (stored.trimmed().isEmpty())
+        return 0;
+    bool ok = false;
+    const float gain = stored.toFloat(&ok);
+    if (!ok || !std::isfinite(gain)) {
+        MainWindow::log(QStringLiteral("[SipPhone] %1 captureGain is not a number: ").arg(QLatin1String(where)) +
+                            Utility::logSafe(stored),
+                        2);
+        return 0;
+    }
+    return std::clamp(gain, 1.0f, 10.0f);
+}
+
 QMap<QString, QStringList> SipPhone::get_sound_devices()
 {
     QMap<QString, QStringList> lists{{"playback", {}}, {"capture", {}}};
+    if (!coreReady("get_sound_devices"))
+        return lists;
     Guard guard(m_coreLock);
     if (!core)
         return lists;
@@ -87,6 +87,13 @@ void SipPhone::init_sound_devices()
     const QMap<QString, QString> stored = settingData ? settingData->get_devices() : QMap<QString, QString>();
     if (stored.isEmpty())
         return;
+    if (!coreReady()) {
+        // The engine's thread applies them once it has made the core, unless
+        // it has made it meanwhile.
+        m_devicesPending = true;
+        if (!coreReady("the devices are applied once the core runs") || !m_devicesPending.exchange(false))
+            return;
+    }
     Guard guard(m_coreLock);
     if (!core)
         return;
@@ -126,14 +133,16 @@ void SipPhone::init_sound_devices()
         linphone_core_set_input_audio_device(core, microphone);
     if (ringer)
         linphone_core_set_ringer_device(core, linphone_audio_device_get_id(ringer));
-    bool refused = false;
-    const float gain = micGain(stored.value("captureGain"), &refused);
-    if (refused)
-        MainWindow::log("[SipPhone] init_sound_devices captureGain is not a number: " +
-                            Utility::logSafe(stored.value("captureGain")),
-                        2);
-    linphone_core_set_mic_gain_db(core, gain);
+    linphone_core_set_mic_gain_db(core, SipPhonePrivate::micGain(stored.value("captureGain"), "init_sound_devices"));
     freeDevices(devices);
+}
+
+float SipPhone::get_mic_gain_db()
+{
+    if (!coreReady())
+        return 0;
+    Guard guard(m_coreLock);
+    return core ? linphone_core_get_mic_gain_db(core) : 0;
 }
 
 void SipPhone::set_core_log(bool keepFiles)

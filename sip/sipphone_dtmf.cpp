@@ -40,6 +40,8 @@ void SipPhone::send_dtmf(char digit)
         MainWindow::log(QStringLiteral("[SipPhone] send_dtmf: not a key: %1").arg(int(static_cast<unsigned char>(digit))), 2);
         return;
     }
+    if (!coreReady("send_dtmf"))
+        return;
     Guard guard(m_coreLock);
     // The consultation call of an attended transfer first, then the current
     // call; the call is chosen now, so a digit never drifts to another call.

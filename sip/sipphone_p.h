@@ -24,6 +24,12 @@ inline SipPhone* engineOf(LinphoneCore* lc)
     return cbs ? static_cast<SipPhone*>(linphone_core_cbs_get_user_data(cbs)) : nullptr;
 }
 
+// The stored microphone gain in dB as the library may take it: 0 when none
+// is stored, else a finite number from 1 to 10 (the settings page's range).
+// A value out of range is clamped; one that is not a number is refused (0)
+// and logged as `where`'s.
+float micGain(const QString& stored, const char* where);
+
 // Numbers the redial offers: not the service's own 999, nor internal lines.
 inline bool isRedialable(const QString& number)
 {

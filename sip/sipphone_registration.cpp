@@ -222,6 +222,8 @@ void SipPhone::emitRegistrationState(int state)
 
 void SipPhone::refresh_registers()
 {
+    if (!coreReady("refresh_registers"))
+        return;
     Guard guard(m_coreLock);
     if (core && m_coreStarted)
         linphone_core_refresh_registers(core);
@@ -229,6 +231,8 @@ void SipPhone::refresh_registers()
 
 LinphoneAccount* SipPhone::get_default_account()
 {
+    if (!coreReady())
+        return nullptr;
     Guard guard(m_coreLock);
     return core ? linphone_core_get_default_account(core) : nullptr;
 }

@@ -45,6 +45,9 @@ bool SipPhone::postTransfer(PostedTransfer& posted, const QString& target)
 
 void SipPhone::set_attend_transfer_task()
 {
+    // Before the core runs there is no call to hand on.
+    if (!coreReady("set_attend_transfer_task"))
+        return;
     {
         Guard guard(m_coreLock);
         if (!postTransfer(m_attendTransfer, targetName(transferCall)))
@@ -56,6 +59,8 @@ void SipPhone::set_attend_transfer_task()
 
 void SipPhone::set_blind_transfer_invite_task(LinphoneAddress* target)
 {
+    if (!coreReady("set_blind_transfer_invite_task"))
+        return;
     {
         // The engine keeps a copy of its own: the caller goes on using and
         // releasing its address on its thread, and the reference count of
@@ -190,8 +195,10 @@ bool SipPhone::isTransferAsked(LinphoneCall* call)
 
 TransferState SipPhone::transfer_state(const QString& callKey)
 {
-    Guard guard(m_coreLock);
     TransferState state;
+    if (!coreReady())
+        return state;
+    Guard guard(m_coreLock);
     LinphoneCall* call = callKey.isEmpty() ? nullptr : callOfKey(callKey);
     const CallRecord* record = recordOf(call, false);
     if (!record)
@@ -205,12 +212,16 @@ TransferState SipPhone::transfer_state(const QString& callKey)
 
 bool SipPhone::is_current_call_transfer_pending()
 {
+    if (!coreReady())
+        return false;
     Guard guard(m_coreLock);
     return isTransferPending(currentCall);
 }
 
 bool SipPhone::transferMode()
 {
+    if (!coreReady())
+        return false;
     Guard guard(m_coreLock);
     const CallRecord* record = recordOf(currentCall, false);
     return record && record->heldForPicker;
@@ -218,6 +229,8 @@ bool SipPhone::transferMode()
 
 void SipPhone::set_transfer_mode(bool on)
 {
+    if (!coreReady())
+        return;
     Guard guard(m_coreLock);
     if (CallRecord* record = recordOf(currentCall, false))
         record->heldForPicker = on;

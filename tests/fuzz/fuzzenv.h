@@ -17,9 +17,17 @@ inline QCoreApplication* start()
     static QCoreApplication* app = nullptr;
     if (app)
         return app;
-    home = new QTemporaryDir(QDir("/dev/shm").exists() ? "/dev/shm/vaveziz-fuzz-XXXXXX" : QDir::tempPath() + "/vaveziz-fuzz-XXXXXX");
+    // run-fuzz.sh gives a folder it removes afterwards; a run by hand gets
+    // one of its own, removed at exit.
+    QString root = qEnvironmentVariable("VAVEZIZ_FUZZ_HOME");
+    if (root.isEmpty()) {
+        home = new QTemporaryDir(QDir("/dev/shm").exists() ? "/dev/shm/vaveziz-fuzz-XXXXXX"
+                                                           : QDir::tempPath() + "/vaveziz-fuzz-XXXXXX");
+        std::atexit([] { delete home; });
+        root = home->path();
+    }
     for (const char* var : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
-        qputenv(var, (home->path() + "/" + var).toUtf8());
+        qputenv(var, (root + "/" + var).toUtf8());
     for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
         QDir().mkpath(qEnvironmentVariable(var));
     qputenv("QT_QPA_PLATFORM", "offscreen");

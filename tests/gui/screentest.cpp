@@ -4,7 +4,11 @@
 #include "app/mainwindow.h"
 #include "views/call/popupwindow.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QMenu>
+#include <QTimer>
 #include <QGlyphRun>
 #include <QQuickItem>
 #include <QQuickWidget>
@@ -241,6 +245,24 @@ void keep(const QImage& image, const QString& name)
         return;
     QDir().mkpath(dir);
     image.save(dir + "/" + name + ".png");
+}
+
+QStringList menuEntriesOf(QWidget* widget, QPoint at)
+{
+    QStringList entries;
+    bool shown = false;
+    QTimer::singleShot(300, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            shown = true;
+            for (QAction* a : menu->actions())
+                entries << a->text();
+            menu->close();
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &event);
+    QTest::qWait(400);
+    return shown ? entries : QStringList{"(no menu)"};
 }
 
 } // namespace ScreenTest

@@ -70,6 +70,10 @@ QQuickItem* withText(QQuickWidget* view, const QString& text, bool whole = true)
 // The first visible item of the page of the given type ("QQuickTextField").
 QQuickItem* ofType(QQuickWidget* view, const char* type);
 
+// The entries of the context menu `widget` shows for a click at `at` (read
+// while it runs, then closed); "(no menu)" when none comes up.
+QStringList menuEntriesOf(QWidget* widget, QPoint at);
+
 // Whether two colours match within `tolerance` on every channel.
 bool sameColour(const QColor& a, const QColor& b, int tolerance = 3);
 QString colourText(const QColor& c);

@@ -4,6 +4,7 @@
 #include "app/stringlistmodel.h"
 #include "screentest.h"
 #include "settings/settingdata.h"
+#include "sip/sipphone.h"
 #include "views/presence/audiosettingview.h"
 
 #include <QFile>
@@ -61,21 +62,33 @@ private Q_SLOTS:
     void cleanup() { qunsetenv("VAVEZIZ_APPEARANCE"); }
     void cleanupTestCase() { MainWindow::setLogger(nullptr); }
 
+    // A first start stores the system's devices once the engine, whose core
+    // is made after the window shows, can list them, and applies them; a
+    // later start keeps the stored ones.
     void firstStartStoresTheSystemDevices()
     {
         TestEnv::freshStore();
-        MainWindow w(m_logger.get());
+        const Settings stored{{"playback", "Built-in Speaker"}, {"ringback", "Built-in Speaker"}};
         Machine machine;
-        machine.defaultInput = "Nothing matches";
+        {
+            MainWindow w(m_logger.get());
+            machine.defaultInput = "Nothing matches";
+            w.setAudioDeviceSource(machine.source());
+            QCOMPARE(w.getSettingData()->get_devices(), Settings());
+            // No matching microphone: only the outputs are stored.
+            QTRY_COMPARE_WITH_TIMEOUT(w.getSettingData()->get_devices(), stored, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(engineReinitialisations(), 1, 5000);
+            QVERIFY(TestEnv::readLog().contains(
+                "[MainWindow] useDefaultDevices  playback/ringbackBuilt-in Speakercapture"));
+        }
+        machine.defaultOutput = "USB Headset";
+        MainWindow w(m_logger.get());
         w.setAudioDeviceSource(machine.source());
-        const int before = engineReinitialisations();
-        w.useDefaultDevices();
-        // No matching microphone: only the outputs are stored.
-        QCOMPARE(w.getSettingData()->get_devices(),
-                 (Settings{{"playback", "Built-in Speaker"}, {"ringback", "Built-in Speaker"}}));
-        QCOMPARE(engineReinitialisations(), before + 1);
-        QVERIFY(TestEnv::readLog().contains(
-            "[MainWindow] useDefaultDevices  playback/ringbackBuilt-in Speakercapture"));
+        // Queued after the window's own handling of the same signal.
+        int coreReady = 0;
+        connect(SipPhone::existingInstance(), &SipPhone::signal_core_ready, &w, [&coreReady] { ++coreReady; });
+        QTRY_COMPARE_WITH_TIMEOUT(coreReady, 1, 10000);
+        QCOMPARE(w.getSettingData()->get_devices(), stored);
     }
 
     // A headset preferred, unplugged and plugged in again; the page follows
@@ -138,29 +151,44 @@ private Q_SLOTS:
         QCOMPARE(engineReinitialisations(), before + 2);
     }
 
-    // A gain that is not a number never reaches the library; one out of range
-    // is clamped.
+    // A stored gain that is not a number never reaches the library; one out
+    // of range is clamped: at start-up as at every re-initialisation.
     void micGainChecked_data()
     {
         QTest::addColumn<QString>("stored");
+        QTest::addColumn<float>("applied");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("in range") << "7" << false;
-        QTest::newRow("too high") << "1e9" << false;
-        QTest::newRow("not a number") << "nan" << true;
-        QTest::newRow("infinite") << "inf" << true;
-        QTest::newRow("text") << "loud" << true;
+        QTest::newRow("in range") << "7" << 7.0f << false;
+        QTest::newRow("too high") << "1e9" << 10.0f << false;
+        QTest::newRow("too low") << "-40" << 1.0f << false;
+        QTest::newRow("not a number") << "nan" << 0.0f << true;
+        QTest::newRow("infinite") << "inf" << 0.0f << true;
+        QTest::newRow("text") << "loud" << 0.0f << true;
     }
 
     void micGainChecked()
     {
         QFETCH(QString, stored);
+        QFETCH(float, applied);
         QFETCH(bool, refused);
         TestEnv::freshStore();
+        const Settings devices{{"playback", "x"}, {"captureGain", stored}};
+        SettingData().save_devices(devices);
         MainWindow w(m_logger.get());
-        w.getSettingData()->save_devices({{"playback", "x"}, {"captureGain", stored}});
-        const QString line = "[SipPhone] init_sound_devices captureGain is not a number: " + stored;
+        SipPhone* phone = SipPhone::existingInstance();
+        QVERIFY(phone);
+        QTRY_VERIFY_WITH_TIMEOUT(phone->isCoreReady(), 10000);
+        QCOMPARE(phone->get_mic_gain_db(), applied);
+        QCOMPARE(TestEnv::readLog().contains("[SipPhone] start-up captureGain is not a number: " + stored), refused);
+
+        w.getSettingData()->save_devices({{"playback", "x"}, {"captureGain", "5"}});
         w.reinitializeAudioDevices();
-        QCOMPARE(TestEnv::readLog().contains(line), refused);
+        QCOMPARE(phone->get_mic_gain_db(), 5.0f);
+        w.getSettingData()->save_devices(devices);
+        w.reinitializeAudioDevices();
+        QCOMPARE(phone->get_mic_gain_db(), applied);
+        QCOMPARE(TestEnv::readLog().contains("[SipPhone] init_sound_devices captureGain is not a number: " + stored),
+                 refused);
     }
 
     // A device is stored and applied however the user chooses it: Down on
@@ -224,7 +252,8 @@ private Q_SLOTS:
         QCOMPARE(d.value("prefer_" + key), device);
         QCOMPARE(d.value(key), device);
         QCOMPARE(announced.count(), 1);
-        QVERIFY(engineReinitialisations() > applied);
+        // Applied now, or by the engine's thread once its core runs.
+        QTRY_VERIFY_WITH_TIMEOUT(engineReinitialisations() > applied, 10000);
         QCOMPARE(combo->property("currentIndex").toInt(), row);
         QCOMPARE(combo->property("contentItem").value<QQuickItem*>()->property("text").toString(), device);
         // Shown again, the page picks the stored device.

@@ -39,25 +39,6 @@ QQuickItem* padKey(QQuickWidget* page, int index)
     return itemIn(page->rootObject(), QString("padKey%1").arg(index));
 }
 
-// The entries of the menu the page shows at `at` (read while it runs, then
-// closed); "(no menu)" when none comes up.
-QStringList menuEntriesOf(QWidget* page, QPoint at)
-{
-    QStringList entries;
-    bool shown = false;
-    QTimer::singleShot(300, [&] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            shown = true;
-            for (QAction* a : menu->actions())
-                entries << a->text();
-            menu->close();
-        }
-    });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, page->mapToGlobal(at));
-    QApplication::sendEvent(page, &event);
-    QTest::qWait(400);
-    return shown ? entries : QStringList{"(no menu)"};
-}
 } // namespace
 
 // The dial pad and the in-call keypad as a user meets them in the call

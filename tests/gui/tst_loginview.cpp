@@ -69,8 +69,53 @@ class TestLoginView : public QObject
     Q_OBJECT
 
     std::unique_ptr<AccountServer> m_server;
+    std::unique_ptr<FakeProviders> m_fakes;
+    TestBrowser m_browser;
     std::unique_ptr<MainWindow> m_window;
     LoginView* m_view = nullptr;
+
+    // The fake providers on the test's server, reached by the store and by
+    // the test browser, which stands in for the system browser until the
+    // test ends; "ssoLogin" signs in.
+    void useFakeProviders(FakeProviders::Consent consent)
+    {
+        m_fakes = std::make_unique<FakeProviders>(*m_server);
+        m_fakes->install();
+        m_fakes->consent = consent;
+        m_server->on("POST", AccountServer::api("ssoLogin"),
+                     FixtureReply::envelope(true, "", QJsonObject{{"sipUsername", "1001"}})
+                         .withCookie("XSRF-TOKEN=CookieOne-7f3a; Path=/; Secure")
+                         .withCookie("vaveziz_session=CookieTwo-91bc; Path=/; Secure; HttpOnly"));
+        qputenv("VAVEZIZ_SSO_HOST", m_server->hostPort().toUtf8());
+        QDesktopServices::setUrlHandler("https", &m_browser, "openUrl");
+    }
+
+    // What a finished sign-in left: the screen, the stored state, the
+    // waiting marks, the box, and whether the outbound numbers were asked for.
+    void checkOutcome(const QString& screen, const QString& login, const QString& signinType, const QString& failure,
+                      const BoxAnswerer& boxes)
+    {
+        QCOMPARE(currentScreenClass(*m_window), screen);
+        const Settings accounts = store()->get_accounts();
+        QCOMPARE(accounts.value("ai_account_login"), login);
+        QCOMPARE(accounts.value("ai_signin_type"), signinType);
+        // Signed in, the main frame's directory fetches anew.
+        QCOMPARE(store()->fetchAddressContact_status, screen == "MainFrame" ? 1 : 2);
+        QCOMPARE(rootValue("showAlert").toBool(), false);
+        if (failure.isEmpty()) {
+            QVERIFY(boxes.seen.isEmpty());
+        } else {
+            QCOMPARE(boxes.seen.size(), 1);
+            QCOMPARE(boxes.seen[0].icon, QMessageBox::Critical);
+            QCOMPARE(boxes.seen[0].title, QStringLiteral("エラー"));
+            QCOMPARE(boxes.seen[0].text, QStringLiteral("ログインに失敗しました : ") + failure);
+        }
+        // Only a success asks for the outbound numbers.
+        if (screen == "MainFrame")
+            QVERIFY(m_server->waitForRequests(AccountServer::api("getPhoneNumber"), 1, 10000));
+        else
+            QVERIFY(!TestEnv::readLog().contains("[getOutlinePhoneNumber]"));
+    }
 
     // A main window on a fresh store whose terms are accepted: it shows the
     // login screen. The server is the test's unless `accounts` names one.
@@ -138,9 +183,12 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        QDesktopServices::unsetUrlHandler("https");
         m_window.reset();
         m_server->clearRoutes();
         m_server->clearRequests();
+        m_fakes.reset();
+        m_browser.opened.clear();
         qunsetenv("VAVEZIZ_APPEARANCE");
     }
 
@@ -196,12 +244,14 @@ private Q_SLOTS:
         QVERIFY(boxes.seen.isEmpty());
     }
 
+    // The controller's answer to a sign-in result, as the store would send
+    // it, after a sign-in started by the login button or by the Apple icon
+    // (whose page then holds the window), or none started.
     void results_data()
     {
-        QTest::addColumn<QString>("start");    // password, apple, google, microsoft or none
-        QTest::addColumn<bool>("fromWebPage"); // the web page shows when the sign-in starts
-        QTest::addColumn<QString>("then");     // "", overlayCancel or cancelSignal
-        QTest::addColumn<Settings>("result");  // emitted by the store; empty: none
+        QTest::addColumn<QString>("start");   // password, apple or none
+        QTest::addColumn<QString>("then");    // "", overlayCancel or cancelSignal
+        QTest::addColumn<Settings>("result"); // emitted by the store
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("login");
         QTest::addColumn<QString>("signinType");
@@ -209,36 +259,33 @@ private Q_SLOTS:
 
         const Settings manualOk{{"type", "Manual"}, {"success", "true"}, {"message", ""}};
         const QString refused = QStringLiteral("パスワードまたはメールアドレスが正しくありません");
-        QTest::newRow("password sign-in") << "password" << false << "" << manualOk << "MainFrame" << "true"
-                                          << "Manual" << "";
+        QTest::newRow("password sign-in") << "password" << "" << manualOk << "MainFrame" << "true" << "Manual" << "";
         QTest::newRow("single sign-on")
-            << "password" << false << "" << Settings{{"type", "Google"}, {"success", "true"}, {"message", ""}}
-            << "MainFrame" << "true" << "Google" << "";
-        QTest::newRow("refused") << "password" << false << ""
+            << "password" << "" << Settings{{"type", "Google"}, {"success", "true"}, {"message", ""}} << "MainFrame"
+            << "true" << "Google" << "";
+        QTest::newRow("refused") << "password" << ""
                                  << Settings{{"type", "Manual"}, {"success", "false"}, {"message", refused}}
                                  << "LoginView" << "false" << "" << refused;
         QTest::newRow("success other than \"true\"")
-            << "password" << false << "" << Settings{{"type", "Manual"}, {"success", "TRUE"}, {"message", "TRUE"}}
+            << "password" << "" << Settings{{"type", "Manual"}, {"success", "TRUE"}, {"message", "TRUE"}}
             << "LoginView" << "false" << "" << "TRUE";
-        // Single sign-on against the fake providers: the test browser gives or
-        // refuses consent; Apple opens its sign-in page.
-        QTest::newRow("apple opens its page") << "apple" << false << "" << Settings{} << "WebView" << "" << ""
-                                              << "";
-        QTest::newRow("google") << "google" << false << "" << Settings{} << "MainFrame" << "true" << "Google"
-                                << "";
-        QTest::newRow("microsoft, consent refused") << "microsoft" << false << "" << Settings{} << "LoginView"
-                                                    << "false" << "" << "access_denied";
-        QTest::newRow("nothing started") << "none" << false << "" << manualOk << "LoginView" << "" << "" << "";
+        QTest::newRow("apple, from its page")
+            << "apple" << "" << Settings{{"type", "Apple"}, {"success", "true"}, {"message", ""}} << "MainFrame"
+            << "true" << "Apple" << "";
+        // The failure box, and the login screen back in place of the Apple page.
+        QTest::newRow("apple refused, from its page")
+            << "apple" << "" << Settings{{"type", "Apple"}, {"success", "false"}, {"message", "invalid_client"}}
+            << "LoginView" << "false" << "" << "invalid_client";
+        QTest::newRow("nothing started") << "none" << "" << manualOk << "LoginView" << "" << "" << "";
         QTest::newRow("after the overlay's cancel")
-            << "password" << false << "overlayCancel" << manualOk << "LoginView" << "" << "" << "";
+            << "password" << "overlayCancel" << manualOk << "LoginView" << "" << "" << "";
         QTest::newRow("after the store's cancel")
-            << "password" << false << "cancelSignal" << manualOk << "LoginView" << "" << "" << "";
+            << "password" << "cancelSignal" << manualOk << "LoginView" << "" << "" << "";
     }
 
     void results()
     {
         QFETCH(QString, start);
-        QFETCH(bool, fromWebPage);
         QFETCH(QString, then);
         QFETCH(Settings, result);
         QFETCH(QString, screen);
@@ -248,8 +295,6 @@ private Q_SLOTS:
         this->start();
         m_server->on("POST", AccountServer::api("login"), FixtureReply::hang());
         store()->fetchAddressContact_status = 2;
-        if (fromWebPage)
-            m_window->openWebView(QUrl("about:blank"), QString());
         BoxAnswerer boxes;
 
         if (start == "password") {
@@ -257,27 +302,10 @@ private Q_SLOTS:
             setField("pwText", "pw-Secret-1");
             m_view->slot_loginbutton_click();
             QCOMPARE(rootValue("showprogressBar").toBool(), true);
-        } else if (start == "apple" || start == "google" || start == "microsoft") {
-            FakeProviders fakes(*m_server);
-            fakes.install();
-            if (start == "microsoft")
-                fakes.consent = FakeProviders::Consent::Refuse;
-            m_server->on("POST", AccountServer::api("ssoLogin"),
-                         FixtureReply::envelope(true, "", QJsonObject{{"sipUsername", "1001"}})
-                             .withCookie("XSRF-TOKEN=CookieOne-7f3a; Path=/; Secure")
-                             .withCookie("vaveziz_session=CookieTwo-91bc; Path=/; Secure; HttpOnly"));
-            qputenv("VAVEZIZ_SSO_HOST", m_server->hostPort().toUtf8());
-            TestBrowser browser;
-            QDesktopServices::setUrlHandler("https", &browser, "openUrl");
-            if (start == "apple")
-                m_view->slot_applebutton_click();
-            else if (start == "google")
-                m_view->slot_googlebutton_click();
-            else
-                m_view->slot_microsoftbutton_click();
-            QVERIFY(TestEnv::waitFor([&] { return currentScreenClass(*m_window) == screen
-                                                  && boxes.seen.size() == (failure.isEmpty() ? 0 : 1); }, 15000));
-            QDesktopServices::unsetUrlHandler("https");
+        } else if (start == "apple") {
+            useFakeProviders(FakeProviders::Consent::Silent);
+            m_view->slot_applebutton_click();
+            QCOMPARE(currentScreenClass(*m_window), QStringLiteral("WebView"));
         }
         if (then == "overlayCancel") {
             m_view->slot_alert_cancel_click();
@@ -286,33 +314,55 @@ private Q_SLOTS:
             emit store()->signal_login_cancel();
             QCOMPARE(rootValue("showprogressBar").toBool(), false);
         }
-        if (!result.isEmpty())
-            emit store()->signal_login_result(result);
+        emit store()->signal_login_result(result);
 
-        QCOMPARE(currentScreenClass(*m_window), screen);
-        const Settings accounts = store()->get_accounts();
-        QCOMPARE(accounts.value("ai_account_login"), login);
-        QCOMPARE(accounts.value("ai_signin_type"), signinType);
-        // Signed in, the main frame's directory fetches anew.
-        QCOMPARE(store()->fetchAddressContact_status, screen == "MainFrame" ? 1 : 2);
-        QCOMPARE(rootValue("showAlert").toBool(), false);
+        checkOutcome(screen, login, signinType, failure, boxes);
+        if (QTest::currentTestFailed())
+            return;
         if (then != "overlayCancel") // the overlay's cancel leaves a password sign-in's indicator
             QCOMPARE(rootValue("showprogressBar").toBool(), false);
-        if (failure.isEmpty()) {
-            QVERIFY(boxes.seen.isEmpty());
-        } else {
-            QCOMPARE(boxes.seen.size(), 1);
-            QCOMPARE(boxes.seen[0].icon, QMessageBox::Critical);
-            QCOMPARE(boxes.seen[0].title, QStringLiteral("エラー"));
-            QCOMPARE(boxes.seen[0].text, QStringLiteral("ログインに失敗しました : ") + failure);
-        }
-        // Only a success asks for the outbound numbers.
-        if (screen == "MainFrame")
-            QVERIFY(m_server->waitForRequests(AccountServer::api("getPhoneNumber"), 1, 10000));
-        else
-            QVERIFY(!TestEnv::readLog().contains("[getOutlinePhoneNumber]"));
         if (screen == "LoginView" && start == "password")
             QCOMPARE(field("emailText"), QStringLiteral("staff@example.jp"));
+    }
+
+    // Single sign-on from the provider icons against the fake providers: the
+    // test browser gives or refuses consent; Apple opens its sign-in page.
+    void singleSignOnRoad_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<int>("consent");
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("signinType");
+        QTest::addColumn<QString>("failure");
+        const int grant = int(FakeProviders::Consent::Grant);
+        QTest::newRow("apple opens its page") << "Apple" << grant << "WebView" << "" << "" << "";
+        QTest::newRow("google") << "Google" << grant << "MainFrame" << "true" << "Google" << "";
+        QTest::newRow("microsoft, consent refused") << "Microsoft" << int(FakeProviders::Consent::Refuse)
+                                                    << "LoginView" << "false" << "" << "access_denied";
+    }
+
+    void singleSignOnRoad()
+    {
+        QFETCH(QString, provider);
+        QFETCH(int, consent);
+        QFETCH(QString, screen);
+        QFETCH(QString, login);
+        QFETCH(QString, signinType);
+        QFETCH(QString, failure);
+        start();
+        store()->fetchAddressContact_status = 2;
+        useFakeProviders(FakeProviders::Consent(consent));
+        BoxAnswerer boxes;
+        if (provider == "Apple")
+            m_view->slot_applebutton_click();
+        else if (provider == "Google")
+            m_view->slot_googlebutton_click();
+        else
+            m_view->slot_microsoftbutton_click();
+        QVERIFY(TestEnv::waitFor([&] { return currentScreenClass(*m_window) == screen
+                                              && boxes.seen.size() == (failure.isEmpty() ? 0 : 1); }, 15000));
+        checkOutcome(screen, login, signinType, failure, boxes);
     }
 
     // A single sign-on abandoned at the overlay, then a password sign-in: when
@@ -333,10 +383,7 @@ private Q_SLOTS:
         QFETCH(int, loginTakes);
         start();
         store()->setSignOnWait(500);
-        FakeProviders fakes(*m_server);
-        fakes.install();
-        fakes.consent = FakeProviders::Consent::Silent;
-        qputenv("VAVEZIZ_SSO_HOST", m_server->hostPort().toUtf8());
+        useFakeProviders(FakeProviders::Consent::Silent);
         AccountFixture::servePasswordAccount(*m_server, {"staff@example.jp", "pw-Secret-1", "7001_vaveziz", "sip-Pw-1",
                                                          1, {"vaveziz_session=Quiet-1; Path=/; Secure"}, "0501112222"});
         if (loginTakes) {
@@ -345,16 +392,13 @@ private Q_SLOTS:
                                   .withCookie("vaveziz_session=Quiet-1; Path=/; Secure")
                                   .withDelay(loginTakes));
         }
-        TestBrowser browser;
-        QDesktopServices::setUrlHandler("https", &browser, "openUrl");
-        const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("https"); });
         BoxAnswerer boxes;
 
         if (provider == "Google")
             m_view->slot_googlebutton_click();
         else
             m_view->slot_microsoftbutton_click();
-        QTRY_COMPARE(browser.opened.size(), 1);
+        QTRY_COMPARE(m_browser.opened.size(), 1);
         click(m_view, item(m_view, "alertCancelButton"));
         QCOMPARE(rootValue("showAlert").toBool(), false);
 

@@ -1,8 +1,10 @@
 #include "app/logger.h"
 #include "app/mainwindow.h"
+#include "app/myapplication.h"
 #include "app/platform.h"
 #include "app/screencontroller.h"
 #include "settings/settingdata.h"
+#include "sip/sipphone.h"
 #include "app/utility.h"
 #include "screentest.h"
 #include "support/boxanswerer.h"
@@ -10,6 +12,8 @@
 #include "support/testenv.h"
 
 #include <QDesktopServices>
+#include <QFileOpenEvent>
+#include <QScopeGuard>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QQuickItem>
@@ -324,6 +328,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("visible");
         QTest::newRow("close button hides") << "" << 7 << false;
         QTest::newRow("quit, no") << "いいえ" << 7 << true;
+        QTest::newRow("quit, Return takes いいえ") << BoxAnswerer::kReturn << 7 << true;
         QTest::newRow("quit, yes") << "はい" << 0 << false;
     }
 
@@ -349,6 +354,68 @@ private Q_SLOTS:
         QCOMPARE(boxes.seen.size(), answer.isEmpty() ? 0 : 1);
         if (!answer.isEmpty())
             QCOMPARE(boxes.seen[0].text.trimmed(), QStringLiteral("終了しますか？"));
+    }
+
+    // The context menu offers one entry, "終了", however often it opens.
+    void contextMenuHasOneEntry()
+    {
+        TestEnv::freshStore();
+        MainWindow w(m_logger.get());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(ScreenTest::menuEntriesOf(&w, QPoint(20, 20)), QStringList{QStringLiteral("終了")});
+    }
+
+    // A URL-open event from the desktop: before the main window is set it
+    // is taken and dropped; after, its link runs, logged as every link is
+    // (a line separator in it cannot start a line of its own); one without
+    // a URL goes on to the application.
+    void urlOpenEvents()
+    {
+        auto* app = static_cast<MyApplication*>(QCoreApplication::instance());
+        TestEnv::freshStore();
+        QFileOpenEvent early(QUrl("tel:0311"));
+        QVERIFY(QCoreApplication::sendEvent(app, &early));
+
+        MainWindow w(m_logger.get());
+        app->setMainWindow(&w);
+        auto unset = qScopeGuard([app] { app->setMainWindow(nullptr); });
+        QFileOpenEvent link(QUrl("tel:0322%E2%80%A8x"));
+        QVERIFY(QCoreApplication::sendEvent(app, &link));
+        const QString log = TestEnv::readLog();
+        QVERIFY2(log.contains("[MyApplication]tel:0322\\u2028x\n"), qPrintable(log.right(500)));
+        QVERIFY(log.contains("link ignored: tel:0322"));
+        QVERIFY(!log.contains("tel:0311"));
+
+        QFileOpenEvent empty{QUrl()};
+        QVERIFY(!QCoreApplication::sendEvent(app, &empty));
+    }
+
+    // Quitting as the client starts, before the event loop has started the
+    // engine's thread: no SIP core is ever made, the window closes at once
+    // and its size is saved as on every quit.
+    void quitDuringStartUp()
+    {
+        TestEnv::freshStore(kSignedIn);
+        {
+            MainWindow w(m_logger.get());
+            w.show();
+            SipPhone* phone = SipPhone::existingInstance();
+            QVERIFY(phone);
+            w.resize(700, 560);
+            w.quitInOrder();
+            QVERIFY(!w.isVisible());
+            // The engine's start, queued for the event loop, finds it stopped.
+            QCoreApplication::processEvents();
+            QVERIFY(!phone->isRunning());
+            QVERIFY(!phone->isCoreReady());
+        }
+        QCOMPARE(SipPhone::existingInstance(), nullptr);
+        QVERIFY(!TestEnv::readLog().contains("[SipPhone]  run"));
+        QSettings ini(TestEnv::iniPath(), QSettings::IniFormat);
+        QCOMPARE(ini.value("MainFram/W").toInt(), 700);
+        QCOMPARE(ini.value("MainFram/H").toInt(), 560);
     }
 
     // Lines logged by two threads at once stay whole and in each thread's order.
@@ -385,5 +452,5 @@ private Q_SLOTS:
     }
 };
 
-VAVEZIZ_TEST_MAIN(TestMainWindow)
+VAVEZIZ_TEST_MAIN_APP(TestMainWindow, MyApplication, (void)0)
 #include "tst_mainwindow.moc"

@@ -23,6 +23,9 @@ PeerCore* peerOf(LinphoneCore* lc)
 PeerCore::PeerCore(const QString& user, const QString& password, const QString& dataDir)
     : m_user(user), m_password(password)
 {
+    // The engine makes its core on its own thread: the factory's folders and
+    // the library's set-up of a new core are process-wide.
+    const auto idle = engineIdle();
     LinphoneFactory* factory = linphone_factory_get();
     LinphoneSetup::prepareFactory(dataDir);
     m_core = linphone_factory_create_core_3(factory, nullptr, nullptr, nullptr);
@@ -148,8 +151,11 @@ void PeerCore::onCallState(LinphoneCore* lc, LinphoneCall* call, LinphoneCallSta
             if (value)
                 peer->m_lastIncoming[name] = QString::fromUtf8(value);
         }
-        const char* display = linphone_address_get_display_name(linphone_call_get_to_address(call));
+        const LinphoneAddress* to = linphone_call_get_to_address(call);
+        const char* display = linphone_address_get_display_name(to);
         peer->m_lastIncoming["To-display"] = display ? QString::fromUtf8(display) : QString();
+        peer->m_lastIncoming["To"] = QString::fromUtf8(linphone_address_get_username(to)) + u'@' +
+                                     QString::fromUtf8(linphone_address_get_domain(to));
         if (peer->m_autoAnswer)
             linphone_call_accept(call);
     }

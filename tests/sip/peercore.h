@@ -50,7 +50,8 @@ public:
     // A call of this peer in `state` now, or null.
     LinphoneCall* callIn(LinphoneCallState state) const;
     // What the last incoming INVITE carried: the custom headers asked for
-    // (absent ones missing), and "To-display" for the To display name.
+    // (absent ones missing), "To-display" for the To display name and "To"
+    // for its user@domain.
     QMap<QString, QString> lastIncoming() const { return m_lastIncoming; }
     static inline const QStringList InspectedHeaders = {"x-unique-id", "AiPhoneNumber", "callout_number",
                                                         "organization", "caller", "X-Injected"};

@@ -230,7 +230,11 @@ SipPhone* EngineHarness::start()
         PopupWindow* window = m_callWindow;
         env.callWindow = [window] { return window; };
     }
-    env.configureCore = [](LinphoneCore* core) { linphone_core_set_use_files(core, true); };
+    env.configureCore = [hook = m_coreHook](LinphoneCore* core) {
+        linphone_core_set_use_files(core, true);
+        if (hook)
+            hook(core);
+    };
     if (m_transferTimeout.count() > 0)
         env.transferTimeout = m_transferTimeout;
     SipPhone::setEnvironment(env);
@@ -244,6 +248,11 @@ void EngineHarness::release()
         return;
     SipPhone::release_instance();
     m_phone = nullptr;
+}
+
+bool EngineHarness::waitForCore(int ms)
+{
+    return m_phone && SipBed::waitFor([this] { return m_phone->isCoreReady(); }, ms);
 }
 
 bool EngineHarness::waitForState(int state, int ms, int from, std::initializer_list<PeerCore*> peers)

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <linphone/core.h>
+
 #include <chrono>
 #include <functional>
 #include <initializer_list>
@@ -68,12 +70,17 @@ public:
     // The call window the engine plays its sounds in (none by default); set
     // before start().
     void setCallWindow(PopupWindow* window) { m_callWindow = window; }
+    // Runs on the engine's thread as it makes its core, before the core
+    // starts; set before start().
+    void setCoreHook(const std::function<void(LinphoneCore*)>& hook) { m_coreHook = hook; }
     // How long a transfer waits for its outcome; set before start().
     void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
     // Creates and starts the engine through SipPhone::instance().
     SipPhone* start();
     // Releases the engine (ends its loop, stops the core).
     void release();
+    // Waits until the engine's thread has made its core.
+    bool waitForCore(int ms = 10000);
     SipPhone* phone() const { return m_phone; }
 
     // Registration states reported so far, oldest first, and the user names
@@ -105,6 +112,7 @@ private:
     QList<int> m_states;
     QStringList m_userIds;
     PopupWindow* m_callWindow = nullptr;
+    std::function<void(LinphoneCore*)> m_coreHook;
     std::chrono::milliseconds m_transferTimeout{0};
     QList<QMap<QString, QString>> m_updates;
     int m_incoming = 0;

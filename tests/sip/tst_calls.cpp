@@ -1,4 +1,5 @@
 #include "app/screenmessage.h"
+#include "app/soundoutput.h"
 #include "settings/settingdata.h"
 #include "sip/peercore.h"
 #include "sip/registrar.h"
@@ -12,7 +13,6 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QMediaPlayer>
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -41,10 +41,10 @@ class TestCalls : public QObject
 
     QString soundNow() const
     {
-        QMediaPlayer* player = m_bed.window->player();
+        const SoundOutput* player = m_bed.window->player();
         if (!player || player->source().isEmpty())
             return QString();
-        return QFileInfo(player->source().toLocalFile()).fileName() + " " + QString::number(player->loops());
+        return QFileInfo(player->source()).fileName() + " " + QString::number(player->loops());
     }
 
     // Bob calls; the engine shows the call ringing.

@@ -10,6 +10,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
+
+#include <thread>
 
 // The engine's life: start-up failures, stopping and releasing, the library's
 // log, and the GUI-thread entry points hammered while the loop runs.
@@ -101,6 +104,7 @@ private Q_SLOTS:
         m_engine = std::make_unique<EngineHarness>();
         setOthers("0");
         SipPhone* phone = m_engine->start();
+        QVERIFY(m_engine->waitForCore());
         QVERIFY(QFile::exists(logs + "/core.log"));
         QVERIFY(QFile::exists(logs + "/logger3"));
 
@@ -192,6 +196,66 @@ private Q_SLOTS:
                        m_registrar->hasContacts({{last, 1}, {other, 0}});
             },
             15000, {carol.get()}));
+    }
+
+    // The engine's thread makes the core. While it does (held here), every
+    // GUI-thread entry point answers at once as an engine that is not
+    // running: nothing placed, a log line, no wait for the lock the making
+    // holds. What must not be lost is done once the core runs: the devices
+    // stored meanwhile are applied and the account registers.
+    void entryPointsBeforeTheCoreRuns()
+    {
+        QSemaphore making, goOn;
+        m_engine = std::make_unique<EngineHarness>();
+        m_engine->signIn("alice", "secret");
+        m_engine->setCoreHook([&](LinphoneCore*) {
+            making.release();
+            goOn.acquire();
+        });
+        SipPhone* phone = m_engine->start();
+        QVERIFY(making.tryAcquire(1, 10000));
+        // A caller that waited for the lock would hang here; this lets the
+        // making go on after a while, and the last check below tells.
+        std::thread watchdog([&] {
+            if (!making.tryAcquire(1, 20000))
+                goOn.release();
+        });
+
+        LinphoneAddress* target = linphone_factory_create_address(linphone_factory_get(), "sip:carol@127.0.0.1");
+        QCOMPARE(phone->startCall(target), false);
+        QCOMPARE(phone->set_attend_transfer_invite_task(target), false);
+        QCOMPARE(phone->normalizeSipOrPhoneAddress("carol"), nullptr);
+        phone->set_blind_transfer_invite_task(target);
+        linphone_address_unref(target);
+        phone->set_hangup_call_task("1", 3);
+        phone->send_dtmf('5');
+        phone->toggleMicrophone();
+        QCOMPARE(phone->isMicMute(), false);
+        phone->refresh_registers();
+        QCOMPARE(phone->get_default_account(), nullptr);
+        QVERIFY(phone->check_curcall_is_end());
+        QVERIFY(!phone->is_incoming_ringing());
+        QCOMPARE(phone->current_call_key(), QString());
+        QCOMPARE(phone->current_call_party().key, QString());
+        QVERIFY(phone->get_sound_devices().value("playback").isEmpty());
+        m_engine->settings().save_devices({{"playback", "none such"}, {"captureGain", "6"}});
+        phone->init_sound_devices();
+        QCOMPARE(phone->get_mic_gain_db(), 0.0f);
+        QVERIFY2(!phone->isCoreReady(), "an entry point waited for the core to be made");
+        making.release(); // the watchdog ends
+        watchdog.join();
+        goOn.release();
+
+        const QString log = TestEnv::readLog();
+        for (const char* what : {"startCall", "normalizeSipOrPhoneAddress", "set_blind_transfer_invite_task",
+                                 "set_hangup_call_task", "send_dtmf", "toggleMicrophone", "refresh_registers",
+                                 "get_sound_devices"})
+            QVERIFY2(log.contains(QStringLiteral("[SipPhone] %1: the SIP core is not running yet").arg(what)), what);
+        QVERIFY(log.contains("[SipPhone] the devices are applied once the core runs: the SIP core is not running yet"));
+        QVERIFY(m_engine->waitForState(LinphoneRegistrationOk, 10000));
+        QCOMPARE(phone->get_mic_gain_db(), 6.0f);
+        QVERIFY(m_engine->updates().isEmpty());
+        QVERIFY(m_registrar->hasContacts({{"alice", 1}}));
     }
 
     // Releasing the engine while it is busy registering and taking tasks.

@@ -81,7 +81,7 @@ private Q_SLOTS:
     }
 
     // A tel link handed over by a second launch dials through the running
-    // client; the INVITE presents the number last used on the dial pad.
+    // client; unlike a "call" command it presents no outbound number.
     void handedOverByASecondLaunch()
     {
         QProcess* running = launch({});
@@ -95,9 +95,13 @@ private Q_SLOTS:
         QCOMPARE(second->exitCode(), 1);
         QVERIFY2(peerRings(), qPrintable(TestEnv::readLog().right(2000)));
         QCOMPARE(running->state(), QProcess::Running);
+        QVERIFY(!m_peer->lastIncoming().contains("AiPhoneNumber"));
         const int calls = m_peer->calls().size();
 
-        // While that call goes, a second link places nothing.
+        // While that call goes, a call link is refused with a log line...
+        QCOMPARE(m_clients.runToEnd({"tel:2002"}), 1);
+        QVERIFY(waitFor([] { return TestEnv::readLog().contains("[vavezIZClineProtocol] curcall is not end"); }, 10000));
+        // ...and a command link places nothing either.
         QProcess* third = launch({"vaveziz://call:2002:Bob::0501112222"});
         QVERIFY(third->waitForFinished(40000));
         QCOMPARE(third->exitCode(), 1);
@@ -115,6 +119,52 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return m_peer->calls().size() > before; }, 20000));
         QVERIFY(peerRings());
         QCOMPARE(m_peer->lastIncoming().value("AiPhoneNumber"), QString("0501112222"));
+    }
+
+    // sip links as a browser hands them over: without a host, the fields of
+    // a tel link and the extension at the account's own domain; a whole
+    // address is called as written, without the headers it names. (The
+    // organization is display data of the address, as on the dial pad, and
+    // not sent; the name is the number when the link gives none.)
+    void sipLinks()
+    {
+        QProcess* running = launch({});
+        QVERIFY(running);
+        QVERIFY(waitFor([&] { return m_registrar->hasContacts({{"alice", 1}}); }, 20000));
+        struct Case
+        {
+            QString link, name;
+        };
+        const QList<Case> cases = {
+            {"sip:2002:山田:営業", "山田"}, {"sip:2002", "2002"}, {"sip:2002@127.0.0.1?X-Injected=yes", "2002"}};
+        for (const Case& c : cases) {
+            const int ended = TestEnv::readLog().count("[SipPhone] current call end");
+            const int before = m_peer->calls().size();
+            QCOMPARE(m_clients.runToEnd({c.link}), 1);
+            QVERIFY2(waitFor([&] { return m_peer->calls().size() > before; }, 20000) && peerRings(),
+                     qPrintable(c.link + "\n" + TestEnv::readLog().right(1500)));
+            const QMap<QString, QString> invite = m_peer->lastIncoming();
+            QCOMPARE(invite.value("To"), QStringLiteral("2002@127.0.0.1"));
+            QCOMPARE(invite.value("To-display"), c.name);
+            QVERIFY(!invite.contains("X-Injected"));
+            m_peer->terminateAll();
+            QVERIFY(waitFor([&] { return TestEnv::readLog().count("[SipPhone] current call end") > ended; }, 10000));
+        }
+        QCOMPARE(running->state(), QProcess::Running);
+    }
+
+    // A call that comes in as soon as the client's first registration is in,
+    // while it is still starting: its engine, whose SIP core was made after
+    // the window showed, takes the call and rings.
+    void callArrivingDuringStartUp()
+    {
+        QProcess* client = launch({});
+        QVERIFY(client);
+        QVERIFY(waitFor([&] { return m_registrar->hasContacts({{"alice", 1}}); }, 20000));
+        QVERIFY(m_peer->invite("sip:alice@127.0.0.1"));
+        QVERIFY2(waitFor([&] { return m_peer->callIn(LinphoneCallOutgoingRinging) != nullptr; }, 20000),
+                 qPrintable(TestEnv::readLog().right(2000)));
+        QCOMPARE(client->state(), QProcess::Running);
     }
 
     // A link the client is started with runs once it is up and registered.

@@ -6,10 +6,14 @@
 #include "support/testenv.h"
 
 #include <QElapsedTimer>
+#include <QSemaphore>
+#include <QThread>
+
+#include <atomic>
 
 // The engine when the SIP server misbehaves or the user is quicker than it:
 // a slow registrar with a REGISTER in flight, a registrar that is down when
-// the engine starts, and quitting while the engine is busy.
+// the engine starts, and quitting while the engine is busy or stuck.
 class TestSipFaults : public QObject
 {
     Q_OBJECT
@@ -99,6 +103,84 @@ private Q_SLOTS:
         QVERIFY(m_registrar->start());
         QVERIFY(m_engine->waitForState(LinphoneRegistrationOk, 10000, 2));
         QCOMPARE(m_registrar->contacts("alice").size(), 1);
+    }
+
+    // Quitting while the engine's thread is stuck inside a library call (as
+    // it makes its core, or once it is registered) ends within the bound:
+    // the thread is left behind and logged, nothing is torn down under it,
+    // no setting is lost; once the call comes back the thread ends by itself.
+    void quitWhileStuckInTheLibrary_data()
+    {
+        QTest::addColumn<bool>("starting");
+        QTest::newRow("starting its core") << true;
+        QTest::newRow("registered") << false;
+    }
+
+    void quitWhileStuckInTheLibrary()
+    {
+        QFETCH(bool, starting);
+        struct Gate
+        {
+            QSemaphore entered, leave;
+            std::atomic<bool> armed{false};
+            void hold()
+            {
+                entered.release();
+                leave.acquire();
+            }
+        } gate;
+        const QMap<QString, QString> devices{{"playback", "speaker 2"}, {"captureGain", "4"}};
+        m_engine->settings().save_devices(devices);
+        m_engine->signIn("alice", "secret");
+        if (starting) {
+            // Held inside linphone_core_start, as the core comes on.
+            m_engine->setCoreHook([&gate](LinphoneCore* core) {
+                LinphoneCoreCbs* cbs = linphone_factory_create_core_cbs(linphone_factory_get());
+                linphone_core_cbs_set_user_data(cbs, &gate);
+                linphone_core_cbs_set_global_state_changed(cbs, [](LinphoneCore* lc, LinphoneGlobalState state,
+                                                                   const char*) {
+                    auto* g = static_cast<Gate*>(linphone_core_cbs_get_user_data(linphone_core_get_current_callbacks(lc)));
+                    if (state == LinphoneGlobalOn)
+                        g->hold();
+                });
+                linphone_core_add_callbacks(core, cbs);
+                linphone_core_cbs_unref(cbs);
+            });
+        }
+        SipPhone* phone = m_engine->start();
+        if (!starting) {
+            QVERIFY(m_engine->waitForState(LinphoneRegistrationOk, 10000));
+            // Held inside the library call that reports the new registration.
+            QObject::connect(
+                phone, &SipPhone::signal_registration_state, phone,
+                [&gate, phone](int, const QString&) {
+                    if (QThread::currentThread() == phone && gate.armed.exchange(false))
+                        gate.hold();
+                },
+                Qt::DirectConnection);
+            gate.armed = true;
+            phone->set_redo_registration_task();
+        }
+        QVERIFY(gate.entered.tryAcquire(1, 15000));
+
+        QElapsedTimer took;
+        took.start();
+        m_engine->release();
+        QVERIFY2(took.elapsed() < SipPhone::QuitWaitMs + 2000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY(SipPhone::leftBehind());
+        QCOMPARE(SipPhone::existingInstance(), nullptr);
+        QVERIFY(TestEnv::readLog().contains(
+            QStringLiteral("[SipPhone] the engine's thread did not end within %1 ms; it is left behind")
+                .arg(SipPhone::QuitWaitMs)));
+        {
+            SettingData reopened;
+            QCOMPARE(reopened.get_devices(), devices);
+            QCOMPARE(reopened.get_accounts(), m_engine->settings().get_accounts());
+        }
+
+        gate.leave.release();
+        QVERIFY(phone->wait(15000));
+        delete phone;
     }
 
     // Quitting while a REGISTER is in flight and a call rings: the engine is

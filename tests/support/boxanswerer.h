@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
@@ -23,8 +24,11 @@ struct SeenBox
 class BoxAnswerer : public QObject
 {
 public:
+    static inline const QString kReturn = QStringLiteral("<Return>");
+
     // Clicks the button labelled `answer`, else Yes; a box with neither is
-    // closed. The boxes shown so far are in `seen`.
+    // closed. The answer kReturn presses Return instead, as a user taking
+    // the default button does. The boxes shown so far are in `seen`.
     explicit BoxAnswerer(QString answer = QString()) : m_answer(std::move(answer))
     {
         connect(&m_poll, &QTimer::timeout, this, [this] {
@@ -41,7 +45,10 @@ public:
                         chosen = b;
                 }
                 seen << s;
-                if (chosen)
+                if (m_answer == kReturn) {
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                    QApplication::sendEvent(box, &press);
+                } else if (chosen)
                     chosen->click();
                 else
                     box->reject();

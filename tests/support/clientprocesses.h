@@ -15,10 +15,12 @@ class ClientProcesses
 public:
     ~ClientProcesses() { endAll(); }
 
-    // A started client, or null when it could not start.
-    QProcess* start(const QStringList& args)
+    // A started client, or null when it could not start; `env` is the
+    // test's own unless given.
+    QProcess* start(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
     {
         auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->setStandardOutputFile(QProcess::nullDevice());
         p->start(TestEnv::clientExe(), args);
@@ -29,9 +31,9 @@ public:
     }
 
     // Runs a launch to its end and returns its exit code (-1 if it hangs).
-    int runToEnd(const QStringList& args)
+    int runToEnd(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
     {
-        QProcess* p = start(args);
+        QProcess* p = start(args, env);
         if (!p || !p->waitForFinished(40000))
             return -1;
         return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;

@@ -46,17 +46,20 @@ QList<Process> processes();
 }
 
 // QTEST_MAIN with an isolated environment and the client's application
-// names; `beforeApplication` runs before the application object exists.
-#define VAVEZIZ_TEST_MAIN_WITH(TestObject, beforeApplication)                                                  \
+// names; `beforeApplication` runs before the application object (of class
+// `Application`, a QApplication) exists.
+#define VAVEZIZ_TEST_MAIN_APP(TestObject, Application, beforeApplication)                                      \
     int main(int argc, char** argv)                                                                           \
     {                                                                                                         \
         TestEnv::isolate();                                                                                   \
         beforeApplication;                                                                                    \
-        QApplication app(argc, argv);                                                                         \
+        Application app(argc, argv);                                                                          \
         TestEnv::nameApplication();                                                                           \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                              \
         TestObject tc;                                                                                        \
         QTEST_SET_MAIN_SOURCE_PATH                                                                            \
         return QTest::qExec(&tc, argc, argv);                                                                 \
     }
+#define VAVEZIZ_TEST_MAIN_WITH(TestObject, beforeApplication)                                                  \
+    VAVEZIZ_TEST_MAIN_APP(TestObject, QApplication, beforeApplication)
 #define VAVEZIZ_TEST_MAIN(TestObject) VAVEZIZ_TEST_MAIN_WITH(TestObject, (void)0)

@@ -3,6 +3,9 @@
 #include "support/testenv.h"
 
 #include <QJsonArray>
+#include <QTimeZone>
+
+#include <ctime>
 
 namespace {
 const QString kPath = AccountServer::api("callHistory");
@@ -111,6 +114,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QJsonValue>("item");
         QTest::addColumn<QString>("record"); // "" when no record is made
+        QTest::addColumn<QByteArray>("timeZone"); // the computer's zone; "" leaves it as it is
         QTest::newRow("full item") << QJsonValue(QJsonObject{{"id", 12},
                                                              {"answered", true},
                                                              {"dialout", false},
@@ -119,27 +123,49 @@ private Q_SLOTS:
                                                              {"startAt", "2024-05-01 13:45:10"},
                                                              {"lastAction", "転送"},
                                                              {"isAbleToCreateContact", true}})
-                                   << "12|1|0|株式会社テスト <i>渡辺</i>|050-1234-5678|2024/05/01|13:45:10|転送|1";
-        QTest::newRow("nothing but an id text") << QJsonValue(QJsonObject{{"id", "8"}}) << "8|0|0||||||0";
+                                   << "12|1|0|株式会社テスト <i>渡辺</i>|050-1234-5678|2024/05/01|13:45:10|転送|1" << QByteArray();
+        QTest::newRow("nothing but an id text") << QJsonValue(QJsonObject{{"id", "8"}}) << "8|0|0||||||0" << QByteArray();
         QTest::newRow("truth from numbers") << QJsonValue(QJsonObject{{"answered", 1}, {"dialout", 0}, {"isAbleToCreateContact", 2.5}})
-                                            << "0|1|0||||||1";
+                                            << "0|1|0||||||1" << QByteArray();
         QTest::newRow("truth from texts") << QJsonValue(QJsonObject{{"answered", "FALSE"}, {"dialout", "yes"}, {"isAbleToCreateContact", "0"}})
-                                          << "0|0|1||||||0";
+                                          << "0|0|1||||||0" << QByteArray();
         QTest::newRow("null and empty are false") << QJsonValue(QJsonObject{{"answered", QJsonValue::Null}, {"dialout", ""}, {"isAbleToCreateContact", false}})
-                                                  << "0|0|0||||||0";
+                                                  << "0|0|0||||||0" << QByteArray();
         QTest::newRow("numbers as text") << QJsonValue(QJsonObject{{"main", 312}, {"secondary", 0.25}, {"lastAction", QJsonValue::Null}})
-                                         << "0|0|0|312|0.25||||0";
-        QTest::newRow("startAt with a T") << QJsonValue(QJsonObject{{"startAt", "2024-05-01T13:45:10"}}) << "0|0|0||||||0";
-        QTest::newRow("startAt not a date") << QJsonValue(QJsonObject{{"startAt", "2024-02-30 25:00:00"}}) << "0|0|0||||||0";
+                                         << "0|0|0|312|0.25||||0" << QByteArray();
+        QTest::newRow("startAt with a T") << QJsonValue(QJsonObject{{"startAt", "2024-05-01T13:45:10"}}) << "0|0|0||||||0" << QByteArray();
+        QTest::newRow("startAt not a date") << QJsonValue(QJsonObject{{"startAt", "2024-02-30 25:00:00"}}) << "0|0|0||||||0" << QByteArray();
         QTest::newRow("startAt just after midnight") << QJsonValue(QJsonObject{{"startAt", "2023-12-31 00:00:01"}})
-                                                     << "0|0|0|||2023/12/31|00:00:01||0";
-        QTest::newRow("an item that is not an object") << QJsonValue(42) << "";
+                                                     << "0|0|0|||2023/12/31|00:00:01||0" << QByteArray();
+        QTest::newRow("an item that is not an object") << QJsonValue(42) << "" << QByteArray();
+        // A wall-clock time the zone skips is still the time the server wrote.
+        QTest::newRow("startAt in New York's spring gap")
+            << QJsonValue(QJsonObject{{"startAt", "2024-03-10 02:30:00"}}) << "0|0|0|||2024/03/10|02:30:00||0"
+            << QByteArray("America/New_York");
+        QTest::newRow("startAt in Berlin's spring gap")
+            << QJsonValue(QJsonObject{{"startAt", "2024-03-31 02:00:00"}}) << "0|0|0|||2024/03/31|02:00:00||0"
+            << QByteArray("Europe/Berlin");
     }
 
     void records()
     {
         QFETCH(QJsonValue, item);
         QFETCH(QString, record);
+        QFETCH(QByteArray, timeZone);
+        const QByteArray zoneBefore = qgetenv("TZ");
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        const auto restoreZone = qScopeGuard([&] {
+            if (hadZone)
+                qputenv("TZ", zoneBefore);
+            else
+                qunsetenv("TZ");
+            tzset();
+        });
+        if (!timeZone.isEmpty()) {
+            QVERIFY2(QTimeZone(timeZone).isValid(), "no time zone database");
+            qputenv("TZ", timeZone);
+            tzset();
+        }
         AccountFixture f(AccountFixture::signedIn());
         SettingData* s = start(f);
         f.server().on("GET", kPath, page({item, call(5)}, QJsonValue::Null));
@@ -155,24 +181,34 @@ private Q_SLOTS:
         QCOMPARE(got, expected);
     }
 
-    // A failed page is an error with no next page; pages received stay.
+    // A failed page is an error with no next page; pages received stay. A
+    // next page on another server is never asked for: the login cookie stays
+    // with the account server.
     void failures_data()
     {
         QTest::addColumn<FixtureReply>("reply");
+        QTest::addColumn<bool>("elsewhere"); // the first page names a next page on another server
         QTest::addColumn<QString>("logged");
-        QTest::newRow("server refusal") << FixtureReply::envelope(false, "Invalid Data")
+        QTest::newRow("server refusal") << FixtureReply::envelope(false, "Invalid Data") << false
                                         << "[getHistoryDataList] ret_message :Invalid Data";
-        QTest::newRow("connection dropped") << FixtureReply::drop() << "[getHistoryDataList] Error:";
-        QTest::newRow("success as a number") << FixtureReply::json(QJsonObject{{"success", 1}}) << "[getHistoryDataList] success:0";
+        QTest::newRow("connection dropped") << FixtureReply::drop() << false << "[getHistoryDataList] Error:";
+        QTest::newRow("success as a number") << FixtureReply::json(QJsonObject{{"success", 1}}) << false
+                                             << "[getHistoryDataList] success:0";
+        QTest::newRow("next page on another server") << page({call(2)}, QJsonValue::Null) << true
+                                                     << "[httpServiceAPI] refused";
     }
 
     void failures()
     {
         QFETCH(FixtureReply, reply);
+        QFETCH(bool, elsewhere);
         QFETCH(QString, logged);
         AccountFixture f(AccountFixture::signedIn());
         SettingData* s = start(f);
-        f.server().enqueue("GET", kPath, page({call(1)}, f.server().url(kPath + "?page=2")));
+        AccountServer other(AccountFixture::pki());
+        QVERIFY(other.listen());
+        other.onAnyOther([](const FixtureRequest&) { return page({call(2)}, QJsonValue::Null); });
+        f.server().enqueue("GET", kPath, page({call(1)}, (elsewhere ? other : f.server()).url(kPath + "?page=2")));
         f.server().on("GET", kPath, reply);
         s->getHistoryDataList("");
         QVERIFY(waitForEnds(1));
@@ -181,6 +217,7 @@ private Q_SLOTS:
         QCOMPARE(m_ends.at(1).status, 3);
         QCOMPARE(m_ends.at(1).next, QString());
         QCOMPARE(s->m_historyList.size(), 1);
+        QVERIFY(other.requests().isEmpty());
         QVERIFY2(TestEnv::readLog().contains(logged), qPrintable(TestEnv::readLog()));
     }
 

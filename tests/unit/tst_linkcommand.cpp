@@ -90,6 +90,18 @@ private Q_SLOTS:
             << "" << "" << "";
         QTest::newRow("sip, nothing after the scheme") << "sip:" << in << none << "" << "" << "" << ""
                                                        << "not a SIP address";
+        // sip without a host: a number at the account's domain, with the
+        // fields of a tel link.
+        QTest::newRow("sip, extension only") << "sip:2002" << in << call << "2002" << "" << "" << "" << "";
+        QTest::newRow("sip, extension, name and organization")
+            << "sip:2002:%E5%B1%B1%E7%94%B0:%E5%96%B6%E6%A5%AD" << in << call << "2002" << "山田" << "営業" << ""
+            << "";
+        QTest::newRow("sip, extension with headers") << "sip:2002:Bob?Subject=x" << in << call << "2002" << "Bob"
+                                                     << "" << "" << "";
+        QTest::newRow("sip, a host-less word") << "sip:bob" << in << none << "" << "" << "" << ""
+                                               << "not a SIP address";
+        QTest::newRow("call command, host-less sip address")
+            << "vaveziz://call:sip%3A2002:Bob" << in << call << "2002" << "Bob" << "" << "0503334444" << "";
 
         // vaveziz: the command, whatever other words the text holds.
         QTest::newRow("command link containing tel")

@@ -1,8 +1,15 @@
 #include "app/platform.h"
+#include "app/soundoutput.h"
 #include "support/testenv.h"
 
 #include <QFile>
 #include <QPalette>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The desktop integration layer: login item, link handler entry, paths,
 // appearance rule.
@@ -19,22 +26,23 @@ class TestPlatform : public QObject
 private Q_SLOTS:
     void bundlePathAndName()
     {
-        // The test binary lives in <build>/tests/unit.
-        const QString expected = QDir(QCoreApplication::applicationDirPath() + "/..").absolutePath();
-        QCOMPARE(macOSXAppBundlePath(), expected);
-        QVERIFY(!macOSXAppBundlePath().endsWith('/'));
-        QCOMPARE(macOSXAppBundleName(), QFileInfo(expected).baseName());
+        // This test runs from <build>/tests/unit: the folder above its own.
+        QCOMPARE(macOSXAppBundlePath(), QStringLiteral(VAVEZIZ_BINARY_DIR "/tests"));
+        QCOMPARE(macOSXAppBundleName(), QStringLiteral("tests"));
     }
 
     void execQuoting_data()
     {
         QTest::addColumn<QString>("exe");
         QTest::addColumn<QString>("execLine");
-        QTest::newRow("plain") << "/opt/vaveziz/bin/vaveziz" << R"(Exec="/opt/vaveziz/bin/vaveziz" %u)";
+        // Bare when nothing needs quoting: xdg-utils reads the program as the
+        // first word, quotes and all.
+        QTest::newRow("plain") << "/opt/vaveziz/bin/vaveziz" << R"(Exec=/opt/vaveziz/bin/vaveziz %u)";
         QTest::newRow("blank") << "/home/a b/vaveziz" << R"(Exec="/home/a b/vaveziz" %u)";
         QTest::newRow("quote and dollar") << R"(/x/"q"$HOME/v)" << R"(Exec="/x/\\"q\\"\\$HOME/v" %u)";
         QTest::newRow("backslash") << R"(/x\y/v)" << R"(Exec="/x\\\\y/v" %u)";
-        QTest::newRow("percent") << "/x/100%/v" << R"(Exec="/x/100%%/v" %u)";
+        QTest::newRow("percent") << "/x/100%/v" << R"(Exec=/x/100%%/v %u)";
+        QTest::newRow("percent and blank") << "/x/100% b/v" << R"(Exec="/x/100%% b/v" %u)";
     }
 
     void execQuoting()
@@ -52,7 +60,7 @@ private Q_SLOTS:
         const QString folder = TestEnv::root() + "/config/autostart";
         const QString entry = folder + "/vaveziz.desktop";
         QVERIFY(setAppToStartAutomatically(true));
-        QVERIFY(readFile(entry).contains("Exec=\"" + QCoreApplication::applicationFilePath() + "\" %u"));
+        QVERIFY(readFile(entry).contains("Exec=" + QCoreApplication::applicationFilePath() + " %u"));
         // Repeated calls leave one entry; switching off removes it.
         QVERIFY(setAppToStartAutomatically(true));
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1);
@@ -69,12 +77,19 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(folder));
     }
 
+    // The desktop asked afterwards names the client for each of its schemes.
     void linkHandlerEntry()
     {
         setupTelDefaultApp();
         const QString entry = readFile(TestEnv::root() + "/data/applications/vaveziz.desktop");
-        QVERIFY(entry.contains("x-scheme-handler/tel;"));
         QVERIFY(entry.startsWith("[Desktop Entry]\n"));
+        QVERIFY(entry.contains("Exec=" + QCoreApplication::applicationFilePath() + " %u"));
+        for (const char* scheme : {"tel", "sip", "callto", "vaveziz"}) {
+            QProcess query;
+            query.start("xdg-mime", {"query", "default", QStringLiteral("x-scheme-handler/") + scheme});
+            QVERIFY(query.waitForFinished(10000));
+            QCOMPARE(query.readAllStandardOutput().trimmed(), QByteArray("vaveziz.desktop"));
+        }
     }
 
     void darkRule_data()
@@ -108,6 +123,98 @@ private Q_SLOTS:
     void runtimeDirIsPerUser()
     {
         QCOMPARE(Platform::runtimeDir(), TestEnv::root() + "/runtime");
+    }
+
+    // Without a runtime location (no XDG_RUNTIME_DIR, and the temp folder's
+    // runtime-<user> unusable) the single-instance files go to a folder of
+    // the client's own, under the cache folder or else the data folder:
+    // made 0700 when missing; refused, with a log line, when another user
+    // could reach it; never the temp folder.
+    void runtimeDirFallback_data()
+    {
+        QTest::addColumn<int>("cacheMode"); // -1: missing
+        QTest::addColumn<int>("dataMode");
+        QTest::addColumn<QString>("chosen"); // "cache", "data" or "" for none
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("made in the cache folder") << -1 << -1 << "cache" << "";
+        QTest::newRow("a private cache folder") << 0700 << -1 << "cache" << "";
+        QTest::newRow("cache folder readable by others") << 0755 << -1 << "data" << "(mode 0755)";
+        QTest::newRow("both open to the group") << 0770 << 0750 << "" << "(mode 0750)";
+    }
+
+    void runtimeDirFallback()
+    {
+        QFETCH(int, cacheMode);
+        QFETCH(int, dataMode);
+        QFETCH(QString, chosen);
+        QFETCH(QString, refusal);
+        const QString base = TestEnv::root() + "/" + QTest::currentDataTag();
+        const QString temp = base + "/tmp";
+        QVERIFY(QDir().mkpath(temp));
+        const QByteArray saved[] = {qgetenv("XDG_RUNTIME_DIR"), qgetenv("TMPDIR"), qgetenv("XDG_CACHE_HOME"),
+                                    qgetenv("XDG_DATA_HOME")};
+        auto restore = qScopeGuard([&] {
+            qputenv("XDG_RUNTIME_DIR", saved[0]);
+            qputenv("TMPDIR", saved[1]);
+            qputenv("XDG_CACHE_HOME", saved[2]);
+            qputenv("XDG_DATA_HOME", saved[3]);
+        });
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", temp.toUtf8());
+        qputenv("XDG_CACHE_HOME", (base + "/cache").toUtf8());
+        qputenv("XDG_DATA_HOME", (base + "/data").toUtf8());
+        // Qt's own fallback in the temp folder (which it makes on asking) is
+        // turned into a file, so Qt has no runtime location.
+        const QString qtFallback = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        QVERIFY(qtFallback.startsWith(temp + "/"));
+        QVERIFY(QDir(qtFallback).removeRecursively());
+        QFile taken(qtFallback);
+        QVERIFY(taken.open(QIODevice::WriteOnly));
+        taken.close();
+        QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), QString());
+
+        const QString cache = base + "/cache/Brinmo/VavezIZ/runtime";
+        const QString data = base + "/data/Brinmo/VavezIZ/runtime";
+        for (auto [folder, mode] : {std::pair{cache, cacheMode}, std::pair{data, dataMode}}) {
+            if (mode < 0)
+                continue;
+            QVERIFY(QDir().mkpath(folder));
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(mode)), 0);
+        }
+
+        const QString dir = Platform::runtimeDir();
+        QCOMPARE(dir, chosen == "cache" ? cache : chosen == "data" ? data : QString());
+        if (!dir.isEmpty()) {
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(dir).constData(), &st), 0);
+            QCOMPARE(st.st_mode & 0777, mode_t(0700));
+            QCOMPARE(st.st_uid, ::geteuid());
+        }
+        if (!refusal.isEmpty()) {
+            const QString folder = chosen == "data" ? cache : data;
+            QVERIFY2(Platform::runtimeDirRefusals().contains("[Platform] runtime folder refused " + refusal + ": " +
+                                                             folder),
+                     qPrintable(Platform::runtimeDirRefusals().join('\n')));
+        }
+        QCOMPARE(QDir(temp).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                 QStringList{QFileInfo(qtFallback).fileName()});
+    }
+
+    // A sound played through the desktop's playback is freed once it has
+    // played, and so is one that cannot play.
+    void nativeSoundFreed()
+    {
+        const QString ring = Platform::resourceFile("share/sounds/ring.wav");
+        QVERIFY(!ring.isEmpty());
+        const QString broken = TestEnv::root() + "/broken.wav";
+        QFile f(broken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("RIFF, but no sound");
+        f.close();
+        playMacSound(ring);
+        playMacSound(broken);
+        QVERIFY(TestEnv::waitFor([] { return SoundOutput::playingOnce() > 0; }, 10000));
+        QVERIFY(TestEnv::waitFor([] { return SoundOutput::playingOnce() == 0; }, 15000));
     }
 };
 

@@ -153,19 +153,25 @@ private Q_SLOTS:
     }
 
     // An expired cookie: one silent re-login, then the request once more with
-    // the new cookie. The login screen hears nothing of it.
+    // the new cookie. The login screen hears nothing of it. An account whose
+    // sign-in type is not stored renews with its password.
     void expiredCookieRenewedOnce_data()
     {
         QTest::addColumn<int>("status");
-        QTest::newRow("refused with HTTP 200") << 200;
-        QTest::newRow("refused with HTTP 401") << 401;
+        QTest::addColumn<QString>("signinType");
+        QTest::newRow("refused with HTTP 200") << 200 << "Manual";
+        QTest::newRow("refused with HTTP 401") << 401 << "Manual";
+        QTest::newRow("no sign-in type") << 200 << "";
     }
 
     void expiredCookieRenewedOnce()
     {
         QFETCH(int, status);
+        QFETCH(QString, signinType);
         AccountFixture f;
-        ProbeStore* p = f.make<ProbeStore>(AccountFixture::signedIn());
+        auto accounts = AccountFixture::signedIn();
+        accounts["ai_signin_type"] = signinType;
+        ProbeStore* p = f.make<ProbeStore>(accounts);
         f.server().enqueue("POST", kProbe, FixtureReply::unauthenticated(status));
         f.server().on("POST", kProbe, FixtureReply::envelope(true));
         f.server().on("POST", AccountServer::api("login"), AccountFixture::renewedLogin(kNewCookie));
@@ -183,6 +189,7 @@ private Q_SLOTS:
         QVERIFY(!p->checkIsRefreshAccount());
         QCOMPARE(f.loginResults().size(), 0);
         QCOMPARE(p->get_accounts().value("ai_account_login"), QString("true"));
+        QCOMPARE(p->get_accounts().value("ai_signin_type"), signinType);
         QVERIFY(TestEnv::readLog().contains("[getProbe] the cookie is expired"));
     }
 

@@ -164,23 +164,50 @@ private Q_SLOTS:
         QVERIFY(log.contains("[SettingData::save_accounts]"));
     }
 
+    // The engine's thread copies the accounts while the GUI thread saves
+    // them: every copy is one whole save, never part of one, and never older
+    // than a copy before it.
     void engineThreadCopiesWhileGuiSaves()
     {
         SettingData s;
+        const int keys = 40, saves = 150;
         std::atomic<bool> stop{false};
+        std::atomic<int> copies{0}, midway{0};
+        QString torn; // the first inconsistent copy, written by the reader only
         std::unique_ptr<QThread> reader(QThread::create([&] {
-            while (!stop) {
+            int newest = -1;
+            while (!stop && torn.isEmpty()) {
                 const auto copy = s.get_accounts();
-                if (copy.size() > 0 && copy.value("k").isEmpty())
-                    qFatal("torn read");
+                ++copies;
+                if (copy.isEmpty())
+                    continue;
+                const QString first = copy.value("k00");
+                bool whole = copy.size() == keys;
+                for (auto it = copy.cbegin(); whole && it != copy.cend(); ++it)
+                    whole = it.value() == first;
+                const int save = first.toInt();
+                if (!whole || save < newest)
+                    torn = QStringLiteral("after save %1: %2 keys, k00=%3, k%4=%5")
+                               .arg(newest).arg(copy.size()).arg(first).arg(keys - 1)
+                               .arg(copy.value(QStringLiteral("k%1").arg(keys - 1)));
+                if (save > 0 && save < saves - 1)
+                    ++midway;
+                newest = save;
             }
         }));
         reader->start();
-        for (int i = 0; i < 200; ++i)
-            s.save_accounts({{"k", QString::number(i)}, {QString("n%1").arg(i % 10), "v"}});
+        QVERIFY(TestEnv::waitFor([&] { return copies > 0; }, 5000));
+        for (int i = 0; i < saves; ++i) {
+            QMap<QString, QString> map;
+            for (int k = 0; k < keys; ++k)
+                map.insert(QStringLiteral("k%1").arg(k, 2, 10, QLatin1Char('0')), QString::number(i));
+            s.save_accounts(map);
+        }
         stop = true;
         QVERIFY(reader->wait(10000));
-        QCOMPARE(s.get_accounts().value("k"), QString("199"));
+        QVERIFY2(torn.isEmpty(), qPrintable(torn));
+        QVERIFY2(midway > 0, "the reader never copied while the saves ran");
+        QCOMPARE(s.get_accounts().value(QStringLiteral("k%1").arg(keys - 1)), QString::number(saves - 1));
     }
 };
 

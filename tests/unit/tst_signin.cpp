@@ -2,6 +2,7 @@
 #include "support/accountfixture.h"
 #include "support/testenv.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 
@@ -38,7 +39,7 @@ class TestSignIn : public QObject
                 {"sipPort", 5060}, {"sipServer", "sip.example.jp"}, {"sipPassword", sipCipher}};
     }
 
-    static FixtureReply signedInReply(const QJsonObject& data)
+    static FixtureReply signedInReply(const QJsonValue& data)
     {
         return FixtureReply::envelope(true, "", data)
             .withCookie("XSRF-TOKEN=CookieOne-7f3a; Path=/; Secure")
@@ -107,6 +108,38 @@ private Q_SLOTS:
         QCOMPARE(accounts.value("ai_sip_port_number"), QString("5060"));
         // The login flag and type are the login screen's to write.
         QCOMPARE(accounts.value("ai_account_login"), QString());
+    }
+
+    // A success without account data is still a sign-in: the cookie is
+    // stored, and every account and SIP key becomes empty (nothing of an
+    // earlier account stays).
+    void successWithoutData_data()
+    {
+        QTest::addColumn<QJsonValue>("data");
+        QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("null") << QJsonValue(QJsonValue::Null);
+        QTest::newRow("an array") << QJsonValue(QJsonArray{QJsonObject{{"sipUsername", "1001_ab_cdefgh"}}});
+    }
+
+    void successWithoutData()
+    {
+        QFETCH(QJsonValue, data);
+        const QStringList keys{"ai_account_id",      "ai_account_name",    "ai_sip_account_name",
+                               "ai_sip_account_pw",  "ai_sip_server_addr", "ai_sip_port_number"};
+        QMap<QString, QString> accounts{{"ai_account_email", "staff@example.jp"}, {"ai_account_password", "pw-Secret-1"}};
+        for (const QString& key : keys)
+            accounts[key] = "earlier-" + key;
+        AccountFixture f(accounts);
+        f.server().on("POST", login(), signedInReply(data));
+        f.store().registerAccount(false);
+        QVERIFY(waitForResult(f));
+        QCOMPARE(f.lastLoginResult(), (QMap<QString, QString>{{"type", "Manual"}, {"success", "true"}, {"message", ""}}));
+        const auto stored = f.store().get_accounts();
+        QCOMPARE(stored.value("ai_cookie"), QString("XSRF-TOKEN=CookieOne-7f3a;vaveziz_session=CookieTwo-91bc;"));
+        for (const QString& key : keys) {
+            QVERIFY2(stored.contains(key), qPrintable(key));
+            QVERIFY2(stored.value(key).isEmpty(), qPrintable(key + "=" + stored.value(key)));
+        }
     }
 
     // Replies that are not a usable sign-in, each with what the login screen

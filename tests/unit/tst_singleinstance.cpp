@@ -2,15 +2,19 @@
 #include "support/clientprocesses.h"
 #include "support/testenv.h"
 
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <cerrno>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The single-instance road with real client processes.
 class TestSingleInstance : public QObject
@@ -113,6 +117,92 @@ private Q_SLOTS:
                  qPrintable(TestEnv::readLog().right(2000)));
         QVERIFY(!running->waitForFinished(1000));
         QCOMPARE(logCount("taking over"), 0);
+    }
+
+    // A launch waiting for a running instance that does not answer (here
+    // one stopped) ends at once on Ctrl-C, a logout or a closed terminal,
+    // with exit code 1.
+    void waitingLaunchEndsOnSignal_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    void waitingLaunchEndsOnSignal()
+    {
+        QFETCH(int, signal);
+        QProcess* first = start({});
+        QVERIFY(first);
+        QVERIFY(TestEnv::waitFor([] { return QFile::exists(SingleInstance::serverName()); }, 20000));
+        ::kill(first->processId(), SIGSTOP);
+        auto resume = qScopeGuard([first] { ::kill(first->processId(), SIGCONT); });
+
+        const QString link = QStringLiteral("tel:%1").arg(1000 + signal);
+        QProcess* second = start({link});
+        QVERIFY(second);
+        // Past this line it waits for the stopped instance's answer.
+        QVERIFY(logHas("[main] client send message:" + link + '\n'));
+        QVERIFY(!second->waitForFinished(300));
+        QElapsedTimer sent;
+        sent.start();
+        ::kill(second->processId(), signal);
+        QVERIFY2(second->waitForFinished(1000), "the waiting launch ignored the signal");
+        QVERIFY(sent.elapsed() < 1000);
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 1);
+    }
+
+    // With no runtime location (no XDG_RUNTIME_DIR, and the temp folder's
+    // runtime-<user> taken by another user) the lock, key and socket go to
+    // a private folder of the client's own, never into the shared temp
+    // folder; a candidate another user owns is refused and logged, and a
+    // later launch still finds the running one.
+    void noRuntimeLocation()
+    {
+        const QString shared = TestEnv::root() + "/sharedtmp";
+        QVERIFY(QDir().mkpath(shared));
+        QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        const QString qtRuntime = shared + "/runtime-" + QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+        const QString cacheFolder = TestEnv::root() + "/cache/Brinmo/VavezIZ/runtime";
+        for (const QString& folder : {qtRuntime, cacheFolder}) {
+            QVERIFY(QDir().mkpath(folder));
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            if (::chown(QFile::encodeName(folder).constData(), 65534, 65534) != 0)
+                QSKIP("folders cannot be handed to another user here");
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("XDG_RUNTIME_DIR");
+        env.insert("TMPDIR", shared);
+
+        QProcess* first = m_clients.start({"tel:0101"}, env);
+        QVERIFY(first);
+        QVERIFY(logHas("[main] link at start:tel:0101", 20000));
+        QVERIFY(logHas("[Platform] runtime folder refused (owned by uid 65534): " + cacheFolder));
+        QCOMPARE(m_clients.runToEnd({"tel:0202"}, env), 1);
+        QVERIFY(logHas("link ignored: tel:0202"));
+        QCOMPARE(first->state(), QProcess::Running);
+        const QStringList inShared =
+            QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QVERIFY2(inShared == QStringList{QFileInfo(qtRuntime).fileName()}, qPrintable(inShared.join(' ')));
+    }
+
+    // A connection is freed once its launch has gone: a browser hands over
+    // a link per click all day.
+    void connectionsFreed()
+    {
+        const QString name = TestEnv::root() + "/connections";
+        Server server(name, nullptr);
+        for (int i = 0; i < 5; ++i) {
+            QLocalSocket socket;
+            socket.connectToServer(name);
+            socket.write("vaveziz://reload_history");
+            QVERIFY(TestEnv::waitFor([&] { return socket.bytesAvailable() >= 2; }, 5000));
+            QCOMPARE(socket.readAll(), QByteArray("OK"));
+            socket.disconnectFromServer();
+        }
+        QVERIFY(TestEnv::waitFor([&] { return server.findChildren<QLocalSocket*>().isEmpty(); }, 5000));
     }
 
     // A session logout (SIGTERM) ends the client as its own quit does: exit

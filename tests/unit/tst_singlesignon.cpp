@@ -167,51 +167,89 @@ private Q_SLOTS:
                  code);
     }
 
-    // Each failure ends the waiting login screen with a failure result.
-    void failure_data()
+    // How a sign-in ends after the browser: each failure ends the waiting
+    // login screen with a failure result and stores no token; a profile that
+    // is usable, even with empty arrays, is handed over.
+    void endings_data()
     {
         QTest::addColumn<QString>("provider");
         QTest::addColumn<int>("consent");
-        QTest::addColumn<FixtureReply>("tokenReply");
-        QTest::addColumn<QString>("message");
-        const FixtureReply ok; // status 200 placeholder: the fake's own answer
+        QTest::addColumn<QString>("stage"); // whose answer `reply` replaces: "token", "profile" or "" (none)
+        QTest::addColumn<FixtureReply>("reply");
+        QTest::addColumn<QString>("message"); // part of the failure's message; "" when it hands over
+        QTest::addColumn<QString>("debugLine");
         for (const char* p : {"Google", "Microsoft"}) {
-            QTest::addRow("%s consent refused", p) << p << int(FakeProviders::Consent::Refuse) << FixtureReply() << "access_denied";
+            QTest::addRow("%s consent refused", p)
+                << p << int(FakeProviders::Consent::Refuse) << "" << FixtureReply() << "access_denied" << "";
             QTest::addRow("%s token error", p)
-                << p << int(FakeProviders::Consent::Grant)
-                << FixtureReply::json(QJsonObject{{"error", "invalid_grant"}}, 400) << "Bad Request";
-            QTest::addRow("%s browser never returns", p) << p << int(FakeProviders::Consent::Silent) << FixtureReply() << "timeout";
+                << p << int(FakeProviders::Consent::Grant) << "token"
+                << FixtureReply::json(QJsonObject{{"error", "invalid_grant"}}, 400) << "Bad Request" << "";
+            QTest::addRow("%s browser never returns", p)
+                << p << int(FakeProviders::Consent::Silent) << "" << FixtureReply() << "timeout" << "";
         }
+        const QJsonArray names{QJsonObject{{"displayName", "山田 太郎"}}};
+        const FixtureReply refused = FixtureReply::json(QJsonObject{{"error", QJsonObject{{"code", 401}}}}, 401);
+        QTest::newRow("Google profile without e-mail addresses")
+            << "Google" << int(FakeProviders::Consent::Grant) << "profile"
+            << FixtureReply::json(QJsonObject{{"names", names}}) << "no profile" << "Google profile unusable:";
+        QTest::newRow("Google profile refused with HTTP 401")
+            << "Google" << int(FakeProviders::Consent::Grant) << "profile" << refused << "authentication"
+            << "Google profile unusable:";
+        QTest::newRow("Microsoft Graph refused") << "Microsoft" << int(FakeProviders::Consent::Grant) << "profile"
+                                                 << refused << "authentication" << "Request error:";
+        QTest::newRow("Google profile with both arrays empty")
+            << "Google" << int(FakeProviders::Consent::Grant) << "profile"
+            << FixtureReply::json(QJsonObject{{"names", QJsonArray{}}, {"emailAddresses", QJsonArray{}}}) << ""
+            << "";
     }
 
-    void failure()
+    void endings()
     {
         QFETCH(QString, provider);
         QFETCH(int, consent);
-        QFETCH(FixtureReply, tokenReply);
+        QFETCH(QString, stage);
+        QFETCH(FixtureReply, reply);
         QFETCH(QString, message);
-        Bed bed;
+        QFETCH(QString, debugLine);
+        // Left from an earlier user of this computer.
+        Bed bed({{"ai_account_email", "earlier@example.jp"}, {"ai_google_user_name", "前の人"}});
         bed.fakes.consent = FakeProviders::Consent(consent);
-        if (tokenReply.status != 200)
-            bed.f.server().enqueue("POST", tokenPath(provider), tokenReply);
+        if (stage == "token")
+            bed.f.server().enqueue("POST", tokenPath(provider), reply);
+        else if (stage == "profile")
+            bed.f.server().enqueue("GET", provider == "Google" ? "/v1/people/me" : "/v1.0/me", reply);
         bed.f.store().setSignOnWait(1500);
+        const qsizetype debugBefore = AccountFixture::debugLines().size();
         start(bed.f.store(), provider);
         QVERIFY(waitForResult(bed.f));
         const auto result = bed.f.lastLoginResult();
         QCOMPARE(result.value("type"), provider);
+        const auto accounts = bed.f.store().get_accounts();
+        if (message.isEmpty()) {
+            QCOMPARE(result.value("success"), QString("true"));
+            QCOMPARE(bed.f.server().requests(ssoLogin()).size(), 1);
+            QCOMPARE(accounts.value("ai_google_user_name"), QString());
+            QCOMPARE(accounts.value("ai_account_email"), QString());
+            QCOMPARE(accounts.value("ai_accesstoken"), QString("fake-access-Tk1"));
+            return;
+        }
         QCOMPARE(result.value("success"), QString("false"));
-        QVERIFY2(result.value("message").contains(message), qPrintable(result.value("message")));
+        QVERIFY2(result.value("message").contains(message, Qt::CaseInsensitive), qPrintable(result.value("message")));
         QVERIFY(bed.f.server().requests(ssoLogin()).isEmpty());
         QVERIFY(TestEnv::readLog().contains("[handle_registerSSOAccount_Failed]"));
+        QCOMPARE(accounts.value("ai_accesstoken"), QString());
+        QCOMPARE(accounts.value("ai_account_email"), QString("earlier@example.jp"));
+        if (!debugLine.isEmpty())
+            QVERIFY(AccountFixture::debugLines().mid(debugBefore).join('\n').contains(debugLine));
         // Nothing more comes afterwards (the flow's own late outcomes stay quiet).
         QTest::qWait(300);
         QCOMPARE(bed.f.loginResults().size(), 1);
     }
 
     // A signed-in account whose cookie expired renews with the stored provider
-    // token, without a browser, and the refused request is repeated.
-    // and the account stays signed in: a renewal leaves nothing waiting
-    // for a browser behind.
+    // token, without a browser, and the refused request is repeated; the
+    // account stays signed in: a renewal leaves nothing waiting for a browser
+    // behind.
     void silentRenewal_data()
     {
         QTest::addColumn<QString>("provider");

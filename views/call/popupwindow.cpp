@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "app/platform.h"
+#include "app/soundoutput.h"
 #include "app/utility.h"
 #include "settings/settingdata.h"
 #include "views/call/dialerview.h"
@@ -12,12 +13,10 @@
 #include "views/directory/transfereaddressview.h"
 
 #include <QAudioFormat>
-#include <QAudioOutput>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDebug>
 #include <QMediaDevices>
-#include <QMediaPlayer>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTimer>
@@ -220,18 +219,13 @@ void PopupWindow::init_audio_output_device()
 {
     if (m_player)
         return;
-    m_player = new QMediaPlayer(this);
-    // The output goes with its player, so device changes leave nothing behind.
-    auto* output = new QAudioOutput(Create_CurrentPlayback_AudioDevice(), m_player);
-    output->setVolume(0.5f);
-    m_player->setAudioOutput(output);
+    const QAudioDevice device = Create_CurrentPlayback_AudioDevice();
+    const QString shown = device.isNull() ? QStringLiteral("the default") : Utility::logSafe(device.description());
+    m_player = new SoundOutput(device, 0.5f, QStringLiteral("the call window's output \"%1\"").arg(shown));
 }
 
 void PopupWindow::release_audio_output_device()
 {
-    if (!m_player)
-        return;
-    m_player->stop();
     delete m_player;
     m_player = nullptr;
 }
@@ -244,20 +238,14 @@ void PopupWindow::slot_audio_devices_changed()
 
 void PopupWindow::play_audio_file(QString path, int loops)
 {
-    if (!m_player)
-        return;
-    if (m_player->playbackState() == QMediaPlayer::PlayingState)
-        m_player->stop();
-    m_player->setSource(QUrl::fromLocalFile(path));
-    m_player->setLoops(loops);
-    m_player->play();
+    if (m_player)
+        m_player->play(path, loops);
 }
 
 void PopupWindow::stop_repeat_audio()
 {
-    if (m_player && m_player->playbackState() == QMediaPlayer::PlayingState &&
-        m_player->loops() == QMediaPlayer::Infinite)
-        m_player->stop();
+    if (m_player)
+        m_player->stopRepeating();
 }
 
 void PopupWindow::play_native_audio_file(QString path)

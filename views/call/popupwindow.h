@@ -11,10 +11,10 @@ class OnReceptionCallView;
 class OnTransferView;
 class TransfereAddressView;
 class QCloseEvent;
-class QMediaPlayer;
 class QSettings;
 class QStackedWidget;
 class SettingData;
+class SoundOutput;
 
 // The call window: a top-level window, separate from the main window, that
 // shows one call page at a time (dial pad, in-call screen, in-call keypad,
@@ -43,7 +43,8 @@ public:
     void returnToOnCallView();
 
     // Plays a sound file on the chosen playback device, replacing the one
-    // playing; loops -1 repeats it until stopped.
+    // playing; loops -1 repeats it until stopped. The output opens and plays
+    // on the sound thread: a sound stack that hangs never holds this window.
     void play_audio_file(QString path, int loops);
     // Stops only a sound that repeats without end.
     void stop_repeat_audio();
@@ -58,7 +59,8 @@ public:
     // The call the in-call page shows (empty: none); the keypad's hang-up
     // ends it.
     QString shownCallKey() const;
-    QMediaPlayer* player() const { return m_player; }
+    // The call sounds' output (null while released).
+    const SoundOutput* player() const { return m_player; }
 
     OnCallDialerView* m_onCallDialerView = nullptr;
     OnTransferView* m_onTransferView = nullptr;
@@ -87,5 +89,5 @@ private:
     OnCallView* m_onCallView = nullptr;
     TransfereAddressView* m_transferAddressView = nullptr;
     OnReceptionCallView* m_onReceptionCallView = nullptr;
-    QMediaPlayer* m_player = nullptr;
+    SoundOutput* m_player = nullptr;
 };
