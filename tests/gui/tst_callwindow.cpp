@@ -223,6 +223,22 @@ private Q_SLOTS:
         QCOMPARE(prop(page, "callStatus").toString(), QString());
     }
 
+    // The keypad's hang-up ends the call the in-call page shows.
+    void keypadHangsUpItsCall()
+    {
+        QVERIFY(m_bob->invite("sip:alice@127.0.0.1"));
+        QVERIFY(waitFor([&] { return currentPage<OnCallView>() && m_phone->is_incoming_ringing(); }));
+        auto* page = currentPage<OnCallView>();
+        page->slot_answerbutton_click();
+        QVERIFY(waitFor([&] { return prop(page, "enableButton").toBool(); }));
+        page->slot_padbutton_click();
+        auto* keypad = currentPage<OnCallDialerView>();
+        QVERIFY(keypad);
+        keypad->slot_hangupbutton_click();
+        QVERIFY(waitFor([&] { return m_bob->callStates().contains(LinphoneCallEnd) && !popup()->isVisible(); }));
+        QCOMPARE(m_bob->lastStatusCode(), 0); // a BYE
+    }
+
     // A call that rings out unanswered does not leave the window on top for
     // the next time it opens.
     void unansweredCallLeavesNoStayOnTop()

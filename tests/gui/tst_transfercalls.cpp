@@ -320,6 +320,28 @@ private Q_SLOTS:
         QCOMPARE(boxes.seen.first().text, QStringLiteral("佐藤一郎に転送しました   "));
         QCOMPARE(m_carol->calls().size(), 2);
     }
+
+    // A consultation call that cannot go out (bob holds the call, so the
+    // transfer button held nothing and the call is not on hold here) is
+    // said so, as on the dial pad; the sheet stays.
+    void consultationThatCannotGoOut()
+    {
+        OnCallView* page = bobCallsAndTalks();
+        QVERIFY(page);
+        linphone_call_pause(m_bob->callIn(LinphoneCallStreamsRunning));
+        QVERIFY(waitFor([&] { return m_phone->current_call_party().state == LinphoneCallPausedByRemote; }));
+        page->slot_transferbutton_click();
+        TransfereAddressView* picker = nullptr;
+        QVERIFY(waitFor([&] { return (picker = currentPage<TransfereAddressView>()) && picker->contacts()->rowCount() > 0; }));
+        QVERIFY(QTest::qWaitForWindowExposed(m_main->getPopupWindow()));
+        QVERIFY(clickOn(picker, "row22"));
+        BoxAnswerer boxes;
+        QVERIFY(clickOn(picker, "left_button"));
+        QVERIFY(waitFor([&] { return !boxes.seen.isEmpty(); }));
+        QCOMPARE(boxes.seen.first().text, QStringLiteral("発信できませんでした。"));
+        QVERIFY(item(picker, "transferSheet")->isVisible());
+        QVERIFY(m_carol->calls().isEmpty());
+    }
 };
 
 VAVEZIZ_TEST_MAIN(TestTransferCalls)

@@ -121,6 +121,8 @@ bool CallBed::startRegistrar()
 
 bool CallBed::start(const std::function<void(SipPhone*)>& started, std::chrono::milliseconds transferTimeout)
 {
+    // What a start that failed left (its test's cleanup does not run).
+    stop();
     TestEnv::freshStore();
     window = std::make_unique<PopupWindow>();
     bob = SipBed::registeredPeer("bob", "bob-pw");
@@ -132,10 +134,18 @@ bool CallBed::start(const std::function<void(SipPhone*)>& started, std::chrono::
     phone = engine->start();
     if (started)
         started(phone);
-    return engine->waitForState(LinphoneRegistrationOk, 10000, 0, {bob.get(), carol.get()}) && waitFor([this] {
-               return bob->registrationState() == LinphoneRegistrationOk &&
-                      carol->registrationState() == LinphoneRegistrationOk;
-           });
+    const bool ready =
+        engine->waitForState(LinphoneRegistrationOk, 10000, 0, {bob.get(), carol.get()}) && waitFor([this] {
+            return bob->registrationState() == LinphoneRegistrationOk &&
+                   carol->registrationState() == LinphoneRegistrationOk;
+        });
+    if (!ready)
+        qWarning("not registered: engine states %s, bob %d (core %s), carol %d (core %s)",
+                 qPrintable(QString::number(engine->states().value(0, -1)) + ".." +
+                            QString::number(engine->states().value(engine->states().size() - 1, -1))),
+                 int(bob->registrationState()), bob->started() ? "started" : "not started",
+                 int(carol->registrationState()), carol->started() ? "started" : "not started");
+    return ready;
 }
 
 void CallBed::stop()

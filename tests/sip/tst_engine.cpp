@@ -150,21 +150,20 @@ private Q_SLOTS:
             if (carol->liveCalls() == 0 && carol->invite(calls % 2 ? "sip:bob@127.0.0.1" : "sip:alice@127.0.0.1"))
                 ++calls;
             phone->set_answer_task();
-            // Hold only once the caller's side is up: liblinphone 5.1 crashes
-            // on a re-INVITE that reaches a call whose media is not running.
+            // Hold only once the caller's side is up: liblinphone 5.1 (here
+            // the caller, a peer) crashes on a re-INVITE that reaches a call
+            // whose media never started, as when its CANCEL crossed our answer.
             if (carol->callIn(LinphoneCallStreamsRunning) || carol->callIn(LinphoneCallPausedByRemote))
                 phone->set_pause_task();
             if (round % 3 == 0)
                 phone->set_hangup_task(3);
-            // The transfers only while no call is up: a REFER makes the caller
-            // hold the call, and liblinphone 5.1 crashes on a hold that
-            // crosses the hang-up of the same call.
-            if (carol->liveCalls() == 0) {
-                phone->set_attend_transfer_task();
-                LinphoneAddress* copy = linphone_address_clone(target);
-                phone->set_blind_transfer_invite_task(copy);
-                linphone_address_unref(copy); // the caller lets go at once
-            }
+            // Transfers meet live calls too: a REFER makes the caller hold
+            // the call while hang-ups and holds keep coming.
+            phone->set_attend_transfer_task();
+            LinphoneAddress* copy = linphone_address_clone(target);
+            phone->set_blind_transfer_invite_task(copy);
+            linphone_address_unref(copy); // the caller lets go at once
+            phone->transfer_state(phone->current_call_key());
             phone->refresh_registers();
             phone->get_default_account();
             phone->get_registration_state();
