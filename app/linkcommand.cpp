@@ -286,10 +286,23 @@ void runWhenReady(MainWindow& window, const QString& text)
                                            fireOnce();
                                    });
     const int state = phone->get_registration_state();
-    if (state == LinphoneRegistrationOk || state == LinphoneRegistrationFailed)
+    if (state == LinphoneRegistrationOk || state == LinphoneRegistrationFailed) {
         QTimer::singleShot(0, &window, fireOnce);
-    else
-        QTimer::singleShot(kEngineWaitMs, &window, fireOnce);
+        return;
+    }
+    // The wait is bounded from the moment the engine has its core: before
+    // that nothing could place the call, however long the making takes on a
+    // busy machine.
+    auto armed = std::make_shared<bool>(false);
+    auto arm = [target, fireOnce, armed] {
+        if (*armed || !target)
+            return;
+        *armed = true;
+        QTimer::singleShot(kEngineWaitMs, target, fireOnce);
+    };
+    QObject::connect(phone, &SipPhone::signal_core_ready, &window, arm, Qt::SingleShotConnection);
+    if (phone->isCoreReady())
+        arm();
 }
 
 } // namespace LinkCommands

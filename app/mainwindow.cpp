@@ -94,7 +94,9 @@ MainWindow::MainWindow(Logger* logger, QWidget* parent) : QMainWindow(parent)
     setWindowTitle(tr("VavezIZ"));
     setWindowIcon(QIcon(":/images/zavoraduvevav.ico"));
     create_pop_menu();
-    m_settingData->checkVersion();
+    // Asked from the event loop: the network stack's set-up then comes after
+    // the first window, which the answer (a box, if any) follows anyway.
+    QTimer::singleShot(0, m_settingData, &SettingData::checkVersion);
     registerUrlScheme();
 }
 

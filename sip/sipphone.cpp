@@ -342,6 +342,8 @@ void SipPhone::set_hangup_call_task(const QString& key, int reason)
 
 void SipPhone::set_redo_registration_task()
 {
+    // The account changed: what the old one reported no longer holds.
+    m_registrationState = LinphoneRegistrationNone;
     redoRegistrationTask = true;
     wake();
 }

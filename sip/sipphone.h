@@ -140,8 +140,9 @@ public:
     void registration();
     void refresh_registers();
     LinphoneAccount* get_default_account();
-    // The registration state last reported (1 to 4), 0 before the first
-    // report: a screen built after a report still shows it.
+    // The registration state last reported (1 to 4) for the account signed
+    // in now, 0 before its first report (also right after an account
+    // change): a screen built after a report still shows it.
     int get_registration_state();
     QString get_user_id();
 

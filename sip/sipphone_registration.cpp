@@ -150,6 +150,8 @@ void SipPhone::redo_registration()
 // follows only the account that registers next.
 void SipPhone::retireAccounts()
 {
+    // Nothing is registered for the account now signed in until it reports.
+    m_registrationState = LinphoneRegistrationNone;
     if (proxyConfig) {
         // Its reference moves to the list; one never added needs no more.
         if (core && isInCore(core, proxyConfig))

@@ -363,5 +363,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDemo)
+VAVEZIZ_TEST_MAIN(TestDemo)
 #include "tst_demo.moc"

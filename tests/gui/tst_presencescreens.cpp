@@ -460,6 +460,47 @@ private Q_SLOTS:
         QCOMPARE(rowNames(again), (QStringList{"対応中", "30分", "1時間", "2時間", "4時間", "8時間", "90分", "カスタマ..."}));
     }
 
+    // A damaged store: a count the stored entries cannot back opens the
+    // picker with the entries really there, logged once (the next save heals
+    // the count); an unreadable or negative one offers none. A sound count
+    // reads exactly its entries, stale ones above it staying unoffered.
+    void damagedCountsOpenThePicker_data()
+    {
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QStringList>("offered");
+        QTest::addColumn<QString>("logged");
+        const QString cut = "self_define_name_array_count %1 cut to the 3 entries stored";
+        QTest::newRow("far above the entries") << "100000" << QStringList{"用件0", "用件1", "用件2"} << cut.arg(100000);
+        QTest::newRow("one above the entries") << "4" << QStringList{"用件0", "用件1", "用件2"} << cut.arg(4);
+        QTest::newRow("negative") << "-3" << QStringList{} << "unreadable self_define_name_array_count: -3";
+        QTest::newRow("not a number") << "x1" << QStringList{} << "unreadable self_define_name_array_count: x1";
+        QTest::newRow("sound, stale entries above") << "2" << QStringList{"用件0", "用件1"} << "";
+    }
+
+    void damagedCountsOpenThePicker()
+    {
+        QFETCH(QString, count);
+        QFETCH(QStringList, offered);
+        QFETCH(QString, logged);
+        Presence p;
+        remember(p.fx.store(), {"用件0", "用件1", "用件2"}, {"90分"});
+        QMap<QString, QString> a = p.fx.store().get_accounts();
+        a["self_define_name_array_count"] = count;
+        p.fx.store().save_accounts(a);
+        const QStringList presets{"着信可", "対応中", "会議中", "外出中", "休憩中"};
+        for (int opened = 0; opened < 2; ++opened) {
+            OnlineStatusView view(nullptr, &p.fx.store());
+            view.viewWillAppear();
+            showPicker(view);
+            QCOMPARE(rowNames(view), presets + offered + QStringList{"カスタマ..."});
+            view.slot_didselect_detail_row_at(1);
+            QCOMPARE(rowNames(view), (QStringList{"対応中", "30分", "1時間", "2時間", "4時間", "8時間", "90分", "カスタマ..."}));
+        }
+        if (!logged.isEmpty())
+            QCOMPARE(TestEnv::readLog().count("[OnlineStatusView] " + logged), 1);
+        QVERIFY(!TestEnv::readLog().contains("[OnlineStatusView] unreadable self_define_time_array_count"));
+    }
+
     // After a Delete on the duration page, the check mark and what "完了"
     // sends stay one: the checked duration when it is still listed (its row
     // may have moved), nothing when it was the one deleted.

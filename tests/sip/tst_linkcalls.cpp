@@ -3,9 +3,12 @@
 #include "sip/peercore.h"
 #include "sip/registrar.h"
 #include "sip/sipbed.h"
+#include "sip/sipphone.h"
 #include "support/clientprocesses.h"
 #include "support/testenv.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 
 namespace {
@@ -42,6 +45,18 @@ class TestLinkCalls : public QObject
     ClientProcesses m_clients;
 
     QProcess* launch(const QStringList& args) { return m_clients.start(args); }
+
+    // A client whose engine makes its SIP core `delayMs` late, held inside
+    // the library call that makes it.
+    QProcess* launchWithLateCore(const QStringList& args, int delayMs)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (delayMs > 0) {
+            env.insert("LD_PRELOAD", VAVEZIZ_LATE_CORE);
+            env.insert("VAVEZIZ_TEST_CORE_DELAY_MS", QString::number(delayMs));
+        }
+        return m_clients.start(args, env);
+    }
 
     bool waitFor(const std::function<bool()>& pred, int ms)
     {
@@ -155,10 +170,19 @@ private Q_SLOTS:
 
     // A call that comes in as soon as the client's first registration is in,
     // while it is still starting: its engine, whose SIP core was made after
-    // the window showed, takes the call and rings.
+    // the window showed (at once, or late on a busy machine), takes the call
+    // and rings.
+    void callArrivingDuringStartUp_data()
+    {
+        QTest::addColumn<int>("coreDelayMs");
+        QTest::newRow("core made at once") << 0;
+        QTest::newRow("core made late") << 2000;
+    }
+
     void callArrivingDuringStartUp()
     {
-        QProcess* client = launch({});
+        QFETCH(int, coreDelayMs);
+        QProcess* client = launchWithLateCore({}, coreDelayMs);
         QVERIFY(client);
         QVERIFY(waitFor([&] { return m_registrar->hasContacts({{"alice", 1}}); }, 20000));
         QVERIFY(m_peer->invite("sip:alice@127.0.0.1"));
@@ -167,15 +191,51 @@ private Q_SLOTS:
         QCOMPARE(client->state(), QProcess::Running);
     }
 
-    // A link the client is started with runs once it is up and registered.
+    // A link the client is started with runs once it is up and registered,
+    // also when its SIP core is made later than the link's wait for the
+    // registration lasts.
+    void givenToTheFirstStart_data()
+    {
+        QTest::addColumn<int>("coreDelayMs");
+        QTest::newRow("core made at once") << 0;
+        QTest::newRow("core made late") << 11000;
+    }
+
     void givenToTheFirstStart()
     {
+        QFETCH(int, coreDelayMs);
         const int before = m_peer->calls().size();
-        QProcess* first = launch({"tel:2002"});
+        QProcess* first = launchWithLateCore({"tel:2002"}, coreDelayMs);
         QVERIFY(first);
-        QVERIFY2(peerRings(), qPrintable(TestEnv::readLog().right(2000)));
+        QVERIFY2(waitFor([&] { return m_peer->callIn(LinphoneCallIncomingReceived) != nullptr; }, coreDelayMs + 20000),
+                 qPrintable(TestEnv::readLog().right(2000)));
         QCOMPARE(first->state(), QProcess::Running);
         QCOMPARE(m_peer->calls().size(), before + 1);
+    }
+
+    // Quitting while the engine's thread is still inside the library call
+    // that makes the core: the client ends cleanly within the engine's quit
+    // bound (the thread is left behind, logged), leaving no socket behind,
+    // and the next start finds the store as it was.
+    void quitWhileTheCoreIsMade()
+    {
+        QProcess* client = launchWithLateCore({}, 30000);
+        QVERIFY(client);
+        QVERIFY(waitFor([] { return TestEnv::readLog().contains("before core new"); }, 20000));
+        QVERIFY(waitFor([] { return QFile::exists(SingleInstance::serverName()); }, 10000));
+        QElapsedTimer took;
+        took.start();
+        client->terminate();
+        QVERIFY(client->waitForFinished(SipPhone::QuitWaitMs + 5000));
+        QVERIFY2(took.elapsed() < SipPhone::QuitWaitMs + 3000, qPrintable(QString::number(took.elapsed())));
+        QCOMPARE(client->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(client->exitCode(), 0);
+        QVERIFY(TestEnv::readLog().contains(
+            QStringLiteral("[SipPhone] the engine's thread did not end within %1 ms; it is left behind")
+                .arg(SipPhone::QuitWaitMs)));
+        QVERIFY(!QFile::exists(SingleInstance::serverName()));
+        QCOMPARE(SettingData().get_accounts().value("ai_sip_account_name"), QString("alice"));
+        QVERIFY(!m_registrar->hasContacts({{"alice", 1}}));
     }
 };
 

@@ -174,6 +174,29 @@ private Q_SLOTS:
         QVERIFY(SipBed::waitFor([&] { return carol.callStates().count(LinphoneCallReleased) == 2; }, 10000, {&carol}));
     }
 
+    // From an account change until the new account reports, the engine
+    // holds no registration state: the old account's "registered" must not
+    // let a waiting link dial before the new account is set up.
+    void accountSwitchForgetsTheOldState()
+    {
+        m_engine->signIn("alice", "secret");
+        m_engine->start();
+        QVERIFY(m_engine->waitForState(LinphoneRegistrationOk, 10000));
+        const int before = m_engine->states().size();
+        // The old account's unregistration stays in flight a while.
+        QVERIFY(m_registrar->setRegisterDelay(3000));
+        const int sent = m_registrar->authenticatedRegisters();
+        m_engine->signIn("bob", m_users["bob"]);
+        m_engine->phone()->set_redo_registration_task();
+        QVERIFY(SipBed::waitFor([&] { return m_registrar->authenticatedRegisters() > sent; }, 10000));
+        QCOMPARE(m_engine->phone()->get_registration_state(), int(LinphoneRegistrationNone));
+        QCOMPARE(m_engine->states().size(), before);
+        QVERIFY(m_registrar->setRegisterDelay(0));
+        QVERIFY(m_engine->waitForState(LinphoneRegistrationOk, 20000, before));
+        QCOMPARE(m_engine->phone()->get_registration_state(), int(LinphoneRegistrationOk));
+        QCOMPARE(m_registrar->contacts("bob").size(), 1);
+    }
+
     // Registration that cannot even be attempted is reported as failed.
     void cannotRegister_data()
     {

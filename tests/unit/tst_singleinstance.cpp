@@ -119,31 +119,49 @@ private Q_SLOTS:
         QCOMPARE(logCount("taking over"), 0);
     }
 
-    // A launch waiting for a running instance that does not answer (here
-    // one stopped) ends at once on Ctrl-C, a logout or a closed terminal,
-    // with exit code 1.
+    // A launch waiting for a running instance that does not answer (one
+    // stopped, or one still starting, holding the lock without a server
+    // yet) ends at once on Ctrl-C, a logout or a closed terminal, with exit
+    // code 1; one that had nothing handed over yet hands nothing over and
+    // does not run instead.
     void waitingLaunchEndsOnSignal_data()
     {
         QTest::addColumn<int>("signal");
-        QTest::newRow("SIGINT") << int(SIGINT);
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::addColumn<bool>("stillStarting");
+        QTest::newRow("SIGINT") << int(SIGINT) << false;
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+        QTest::newRow("SIGTERM, running one still starting") << int(SIGTERM) << true;
     }
 
     void waitingLaunchEndsOnSignal()
     {
         QFETCH(int, signal);
-        QProcess* first = start({});
-        QVERIFY(first);
-        QVERIFY(TestEnv::waitFor([] { return QFile::exists(SingleInstance::serverName()); }, 20000));
-        ::kill(first->processId(), SIGSTOP);
-        auto resume = qScopeGuard([first] { ::kill(first->processId(), SIGCONT); });
+        QFETCH(bool, stillStarting);
+        const QString link = QStringLiteral("tel:%1").arg(stillStarting ? 2000 + signal : 1000 + signal);
+        std::unique_ptr<InstanceLock> starting;
+        QProcess* first = nullptr;
+        if (stillStarting) {
+            starting = std::make_unique<InstanceLock>(SingleInstance::lockFilePath());
+            QVERIFY(starting->tryAcquire());
+        } else {
+            first = start({});
+            QVERIFY(first);
+            QVERIFY(TestEnv::waitFor([] { return QFile::exists(SingleInstance::serverName()); }, 20000));
+            ::kill(first->processId(), SIGSTOP);
+        }
+        auto resume = qScopeGuard([first] {
+            if (first)
+                ::kill(first->processId(), SIGCONT);
+        });
 
-        const QString link = QStringLiteral("tel:%1").arg(1000 + signal);
+        const int waiting = logCount("[main] Application already running");
         QProcess* second = start({link});
         QVERIFY(second);
-        // Past this line it waits for the stopped instance's answer.
-        QVERIFY(logHas("[main] client send message:" + link + '\n'));
+        if (stillStarting) // it tries to reach the server, again and again
+            QVERIFY(TestEnv::waitFor([&] { return logCount("[main] Application already running") > waiting; }, 15000));
+        else // past this line it waits for the stopped instance's answer
+            QVERIFY(logHas("[main] client send message:" + link + '\n'));
         QVERIFY(!second->waitForFinished(300));
         QElapsedTimer sent;
         sent.start();
@@ -152,6 +170,11 @@ private Q_SLOTS:
         QVERIFY(sent.elapsed() < 1000);
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 1);
+        if (stillStarting) {
+            const QString log = TestEnv::readLog();
+            QVERIFY(!log.contains(link));
+            QVERIFY(!log.contains("taking over"));
+        }
     }
 
     // With no runtime location (no XDG_RUNTIME_DIR, and the temp folder's

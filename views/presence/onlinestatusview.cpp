@@ -17,6 +17,8 @@
 #include <QQuickItem>
 #include <QSettings>
 
+#include <algorithm>
+
 namespace {
 const QString kAvailable = OnlineStatusView::defaultStatuses().constFirst();
 const QString kCustom = QStringLiteral("カスタマ...");
@@ -39,12 +41,47 @@ const QString kCustomDark = QStringLiteral("images/status_dark/mode/mode_icon24_
 const QString kTimeLight = QStringLiteral("images/status_light/mode/mode_icon24_time_default.png");
 const QString kTimeDark = QStringLiteral("images/status_dark/mode/mode_icon24_time_default_dark.png");
 
+// One past the highest entry number stored under `prefix`, never more than
+// the store holds keys: a sound count is never above it.
+int storedEntries(const QMap<QString, QString>& accounts, const QString& prefix)
+{
+    const QString entry = prefix + "_";
+    int end = 0;
+    for (auto it = accounts.lowerBound(entry); it != accounts.cend() && it.key().startsWith(entry); ++it) {
+        bool ok = false;
+        const int i = QStringView(it.key()).mid(entry.size()).toInt(&ok);
+        if (ok && i >= 0 && i < accounts.size())
+            end = std::max(end, i + 1);
+    }
+    return end;
+}
+
+// A missing or unreadable count reads as 0 and a missing entry as "". A
+// count the store cannot back (a damaged file) is cut to the entries really
+// stored, so it never makes the picker build rows by the million.
 QStringList readList(const QMap<QString, QString>& accounts, const QString& prefix)
 {
+    const QString countKey = prefix + "_count";
+    const auto stored = accounts.constFind(countKey);
+    if (stored == accounts.cend())
+        return {};
     bool ok = false;
-    const int n = accounts.value(prefix + "_count").toInt(&ok);
+    int n = stored->toInt(&ok);
+    if (!ok || n < 0) {
+        MainWindow::log("[OnlineStatusView] unreadable " + countKey + ": " + Utility::logSafe(*stored), 2);
+        return {};
+    }
+    const int end = storedEntries(accounts, prefix);
+    if (n > end) {
+        MainWindow::log(QStringLiteral("[OnlineStatusView] %1 %2 cut to the %3 entries stored")
+                            .arg(countKey, Utility::logSafe(*stored))
+                            .arg(end),
+                        2);
+        n = end;
+    }
     QStringList list;
-    for (int i = 0; ok && i < n; ++i)
+    list.reserve(n);
+    for (int i = 0; i < n; ++i)
         list << accounts.value(prefix + "_" + QString::number(i));
     return list;
 }
