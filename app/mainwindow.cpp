@@ -586,7 +586,6 @@ void MainWindow::slot_LinphoneCallUpdate(QMap<QString, QString> params)
     const bool done = special == QLatin1String("transfer end");
     if (!done && special != QLatin1String("transfer failed"))
         return;
-    // The transfer button's hold belongs to its call and ends with it.
     const QString target = params.value("message");
     // The box runs its own event loop: it opens once every receiver of this
     // update has had it.
