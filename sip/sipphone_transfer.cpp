@@ -178,7 +178,8 @@ void SipPhone::reportTransfer(bool done, const QString& target)
 void SipPhone::expireTransfers()
 {
     CallRecord* record = recordOf(currentCall, false);
-    if (!record || !record->transfer.pending || !record->transfer.deadline.hasExpired())
+    // A call being hung up gives its transfer up quietly once its BYE goes.
+    if (!record || !record->transfer.pending || record->hangUpBy || !record->transfer.deadline.hasExpired())
         return;
     MainWindow::log("[SipPhone] transfer: no outcome in time", 2);
     finishTransfer(record, false);

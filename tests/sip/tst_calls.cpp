@@ -555,7 +555,8 @@ private Q_SLOTS:
     // A caller that accepts the REFER (202, "100 Trying") and never says how
     // it went. Meanwhile the in-call page shows the transfer waiting (controls
     // off, "転送中"), a second request for the call sends nothing, and
-    // hang-up hangs up at once. Left alone, the transfer counts as failed
+    // hang-up hangs up (this caller never holds: within the engine's wait
+    // for that hold). Left alone, the transfer counts as failed
     // when the engine's bound has passed, and hold and hang-up work again.
     // The caller's script checks each request on the wire.
     void transferWithoutOutcome_data()
