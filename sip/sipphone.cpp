@@ -290,6 +290,7 @@ void SipPhone::run()
             if (blindTransferTask.exchange(false))
                 transfer(false);
             expireTransfers();
+            endWaitingHangUps();
             redo_registration();
             sendQueuedDtmf();
         }

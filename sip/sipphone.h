@@ -23,6 +23,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 class PopupWindow;
 class SettingData;
@@ -35,6 +36,12 @@ public:
     // up by itself (which ends the transfer with a real answer), short enough
     // that a far side that never answers is reported within a minute.
     static constexpr std::chrono::milliseconds DefaultTransferTimeout{60000};
+    // How long the hang-up of a call whose REFER is out waits for the far
+    // end's hold (see endCall). A phone holds the call as soon as it takes
+    // the REFER, one round trip after it went out; this leaves room for that
+    // re-INVITE to be sent again once over UDP (500 ms, then 1 s more) and is
+    // still short enough that hanging up never seems ignored.
+    static constexpr std::chrono::milliseconds HangUpHoldWait{2000};
 
     // What the engine takes from its surroundings. Members left empty fall back
     // to the main window's settings store and the client's data folder.
@@ -317,7 +324,13 @@ private:
     void hangupCalls();
     // The one way a call is ended on request: a ringing one is declined with
     // `reason`, any other terminated; a pending transfer of it is given up.
+    // A call whose REFER is out is terminated only once the far end's hold
+    // has come (or the transfer's outcome, or HangUpHoldWait has passed):
+    // liblinphone 5.1 crashes on a re-INVITE that reaches a call it has
+    // ended after a REFER, and the transferee holds on taking the REFER.
     void endCall(LinphoneCall* call, int reason);
+    // Carries out the hang-ups endCall held back whose wait is over.
+    void endWaitingHangUps();
     // Sends the queued DTMF digits whose turn has come (engine thread).
     void sendQueuedDtmf();
 
@@ -328,6 +341,10 @@ private:
         TransferState::Outcome outcome = TransferState::NoOutcome;
         // Failed for want of an answer: the library may still report it done.
         bool timedOut = false;
+        // The REFER went out (the far end may be acting on it).
+        bool referSent = false;
+        // The far end has changed the call since (a transferee holds it).
+        bool farEndUpdated = false;
         QString target; // the name the outcome is reported under
         QDeadlineTimer deadline;
     };
@@ -336,6 +353,9 @@ private:
         CallInfo info;
         Transfer transfer;
         bool heldForPicker = false; // transferMode
+        // Hung up while its REFER was out: the terminate waits until this
+        // passes at the latest (endCall).
+        std::optional<QDeadlineTimer> hangUpBy;
         // The "caller" header of an incoming call, read once when it arrives.
         CallerParamsData caller;
         // Tells this call apart from every other call of the engine's life,
@@ -361,6 +381,9 @@ private:
     bool isTransferPending(LinphoneCall* call);
     // The call's transfer was asked for and has not failed.
     bool isTransferAsked(LinphoneCall* call);
+    // True while the terminate of `call` must wait for the far end's hold;
+    // the first time, starts the wait.
+    bool holdsOffHangUp(LinphoneCall* call, CallRecord* record);
     void onTransferState(LinphoneCall* transferred, LinphoneCallState state);
     void finishTransfer(CallRecord* record, bool done);
     void reportTransfer(bool done, const QString& target);

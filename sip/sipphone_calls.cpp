@@ -208,9 +208,12 @@ void SipPhone::endCall(LinphoneCall* call, int reason)
     const LinphoneCallState state = linphone_call_get_state(call);
     if (state == LinphoneCallEnd || state == LinphoneCallReleased || state == LinphoneCallError)
         return;
+    CallRecord* record = recordOf(call, false);
+    if (record && holdsOffHangUp(call, record))
+        return;
     // Hanging up always hangs up: a transfer still waiting for its outcome
     // is given up with the call, and nothing is reported for it.
-    if (CallRecord* record = recordOf(call, false); record && record->transfer.pending) {
+    if (record && record->transfer.pending) {
         MainWindow::log("[SipPhone] transfer given up: the call is hung up", 1);
         record->transfer.pending = false;
     }
@@ -221,6 +224,14 @@ void SipPhone::endCall(LinphoneCall* call, int reason)
     }
     qDebug() << "[SipPhone] linphone_call_terminate" << (call == transferCall ? "transferCall" : "currentCall");
     linphone_call_terminate(call);
+}
+
+void SipPhone::endWaitingHangUps()
+{
+    for (LinphoneCall* call : {currentCall.load(), transferCall.load()}) {
+        if (const CallRecord* record = recordOf(call, false); record && record->hangUpBy)
+            endCall(call, LinphoneReasonNone); // not ringing: the reason is not used
+    }
 }
 
 bool SipPhone::isMicMute()

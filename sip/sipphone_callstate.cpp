@@ -300,6 +300,10 @@ void SipPhone::sip_call_state_changed(LinphoneCore*, LinphoneCall* call, Linphon
         qDebug() << "[SipPhone] sip_call_state_changed: " << int(state);
         break;
     }
+    if (state == LinphoneCallUpdatedByRemote || state == LinphoneCallPausedByRemote) {
+        if (CallRecord* record = recordOf(call, false); record && record->transfer.referSent)
+            record->transfer.farEndUpdated = true;
+    }
     // The record lives until the library lets the call go, so the call keeps
     // its key in every update, the last one included.
     if (state == LinphoneCallReleased)

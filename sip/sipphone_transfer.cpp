@@ -36,6 +36,8 @@ bool SipPhone::postTransfer(PostedTransfer& posted, const QString& target)
     if (record) {
         record->transfer.pending = true;
         record->transfer.timedOut = false;
+        record->transfer.referSent = false;
+        record->transfer.farEndUpdated = false;
         record->transfer.outcome = TransferState::NoOutcome;
         record->transfer.target = target;
         record->transfer.deadline = QDeadlineTimer(m_transferTimeout);
@@ -117,8 +119,10 @@ void SipPhone::transfer(bool attended)
     }
     if (address)
         linphone_address_unref(address);
-    if (sent)
+    if (sent) {
+        record->transfer.referSent = true;
         return;
+    }
     if (record && record->transfer.pending)
         finishTransfer(record, false);
     else
@@ -174,11 +178,46 @@ void SipPhone::reportTransfer(bool done, const QString& target)
 void SipPhone::expireTransfers()
 {
     CallRecord* record = recordOf(currentCall, false);
-    if (!record || !record->transfer.pending || !record->transfer.deadline.hasExpired())
+    // A call being hung up gives its transfer up quietly once its BYE goes.
+    if (!record || !record->transfer.pending || record->hangUpBy || !record->transfer.deadline.hasExpired())
         return;
     MainWindow::log("[SipPhone] transfer: no outcome in time", 2);
     finishTransfer(record, false);
     record->transfer.timedOut = true;
+}
+
+namespace {
+// The far end holds the call, or has changed it (its hold of a call the
+// client holds already leaves it Paused here) since the REFER went out.
+bool farEndHasHeld(LinphoneCall* call, bool updatedSinceRefer)
+{
+    const LinphoneCallState state = linphone_call_get_state(call);
+    return state == LinphoneCallPausedByRemote || (updatedSinceRefer && state != LinphoneCallUpdatedByRemote);
+}
+} // namespace
+
+bool SipPhone::holdsOffHangUp(LinphoneCall* call, CallRecord* record)
+{
+    // The far end's hold, once sent, reaches a call that is still up; with
+    // its outcome in, the far end is done with the REFER.
+    const Transfer& t = record->transfer;
+    if (!t.pending || !t.referSent || farEndHasHeld(call, t.farEndUpdated)) {
+        record->hangUpBy.reset();
+        return false;
+    }
+    if (!record->hangUpBy) {
+        record->hangUpBy = QDeadlineTimer(HangUpHoldWait);
+        // The user has hung up: neither side hears the other meanwhile.
+        linphone_call_set_microphone_muted(call, true);
+        linphone_call_set_speaker_muted(call, true);
+        MainWindow::log("[SipPhone] hang-up waits for the far end's hold: the transfer is out", 1);
+        return true;
+    }
+    if (!record->hangUpBy->hasExpired())
+        return true;
+    MainWindow::log("[SipPhone] hang-up: no hold from the far end in time", 1);
+    record->hangUpBy.reset();
+    return false;
 }
 
 bool SipPhone::isTransferPending(LinphoneCall* call)

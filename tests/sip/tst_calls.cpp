@@ -555,7 +555,8 @@ private Q_SLOTS:
     // A caller that accepts the REFER (202, "100 Trying") and never says how
     // it went. Meanwhile the in-call page shows the transfer waiting (controls
     // off, "転送中"), a second request for the call sends nothing, and
-    // hang-up hangs up at once. Left alone, the transfer counts as failed
+    // hang-up hangs up (this caller never holds: within the engine's wait
+    // for that hold). Left alone, the transfer counts as failed
     // when the engine's bound has passed, and hold and hang-up work again.
     // The caller's script checks each request on the wire.
     void transferWithoutOutcome_data()
@@ -687,6 +688,62 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return !sipp.isRunning(); }, 20000));
         QVERIFY2(sipp.exitCode() == 0, qPrintable(sipp.output()));
         QVERIFY(m_bed.phone->current_call_key().isEmpty());
+    }
+
+    // Hanging up right after a blind transfer went out, talking and with
+    // the caller held, ten calls each. The caller (a liblinphone phone)
+    // holds the call as it takes the REFER; here it takes the REFER only
+    // once the hang-up has reached the engine, so without care its hold
+    // would cross the BYE. The hang-up waits for that hold: the client
+    // neither crashes nor keeps the call, the BYE reaches the caller, and
+    // the transfer is given up without an outcome box.
+    void hangUpRightAfterTransfer_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("talking") << false;
+        QTest::newRow("held") << true;
+    }
+
+    void hangUpRightAfterTransfer()
+    {
+        QFETCH(bool, held);
+        const auto transferState = [this] {
+            auto lock = m_bed.phone->lockCore();
+            LinphoneCall* call = m_bed.phone->currentCall;
+            return call ? linphone_call_get_transfer_state(call) : LinphoneCallIdle;
+        };
+        for (int call = 0; call < 10; ++call) {
+            QVERIFY(bobCalls());
+            QVERIFY(answerAndTalk());
+            if (held)
+                QVERIFY(m_bed.holdCurrentCall());
+            const QString key = m_bed.phone->current_call_key();
+            LinphoneCall* bobsCall = m_bed.bob->lastCall();
+            const int before = m_bed.engine->updates().size();
+            // The peers stay idle until the REFER is out and the hang-up
+            // has been taken.
+            SipBed::blindTransfer(m_bed.phone, "carol");
+            QVERIFY(TestEnv::waitFor([&] { return transferState() != LinphoneCallIdle; }, 5000));
+            {
+                // bob answers the REFER (202) and holds (re-INVITE); the
+                // hang-up is there before the engine reads either.
+                auto idle = m_bed.phone->lockCore();
+                m_bed.bob->iterate();
+                m_bed.phone->set_hangup_call_task(key, 3);
+            }
+            QVERIFY(waitFor([&] { return PeerCore::isOver(bobsCall); }, 5000));
+            QCOMPARE(linphone_call_get_state(bobsCall) == LinphoneCallError, false);
+            QVERIFY(waitForUpdate({{"call", key}, {"state", "14"}, {"special_message", "current_call_released"}}, before, 5000) >= 0);
+            QVERIFY(m_bed.phone->check_curcall_is_end());
+            QCOMPARE(m_bed.engine->findUpdate({{"special_message", "transfer failed"}}, before), -1);
+            QCOMPARE(m_bed.engine->findUpdate({{"special_message", "transfer end"}}, before), -1);
+            // bob's call to carol, as the REFER asked, is no business of the client's.
+            m_bed.bob->terminateAll();
+            QVERIFY(waitFor([&] { return m_bed.bob->liveCalls() == 0 && m_bed.carol->liveCalls() == 0; }));
+        }
+        const QString log = TestEnv::readLog();
+        QVERIFY(log.count("[SipPhone] transfer given up: the call is hung up") >= 10);
+        QVERIFY(!log.contains("[SipPhone] hang-up: no hold from the far end in time")); // the hold ended each wait
     }
 
     // "caller" headers that are not a JSON object give empty fields (a parse
