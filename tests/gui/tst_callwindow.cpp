@@ -255,11 +255,13 @@ private Q_SLOTS:
 
     // Bob's answered call, held by the transfer button, and a consultation
     // call to carol (placed as the picker places it) that carol answers.
-    void consultCarol(QString& heldKey)
+    // bob calls and talks, 転送 holds him, and a consultation call to carol
+    // goes out (carol answering it by herself or not).
+    void callCarolWhileBobHolds(QString& heldKey, bool carolAnswers)
     {
         m_carol = SipBed::registeredPeer("carol", "carol-pw");
         QVERIFY(waitFor([&] { return m_carol->registrationState() == LinphoneRegistrationOk; }));
-        m_carol->setAutoAnswer(true);
+        m_carol->setAutoAnswer(carolAnswers);
         QVERIFY(m_bob->invite("sip:alice@127.0.0.1"));
         QVERIFY(waitFor([&] { return currentPage<OnCallView>() && m_phone->is_incoming_ringing(); }));
         auto* page = currentPage<OnCallView>();
@@ -270,6 +272,13 @@ private Q_SLOTS:
         QVERIFY(m_phone->transferMode());
         QVERIFY(waitFor([&] { return m_phone->iscurrentCallPaused() == 1; }));
         QVERIFY(SipBed::consult(m_phone, "carol", "加藤 京子"));
+    }
+
+    void consultCarol(QString& heldKey)
+    {
+        callCarolWhileBobHolds(heldKey, true);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(waitFor([&] { return currentPage<OnTransferView>() != nullptr; }));
         auto* transfer = currentPage<OnTransferView>();
         QCOMPARE(prop(transfer, "mainLabel").toString(), QStringLiteral("加藤 京子"));
@@ -385,17 +394,10 @@ private Q_SLOTS:
     // page hands the held caller back, resumed.
     void consultationRefused()
     {
-        m_carol = SipBed::registeredPeer("carol", "carol-pw");
-        QVERIFY(waitFor([&] { return m_carol->registrationState() == LinphoneRegistrationOk; }));
-        QVERIFY(m_bob->invite("sip:alice@127.0.0.1"));
-        QVERIFY(waitFor([&] { return currentPage<OnCallView>() && m_phone->is_incoming_ringing(); }));
-        auto* page = currentPage<OnCallView>();
-        page->slot_answerbutton_click();
-        QVERIFY(waitFor([&] { return prop(page, "enableButton").toBool(); }));
-        const QString held = m_phone->current_call_key();
-        page->slot_transferbutton_click();
-        QVERIFY(waitFor([&] { return m_phone->iscurrentCallPaused() == 1; }));
-        QVERIFY(SipBed::consult(m_phone, "carol", "加藤 京子"));
+        QString held;
+        callCarolWhileBobHolds(held, false);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(waitFor([&] { return currentPage<OnTransferView>() && m_carol->callIn(LinphoneCallIncomingReceived); }));
         linphone_call_decline(m_carol->callIn(LinphoneCallIncomingReceived), LinphoneReasonDeclined);
         QVERIFY(waitFor([&] { return currentPage<OnCallView>() && m_phone->iscurrentCallPaused() == 0; }));
