@@ -256,8 +256,11 @@ private Q_SLOTS:
         QVERIFY2(waitForScreen(
                      kMainFrameSize, [](const QImage& i) { return textLines(i, kListRows) >= 4; }, &window, "directory"),
                  qPrintable(m_output));
-        QVERIFY(m_output.contains("[server] POST /api/mobile/login"));
-        QVERIFY(m_output.contains("[server] POST /api/mobile/getDirectories"));
+        // The demo writes its server's lines before the replies go out, but
+        // they reach this process through a pipe read from the event loop:
+        // the rows can be drawn before the line is read here.
+        QVERIFY2(waitForOutput("[server] POST /api/mobile/login", 5000), qPrintable(m_output));
+        QVERIFY2(waitForOutput("[server] POST /api/mobile/getDirectories", 5000), qPrintable(m_output));
         const Window main = window;
 
         // The call history, from its tab (drawn in the accent colour once
