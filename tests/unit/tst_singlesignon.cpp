@@ -4,6 +4,8 @@
 #include "support/testenv.h"
 
 #include <QDesktopServices>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpServer>
 
 // Sign-in with Google, Microsoft and Apple against fake providers on the
@@ -52,6 +54,22 @@ class TestSingleSignOn : public QObject
             store.onMicrosoftSignin();
         else
             store.onAppleSignin();
+    }
+    // The accounts as the settings database holds them, not the store's cache.
+    static QMap<QString, QString> storedAccounts()
+    {
+        QMap<QString, QString> values;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "inspect");
+            db.setDatabaseName(SettingData::databasePath());
+            if (db.open()) {
+                QSqlQuery q("SELECT Key, Value FROM settings WHERE Category=1", db);
+                while (q.next())
+                    values.insert(q.value(0).toString(), q.value(1).toString());
+            }
+        }
+        QSqlDatabase::removeDatabase("inspect");
+        return values;
     }
     static QString tokenPath(const QString& provider)
     {
@@ -130,13 +148,51 @@ private Q_SLOTS:
         const FixtureRequest handOver = bed.f.server().requests(ssoLogin()).first();
         QCOMPARE(handOver.json(), (QJsonObject{{"accesstoken", "fake-access-Tk1"}, {"provider", provider.toLower()}}));
 
-        // Stored in the database, not only in the cache.
+        // Kept in the store once the sign-in has been handled.
         const auto accounts = bed.f.store().get_accounts();
         QCOMPARE(accounts.value(nameKey), QString("山田 太郎"));
         QCOMPARE(accounts.value("ai_account_email"), QString("staff@example.jp"));
         QCOMPARE(accounts.value("ai_accesstoken"), QString("fake-access-Tk1"));
         QCOMPARE(accounts.value("ai_refreshtoken"), QString("fake-refresh-Tk1"));
         QCOMPARE(accounts.value("ai_cookie"), QString("XSRF-TOKEN=CookieOne-7f3a;vaveziz_session=CookieTwo-91bc;"));
+    }
+
+    // While the account server has not yet answered the hand-over, Google's
+    // and Microsoft's tokens and names are in the database already; Apple's
+    // are only in the cache until the sign-in result is handled.
+    void storedBeforeTheHandOverIsAnswered_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("nameKey");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("Google") << "Google" << "ai_google_user_name" << true;
+        QTest::newRow("Microsoft") << "Microsoft" << "ai_microsoft_user_name" << true;
+        QTest::newRow("Apple") << "Apple" << "ai_apple_user_name" << false;
+    }
+
+    void storedBeforeTheHandOverIsAnswered()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QString, nameKey);
+        QFETCH(bool, saved);
+        Bed bed;
+        bed.f.server().enqueue("POST", ssoLogin(), FixtureReply::hang());
+        start(bed.f.store(), provider);
+        if (provider == "Apple")
+            bed.f.store().handleAppleSignin("fake-code-1");
+        QVERIFY(bed.f.server().waitForRequests(ssoLogin(), 1, 15000));
+        QCOMPARE(bed.f.loginResults().size(), 0);
+
+        const QString name = provider == "Apple" ? QString("staff@example.jp") : QString("山田 太郎");
+        const auto cached = bed.f.store().get_accounts();
+        QCOMPARE(cached.value(nameKey), name);
+        QCOMPARE(cached.value("ai_accesstoken"), QString("fake-access-Tk1"));
+        const auto stored = storedAccounts();
+        QCOMPARE(stored.value("ai_server_addr"), bed.f.server().hostPort()); // the table that is read
+        QCOMPARE(stored.value(nameKey), saved ? name : QString());
+        QCOMPARE(stored.value("ai_account_email"), saved ? QString("staff@example.jp") : QString());
+        QCOMPARE(stored.value("ai_accesstoken"), saved ? QString("fake-access-Tk1") : QString());
+        QCOMPARE(stored.value("ai_refreshtoken"), saved ? QString("fake-refresh-Tk1") : QString());
     }
 
     // A code that arrives percent-encoded reaches the token endpoint as the
