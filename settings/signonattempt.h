@@ -4,7 +4,8 @@
 // one. It records at its start which of the two it is, and its failures and
 // hand-over are reported in that mode. Only the interactive path (the
 // provider's page in the browser) has a loopback listener and a redirect
-// wait. Once over (handed over, failed, cancelled, replaced by a newer
+// wait; a renewal whose wait ends leaves its account signed in. Once over
+// (handed over, failed, cancelled, its wait ended, replaced by a newer
 // attempt, or its account signed out) nothing of it runs or writes any more.
 
 #include <QObject>

@@ -306,9 +306,18 @@ bool SettingData::listenForRedirect(quint64 attempt)
     }
 
     connect(&a->wait, &QTimer::timeout, this, [this, attempt] {
-        const SignOnAttempt* a = liveSignOn(attempt);
+        SignOnAttempt* a = liveSignOn(attempt);
         if (!a)
             return;
+        if (a->isRenewal()) {
+            // An unfinished consent page is no refusal of the account: it stays
+            // signed in. The port is freed and the re-login ends, so what
+            // waited for it goes on and a later one can run.
+            MainWindow::log("[SettingData] " + a->provider + " renewal: the browser did not come back in time", 1);
+            a->end();
+            finishRenewal(m_renewal);
+            return;
+        }
         MainWindow::log("[SettingData] " + a->provider + " sign-in: the browser did not come back in time", 1);
         signOnFailed(attempt, QStringLiteral("timeout"));
     });

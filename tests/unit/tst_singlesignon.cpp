@@ -366,6 +366,65 @@ private Q_SLOTS:
         QVERIFY(!TestEnv::readLog().contains("[handle_registerSSOAccount_Failed]"));
     }
 
+    // A renewal with no stored access token: Google and Microsoft ask the user
+    // again in the browser; a page left unfinished ends the re-login, so the
+    // refused request goes on, but nobody refused the account and it stays
+    // signed in. Apple refreshes whatever tokens are stored.
+    void renewalWithoutStoredTokens_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("consentPage"); // "" for none
+        QTest::newRow("Google") << "Google" << "/o/oauth2/auth";
+        QTest::newRow("Microsoft") << "Microsoft" << "/common/oauth2/v2.0/authorize";
+        QTest::newRow("Apple, no refresh token either") << "Apple" << "";
+    }
+
+    void renewalWithoutStoredTokens()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QString, consentPage);
+        QMap<QString, QString> accounts = AccountFixture::signedIn();
+        accounts["ai_signin_type"] = provider;
+        accounts["ai_accesstoken"] = "";
+        accounts["ai_refreshtoken"] = "";
+        Bed bed(accounts);
+        bed.fakes.consent = FakeProviders::Consent::Silent;
+        bed.f.store().setSignOnWait(700);
+        const QString numbers = AccountServer::api("getPhoneNumber");
+        bed.f.server().enqueue("POST", numbers, FixtureReply::unauthenticated(401));
+        bed.f.server().on("POST", numbers, FixtureReply::envelope(true, "", QJsonArray{}));
+
+        bed.f.store().getOutlinePhoneNumber();
+        // Repeated once the re-login has ended, well before its watchdog.
+        QVERIFY(bed.f.server().waitForRequests(numbers, 2, 10000));
+        QVERIFY(!bed.f.store().m_isRefreshing);
+
+        if (!consentPage.isEmpty()) {
+            QCOMPARE(m_browser.opened.size(), 1);
+            QCOMPARE(m_browser.opened.first().path(), consentPage);
+            QVERIFY(bed.f.server().requests(tokenPath(provider)).isEmpty());
+            QVERIFY(bed.f.server().requests(ssoLogin()).isEmpty());
+            // The redirect port is free again.
+            QTcpServer port;
+            QVERIFY(port.listen(QHostAddress::LocalHost, 3344));
+            QVERIFY(TestEnv::readLog().contains("[SettingData] " + provider
+                                                + " renewal: the browser did not come back in time"));
+        } else {
+            QVERIFY(m_browser.opened.isEmpty());
+            QVERIFY(TestEnv::readLog().contains("[SettingData] handleAppleRefreshToken"));
+            QVERIFY(!TestEnv::readLog().contains("[SettingData] oAuth2->grant"));
+            const QUrlQuery form = FakeProviders::form(bed.f.server().requests(tokenPath(provider)).first());
+            QCOMPARE(form.queryItemValue("grant_type"), QString("refresh_token"));
+            QVERIFY(form.hasQueryItem("refresh_token"));
+            QCOMPARE(form.queryItemValue("refresh_token"), QString());
+            QCOMPARE(bed.f.server().requests(ssoLogin()).size(), 1);
+        }
+        QCOMPARE(storedAccounts().value("ai_account_login"), QString("true"));
+        QCOMPARE(bed.f.setupViewsCalls, 0);
+        QCOMPARE(bed.f.loginResults().size(), 0);
+        QVERIFY(!TestEnv::readLog().contains("[handle_registerSSOAccount_Failed]"));
+    }
+
     // A sign-out while a renewal waits for its provider: once the provider
     // has answered, no token, login cookie or SIP account is stored again.
     void signOutDuringRenewal_data()
