@@ -32,6 +32,7 @@ public:
     const Mode mode;
     const quint64 session; // the sign-in session it started in
     bool granted = false;  // the provider has given its token
+    bool codeRedeemed = false; // Apple: the page's code has gone to the token endpoint
     bool over = false;
     // The interactive path only.
     QPointer<QOAuthHttpServerReplyHandler> listener;

@@ -629,6 +629,14 @@ void SettingData::handleAppleSignin(QString code)
 {
     MainWindow::log("[SettingData] handleAppleSignin : " + hidden(code), 1);
     const quint64 attempt = currentSignOn();
+    // A code is redeemed once, and only for the Apple sign-in that waits for
+    // it: a provider may revoke what a code presented twice has given.
+    SignOnAttempt* a = liveSignOn(attempt);
+    if (!a || a->provider != QLatin1String("Apple") || a->isRenewal() || a->codeRedeemed) {
+        MainWindow::log("[SettingData] handleAppleSignin : no sign-in waits for this code, not sent", 1);
+        return;
+    }
+    a->codeRedeemed = true;
     const QString redirectUri = appleRedirectUri(cachedAccount("ai_server_addr"));
     const QByteArray form = formBody({{"client_id", appleServiceId()},
                                       {"scope", "email"},

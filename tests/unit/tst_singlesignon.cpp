@@ -609,6 +609,47 @@ private Q_SLOTS:
         QCOMPARE(accounts.value("ai_refreshtoken"), QString("fake-refresh-Tk1"));
     }
 
+    // An Apple code goes to the token endpoint once: a second hand-over,
+    // whether during the exchange, after it or after the sign-in was given
+    // up, sends nothing.
+    void appleCodeRedeemedOnce_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("during the exchange") << "during";
+        QTest::newRow("after the hand-over") << "after";
+        QTest::newRow("given up") << "released";
+    }
+
+    void appleCodeRedeemedOnce()
+    {
+        QFETCH(QString, when);
+        Bed bed({{"appleClientSecret", "apple-Secret-9"}});
+        m_secrets << "apple-Secret-9";
+        SettingData& store = bed.f.store();
+        store.onAppleSignin();
+        if (when == "during") {
+            bed.f.server().enqueue("POST", FakeProviders::appleToken(),
+                                   FixtureReply::json(QJsonObject{{"access_token", "fake-access-Tk1"},
+                                                                  {"refresh_token", "fake-refresh-Tk1"},
+                                                                  {"id_token", FakeProviders::idToken("a@example.jp")}})
+                                       .withDelay(300));
+            // The page hands the code over once more while the first exchange waits.
+            QObject::connect(&bed.f.server(), &AccountServer::requestReceived, &bed.f.server(),
+                             [&store, again = 0](const FixtureRequest& r) mutable {
+                                 if (r.path == FakeProviders::appleToken() && again++ == 0)
+                                     store.handleAppleSignin("fake-code-1");
+                             });
+        }
+        if (when == "released")
+            store.releaseoAuth2();
+        store.handleAppleSignin("fake-code-1");
+        if (when == "after")
+            store.handleAppleSignin("fake-code-1");
+        QVERIFY(!bed.f.server().waitForRequests(FakeProviders::appleToken(), when == "released" ? 1 : 2, 500));
+        QCOMPARE(bed.f.server().requests(FakeProviders::appleToken()).size(), when == "released" ? 0 : 1);
+        QCOMPARE(bed.f.server().requests(ssoLogin()).size(), when == "released" ? 0 : 1);
+    }
+
     void appleCodeExchangeFails()
     {
         Bed bed;
