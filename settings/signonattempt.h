@@ -4,7 +4,8 @@
 // one. It records at its start which of the two it is, and its failures and
 // hand-over are reported in that mode. Only the interactive path (the
 // provider's page in the browser) has a loopback listener and a redirect
-// wait. Once over (handed over, failed, cancelled, replaced by a newer
+// wait; a renewal whose wait ends leaves its account signed in. Once over
+// (handed over, failed, cancelled, its wait ended, replaced by a newer
 // attempt, or its account signed out) nothing of it runs or writes any more.
 
 #include <QObject>
@@ -31,6 +32,7 @@ public:
     const Mode mode;
     const quint64 session; // the sign-in session it started in
     bool granted = false;  // the provider has given its token
+    bool codeRedeemed = false; // Apple: the page's code has gone to the token endpoint
     bool over = false;
     // The interactive path only.
     QPointer<QOAuthHttpServerReplyHandler> listener;

@@ -306,9 +306,18 @@ bool SettingData::listenForRedirect(quint64 attempt)
     }
 
     connect(&a->wait, &QTimer::timeout, this, [this, attempt] {
-        const SignOnAttempt* a = liveSignOn(attempt);
+        SignOnAttempt* a = liveSignOn(attempt);
         if (!a)
             return;
+        if (a->isRenewal()) {
+            // An unfinished consent page is no refusal of the account: it stays
+            // signed in. The port is freed and the re-login ends, so what
+            // waited for it goes on and a later one can run.
+            MainWindow::log("[SettingData] " + a->provider + " renewal: the browser did not come back in time", 1);
+            a->end();
+            finishRenewal(m_renewal);
+            return;
+        }
         MainWindow::log("[SettingData] " + a->provider + " sign-in: the browser did not come back in time", 1);
         signOnFailed(attempt, QStringLiteral("timeout"));
     });
@@ -620,6 +629,14 @@ void SettingData::handleAppleSignin(QString code)
 {
     MainWindow::log("[SettingData] handleAppleSignin : " + hidden(code), 1);
     const quint64 attempt = currentSignOn();
+    // A code is redeemed once, and only for the Apple sign-in that waits for
+    // it: a provider may revoke what a code presented twice has given.
+    SignOnAttempt* a = liveSignOn(attempt);
+    if (!a || a->provider != QLatin1String("Apple") || a->isRenewal() || a->codeRedeemed) {
+        MainWindow::log("[SettingData] handleAppleSignin : no sign-in waits for this code, not sent", 1);
+        return;
+    }
+    a->codeRedeemed = true;
     const QString redirectUri = appleRedirectUri(cachedAccount("ai_server_addr"));
     const QByteArray form = formBody({{"client_id", appleServiceId()},
                                       {"scope", "email"},

@@ -69,6 +69,18 @@ private Q_SLOTS:
         m_window->findChild<LoginView*>()->slot_applebutton_click();
         QCOMPARE(currentScreenClass(*m_window), QString("WebView"));
         QVERIFY(m_server->waitForRequests(FakeProviders::appleCallback(), 1, 30000));
+        // Apple answers by a form post to the account server's callback, in Japanese.
+        const QList<QPair<QString, QString>> asked =
+            m_server->requests("/auth/authorize").first().query.queryItems(QUrl::FullyDecoded);
+        const auto value = [&](const QString& key) {
+            const auto it = std::find_if(asked.begin(), asked.end(), [&](const auto& i) { return i.first == key; });
+            return it == asked.end() ? QString() : it->second;
+        };
+        QCOMPARE(value("redirect_uri"), "https://" + m_server->hostPort() + "/api/mobile/oauth-callback");
+        QCOMPARE(value("response_mode"), QString("form_post"));
+        QCOMPARE(value("response_type"), QString("code"));
+        QCOMPARE(value("scope"), QString("email"));
+        QCOMPARE(asked.last(), qMakePair(QString("locale"), QString("ja_JP")));
         QVERIFY(m_server->waitForRequests(FakeProviders::appleToken(), 1, 30000));
         const QUrlQuery form = FakeProviders::form(m_server->requests(FakeProviders::appleToken()).first());
         QCOMPARE(form.queryItemValue("code"), m_fakes->code);

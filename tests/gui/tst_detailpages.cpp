@@ -185,6 +185,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("reachable");
         QTest::addColumn<QString>("text");
         QTest::newRow("server error page") << FixtureReply::raw(500, "oops") << true << kLoadError;
+        // Nothing to show, and no page shown before it.
+        QTest::newRow("no content") << FixtureReply::raw(204, "") << true << kLoadError;
+        QTest::newRow("empty server error") << FixtureReply::raw(500, "") << true << kLoadError;
         QTest::newRow("refusal in other words")
             << FixtureReply::json(QJsonObject{{"success", false}, {"message", "unauthenticated"}}, 401) << true << kLoadError;
         QTest::newRow("host unreachable") << html() << false << kNoNetwork;
@@ -207,6 +210,8 @@ private Q_SLOTS:
         QCOMPARE(d.overlay("err_string").toString(), text);
         QVERIFY(d.view->errorView()->isVisible());
         QVERIFY(!d.overlay("showprogressBar").toBool());
+        QQuickItem* area = item(d.view->errorView(), "err_area");
+        QVERIFY(area && area->isVisible()); // the text and "再試行"
 
         // Retry asks again.
         const int before = int(d.fx.server().requests("/api/mobile/staff/3").size());

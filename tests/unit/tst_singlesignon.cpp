@@ -4,6 +4,8 @@
 #include "support/testenv.h"
 
 #include <QDesktopServices>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpServer>
 
 // Sign-in with Google, Microsoft and Apple against fake providers on the
@@ -52,6 +54,22 @@ class TestSingleSignOn : public QObject
             store.onMicrosoftSignin();
         else
             store.onAppleSignin();
+    }
+    // The accounts as the settings database holds them, not the store's cache.
+    static QMap<QString, QString> storedAccounts()
+    {
+        QMap<QString, QString> values;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "inspect");
+            db.setDatabaseName(SettingData::databasePath());
+            if (db.open()) {
+                QSqlQuery q("SELECT Key, Value FROM settings WHERE Category=1", db);
+                while (q.next())
+                    values.insert(q.value(0).toString(), q.value(1).toString());
+            }
+        }
+        QSqlDatabase::removeDatabase("inspect");
+        return values;
     }
     static QString tokenPath(const QString& provider)
     {
@@ -130,13 +148,51 @@ private Q_SLOTS:
         const FixtureRequest handOver = bed.f.server().requests(ssoLogin()).first();
         QCOMPARE(handOver.json(), (QJsonObject{{"accesstoken", "fake-access-Tk1"}, {"provider", provider.toLower()}}));
 
-        // Stored in the database, not only in the cache.
+        // Kept in the store once the sign-in has been handled.
         const auto accounts = bed.f.store().get_accounts();
         QCOMPARE(accounts.value(nameKey), QString("山田 太郎"));
         QCOMPARE(accounts.value("ai_account_email"), QString("staff@example.jp"));
         QCOMPARE(accounts.value("ai_accesstoken"), QString("fake-access-Tk1"));
         QCOMPARE(accounts.value("ai_refreshtoken"), QString("fake-refresh-Tk1"));
         QCOMPARE(accounts.value("ai_cookie"), QString("XSRF-TOKEN=CookieOne-7f3a;vaveziz_session=CookieTwo-91bc;"));
+    }
+
+    // While the account server has not yet answered the hand-over, Google's
+    // and Microsoft's tokens and names are in the database already; Apple's
+    // are only in the cache until the sign-in result is handled.
+    void storedBeforeTheHandOverIsAnswered_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("nameKey");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("Google") << "Google" << "ai_google_user_name" << true;
+        QTest::newRow("Microsoft") << "Microsoft" << "ai_microsoft_user_name" << true;
+        QTest::newRow("Apple") << "Apple" << "ai_apple_user_name" << false;
+    }
+
+    void storedBeforeTheHandOverIsAnswered()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QString, nameKey);
+        QFETCH(bool, saved);
+        Bed bed;
+        bed.f.server().enqueue("POST", ssoLogin(), FixtureReply::hang());
+        start(bed.f.store(), provider);
+        if (provider == "Apple")
+            bed.f.store().handleAppleSignin("fake-code-1");
+        QVERIFY(bed.f.server().waitForRequests(ssoLogin(), 1, 15000));
+        QCOMPARE(bed.f.loginResults().size(), 0);
+
+        const QString name = provider == "Apple" ? QString("staff@example.jp") : QString("山田 太郎");
+        const auto cached = bed.f.store().get_accounts();
+        QCOMPARE(cached.value(nameKey), name);
+        QCOMPARE(cached.value("ai_accesstoken"), QString("fake-access-Tk1"));
+        const auto stored = storedAccounts();
+        QCOMPARE(stored.value("ai_server_addr"), bed.f.server().hostPort()); // the table that is read
+        QCOMPARE(stored.value(nameKey), saved ? name : QString());
+        QCOMPARE(stored.value("ai_account_email"), saved ? QString("staff@example.jp") : QString());
+        QCOMPARE(stored.value("ai_accesstoken"), saved ? QString("fake-access-Tk1") : QString());
+        QCOMPARE(stored.value("ai_refreshtoken"), saved ? QString("fake-refresh-Tk1") : QString());
     }
 
     // A code that arrives percent-encoded reaches the token endpoint as the
@@ -306,6 +362,65 @@ private Q_SLOTS:
         // Past the sign-in's redirect wait: still signed in, nothing shown.
         QVERIFY(!TestEnv::waitFor([&] { return bed.f.setupViewsCalls > 0; }, 800));
         QCOMPARE(bed.f.store().get_accounts().value("ai_account_login"), QString("true"));
+        QCOMPARE(bed.f.loginResults().size(), 0);
+        QVERIFY(!TestEnv::readLog().contains("[handle_registerSSOAccount_Failed]"));
+    }
+
+    // A renewal with no stored access token: Google and Microsoft ask the user
+    // again in the browser; a page left unfinished ends the re-login, so the
+    // refused request goes on, but nobody refused the account and it stays
+    // signed in. Apple refreshes whatever tokens are stored.
+    void renewalWithoutStoredTokens_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("consentPage"); // "" for none
+        QTest::newRow("Google") << "Google" << "/o/oauth2/auth";
+        QTest::newRow("Microsoft") << "Microsoft" << "/common/oauth2/v2.0/authorize";
+        QTest::newRow("Apple, no refresh token either") << "Apple" << "";
+    }
+
+    void renewalWithoutStoredTokens()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QString, consentPage);
+        QMap<QString, QString> accounts = AccountFixture::signedIn();
+        accounts["ai_signin_type"] = provider;
+        accounts["ai_accesstoken"] = "";
+        accounts["ai_refreshtoken"] = "";
+        Bed bed(accounts);
+        bed.fakes.consent = FakeProviders::Consent::Silent;
+        bed.f.store().setSignOnWait(700);
+        const QString numbers = AccountServer::api("getPhoneNumber");
+        bed.f.server().enqueue("POST", numbers, FixtureReply::unauthenticated(401));
+        bed.f.server().on("POST", numbers, FixtureReply::envelope(true, "", QJsonArray{}));
+
+        bed.f.store().getOutlinePhoneNumber();
+        // Repeated once the re-login has ended, well before its watchdog.
+        QVERIFY(bed.f.server().waitForRequests(numbers, 2, 10000));
+        QVERIFY(!bed.f.store().m_isRefreshing);
+
+        if (!consentPage.isEmpty()) {
+            QCOMPARE(m_browser.opened.size(), 1);
+            QCOMPARE(m_browser.opened.first().path(), consentPage);
+            QVERIFY(bed.f.server().requests(tokenPath(provider)).isEmpty());
+            QVERIFY(bed.f.server().requests(ssoLogin()).isEmpty());
+            // The redirect port is free again.
+            QTcpServer port;
+            QVERIFY(port.listen(QHostAddress::LocalHost, 3344));
+            QVERIFY(TestEnv::readLog().contains("[SettingData] " + provider
+                                                + " renewal: the browser did not come back in time"));
+        } else {
+            QVERIFY(m_browser.opened.isEmpty());
+            QVERIFY(TestEnv::readLog().contains("[SettingData] handleAppleRefreshToken"));
+            QVERIFY(!TestEnv::readLog().contains("[SettingData] oAuth2->grant"));
+            const QUrlQuery form = FakeProviders::form(bed.f.server().requests(tokenPath(provider)).first());
+            QCOMPARE(form.queryItemValue("grant_type"), QString("refresh_token"));
+            QVERIFY(form.hasQueryItem("refresh_token"));
+            QCOMPARE(form.queryItemValue("refresh_token"), QString());
+            QCOMPARE(bed.f.server().requests(ssoLogin()).size(), 1);
+        }
+        QCOMPARE(storedAccounts().value("ai_account_login"), QString("true"));
+        QCOMPARE(bed.f.setupViewsCalls, 0);
         QCOMPARE(bed.f.loginResults().size(), 0);
         QVERIFY(!TestEnv::readLog().contains("[handle_registerSSOAccount_Failed]"));
     }
@@ -492,6 +607,47 @@ private Q_SLOTS:
         QCOMPARE(accounts.value("ai_apple_user_name"), email);
         QCOMPARE(accounts.value("ai_account_email"), email);
         QCOMPARE(accounts.value("ai_refreshtoken"), QString("fake-refresh-Tk1"));
+    }
+
+    // An Apple code goes to the token endpoint once: a second hand-over,
+    // whether during the exchange, after it or after the sign-in was given
+    // up, sends nothing.
+    void appleCodeRedeemedOnce_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("during the exchange") << "during";
+        QTest::newRow("after the hand-over") << "after";
+        QTest::newRow("given up") << "released";
+    }
+
+    void appleCodeRedeemedOnce()
+    {
+        QFETCH(QString, when);
+        Bed bed({{"appleClientSecret", "apple-Secret-9"}});
+        m_secrets << "apple-Secret-9";
+        SettingData& store = bed.f.store();
+        store.onAppleSignin();
+        if (when == "during") {
+            bed.f.server().enqueue("POST", FakeProviders::appleToken(),
+                                   FixtureReply::json(QJsonObject{{"access_token", "fake-access-Tk1"},
+                                                                  {"refresh_token", "fake-refresh-Tk1"},
+                                                                  {"id_token", FakeProviders::idToken("a@example.jp")}})
+                                       .withDelay(300));
+            // The page hands the code over once more while the first exchange waits.
+            QObject::connect(&bed.f.server(), &AccountServer::requestReceived, &bed.f.server(),
+                             [&store, again = 0](const FixtureRequest& r) mutable {
+                                 if (r.path == FakeProviders::appleToken() && again++ == 0)
+                                     store.handleAppleSignin("fake-code-1");
+                             });
+        }
+        if (when == "released")
+            store.releaseoAuth2();
+        store.handleAppleSignin("fake-code-1");
+        if (when == "after")
+            store.handleAppleSignin("fake-code-1");
+        QVERIFY(!bed.f.server().waitForRequests(FakeProviders::appleToken(), when == "released" ? 1 : 2, 500));
+        QCOMPARE(bed.f.server().requests(FakeProviders::appleToken()).size(), when == "released" ? 0 : 1);
+        QCOMPARE(bed.f.server().requests(ssoLogin()).size(), when == "released" ? 0 : 1);
     }
 
     void appleCodeExchangeFails()

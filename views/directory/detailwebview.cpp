@@ -183,8 +183,10 @@ void DetailWebView::onLoadFinished(bool ok)
     const quint64 serial = m_loadSerial;
     if (ok) {
         m_webPage->toPlainText([self](const QString& text) {
-            if (self)
+            if (self) {
                 self->m_lastLoadedText = text;
+                self->m_anyPageLoaded = true;
+            }
         });
         // Unless another entry's page has been asked for meanwhile.
         QTimer::singleShot(200, this, [this, serial] {
@@ -203,7 +205,10 @@ void DetailWebView::onLoadFinished(bool ok)
 
 void DetailWebView::handleLoadFailureText(const QString& text)
 {
-    if (text == m_lastLoadedText)
+    // The page still shows what loaded last: nothing to tell. Before any page
+    // has loaded, a failure that leaves the view blank (an empty answer) is
+    // still a failure the user must see.
+    if (m_anyPageLoaded && text == m_lastLoadedText)
         return;
     if (text.contains(kUnreachable)) {
         setOverlay("err_string", kNoNetwork);

@@ -61,6 +61,7 @@ private:
     MyWebEnginePage* m_webPage = nullptr;
     ServiceHeaders* m_headers = nullptr;
     QString m_lastLoadedText;
+    bool m_anyPageLoaded = false;  // m_lastLoadedText is a page's text
     bool m_recreatePage = false;
     bool m_isRepeat = false;       // the load under way follows a renewal
     quint64 m_loadSerial = 0;      // pages asked for so far
