@@ -551,6 +551,66 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return !popup()->isVisible(); }));
     }
 
+    // The visitor hangs up before anyone answers, and the next call comes
+    // in before the window has heard of the end: the close that the end
+    // brings about leaves the new call ringing, and the window opens for it.
+    void receptionCloseSparesTheNextCall()
+    {
+        // Built first, as for a first call that is a visitor's: the page
+        // hears the release before the in-call page does.
+        m_main->change_to_onReceptionCallView();
+        QVERIFY(QTest::qWaitForWindowExposed(popup()));
+        const QByteArray caller = QJsonDocument(QJsonObject{{"name", "佐藤 一郎"}}).toJson(QJsonDocument::Compact);
+        QVERIFY(m_bob->invite("sip:alice@127.0.0.1", {{"caller", caller}}));
+        QVERIFY(waitFor([&] { return currentPage<OnCallView>() && m_phone->is_incoming_ringing(); }));
+        m_main->change_to_onReceptionCallView();
+        auto* page = currentPage<OnReceptionCallView>();
+        QVERIFY(page);
+        QVERIFY(waitFor([&] { return prop(page, "p_name").toString() == QStringLiteral("佐藤 一郎"); }));
+
+        // Only the peer and the engine work meanwhile: the window's updates
+        // wait in the event queue.
+        QDeadlineTimer deadline(10000);
+        const auto peerOnly = [&](const std::function<bool()>& done) {
+            while (!done() && !deadline.hasExpired()) {
+                m_bob->iterate();
+                QThread::msleep(10);
+            }
+            return done();
+        };
+        m_bob->terminateAll();
+        QVERIFY(peerOnly([&] { return m_phone->check_curcall_is_end(); }));
+        QVERIFY(m_bob->invite("sip:alice@127.0.0.1"));
+        QVERIFY(peerOnly([&] { return m_phone->is_incoming_ringing(); }));
+        const QString next = m_phone->current_call_key();
+
+        QVERIFY(waitFor([&] {
+            return popup()->isVisible() && currentPage<OnCallView>() &&
+                   prop(currentPage<OnCallView>(), "callStatus").toString() == QStringLiteral("着信中");
+        }));
+        QVERIFY(!waitFor([&] { return !m_phone->is_incoming_ringing(); }, 500));
+        QCOMPARE(m_phone->current_call_key(), next);
+        QVERIFY(!PeerCore::isOver(m_bob->lastCall()));
+    }
+
+    // A visitor's call that ends unanswered does not leave the window on top
+    // for the next time it opens, also in a window that never showed the
+    // in-call page. (The engine reports no visitor calls: the page hears
+    // the release as the engine sends it.)
+    void unansweredVisitorCallLeavesNoStayOnTop()
+    {
+        m_main->change_to_onReceptionCallView();
+        QVERIFY(currentPage<OnReceptionCallView>());
+        m_main->setPopupWindowStayTop(true);
+        QVERIFY(popup()->isVisible() && (popup()->windowFlags() & Qt::WindowStaysOnTopHint));
+        emit m_phone->signal_LinphoneCallUpdate(
+            {{"call", "7"}, {"state", "14"}, {"special_message", "current_call_released"}});
+        QVERIFY(!popup()->isVisible());
+        m_main->change_to_dialerView();
+        QVERIFY(popup()->isVisible());
+        QVERIFY(!(popup()->windowFlags() & Qt::WindowStaysOnTopHint));
+    }
+
     // A call arriving while the window is open on the dial pad raises it
     // where it is.
     void incomingCallRaisesVisibleWindowInPlace()
