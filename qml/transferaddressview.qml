@@ -36,7 +36,7 @@ Rectangle {
     property string curPhoneNumber: ""
     property string curOrganization: ""
     // A transfer of the call waits for its outcome: the sheet says so and
-    // offers neither choice meanwhile.
+    // offers neither choice, nor its close, meanwhile.
     property bool transferPending: false
     property int minFontSize: 4
     property int maxFontSize: 15
@@ -452,10 +452,22 @@ Rectangle {
                 height: 20
                 anchors.verticalCenter: parent.verticalCenter
                 source: root.image("transfer", "transfer_icon24_close_default", "transfer_icon24_close_default_dark")
+                // While the transfer waits for its outcome the sheet stays
+                // (its title says so) and keeps the page under it out of
+                // reach: back would not get the caller off hold meanwhile.
+                enabled: !root.transferPending
                 onClicked: {
                     root.curID = -1
                     root.curName = ""
                     root.bSelected = false
+                }
+                // The greyed look, laid over the image: the pressed look
+                // writes the image's own opacity.
+                Rectangle {
+                    anchors.fill: parent
+                    color: colours.panel
+                    opacity: 0.6
+                    visible: !cancel_select_button.enabled
                 }
             }
         }

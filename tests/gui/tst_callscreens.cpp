@@ -172,8 +172,11 @@ private Q_SLOTS:
         QCOMPARE(main->x(), 10.0);
         QCOMPARE(main->property("horizontalAlignment").toInt(), int(Qt::AlignLeft));
         QVERIFY(QTest::qWaitFor([&] { return main->x() < 0; }, 3000));
-        if (!keypad)
-            QVERIFY(item(page.get(), "sub2Text")->clip());
+        // By now the long third line would have started to scroll too.
+        if (!keypad) {
+            QVERIFY(!item(page.get(), "sub2Text")->property("scrolling").toBool());
+            QCOMPARE(lineLabel(page.get(), "sub2Text")->x(), 0.0);
+        }
 
         page->rootObject()->setProperty("mainLabel", "山田");
         QVERIFY(QTest::qWaitFor([&] { return !item(page.get(), "mainText")->property("scrolling").toBool(); }, 2000));

@@ -1,6 +1,7 @@
 #include "app/logger.h"
 #include "app/mainwindow.h"
 #include "app/platform.h"
+#include "app/screenmessage.h"
 #include "settings/settingdata.h"
 #include "sip/peercore.h"
 #include "sip/registrar.h"
@@ -24,6 +25,7 @@
 #include <QMessageBox>
 #include <QQuickItem>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
@@ -551,6 +553,66 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return !popup()->isVisible(); }));
     }
 
+    // The visitor hangs up before anyone answers, and the next call comes
+    // in before the window has heard of the end: the close that the end
+    // brings about leaves the new call ringing, and the window opens for it.
+    void receptionCloseSparesTheNextCall()
+    {
+        // Built first, as for a first call that is a visitor's: the page
+        // hears the release before the in-call page does.
+        m_main->change_to_onReceptionCallView();
+        QVERIFY(QTest::qWaitForWindowExposed(popup()));
+        const QByteArray caller = QJsonDocument(QJsonObject{{"name", "佐藤 一郎"}}).toJson(QJsonDocument::Compact);
+        QVERIFY(m_bob->invite("sip:alice@127.0.0.1", {{"caller", caller}}));
+        QVERIFY(waitFor([&] { return currentPage<OnCallView>() && m_phone->is_incoming_ringing(); }));
+        m_main->change_to_onReceptionCallView();
+        auto* page = currentPage<OnReceptionCallView>();
+        QVERIFY(page);
+        QVERIFY(waitFor([&] { return prop(page, "p_name").toString() == QStringLiteral("佐藤 一郎"); }));
+
+        // Only the peer and the engine work meanwhile: the window's updates
+        // wait in the event queue.
+        QDeadlineTimer deadline(10000);
+        const auto peerOnly = [&](const std::function<bool()>& done) {
+            while (!done() && !deadline.hasExpired()) {
+                m_bob->iterate();
+                QThread::msleep(10);
+            }
+            return done();
+        };
+        m_bob->terminateAll();
+        QVERIFY(peerOnly([&] { return m_phone->check_curcall_is_end(); }));
+        QVERIFY(m_bob->invite("sip:alice@127.0.0.1"));
+        QVERIFY(peerOnly([&] { return m_phone->is_incoming_ringing(); }));
+        const QString next = m_phone->current_call_key();
+
+        QVERIFY(waitFor([&] {
+            return popup()->isVisible() && currentPage<OnCallView>() &&
+                   prop(currentPage<OnCallView>(), "callStatus").toString() == QStringLiteral("着信中");
+        }));
+        QVERIFY(!waitFor([&] { return !m_phone->is_incoming_ringing(); }, 500));
+        QCOMPARE(m_phone->current_call_key(), next);
+        QVERIFY(!PeerCore::isOver(m_bob->lastCall()));
+    }
+
+    // A visitor's call that ends unanswered does not leave the window on top
+    // for the next time it opens, also in a window that never showed the
+    // in-call page. (The engine reports no visitor calls: the page hears
+    // the release as the engine sends it.)
+    void unansweredVisitorCallLeavesNoStayOnTop()
+    {
+        m_main->change_to_onReceptionCallView();
+        QVERIFY(currentPage<OnReceptionCallView>());
+        m_main->setPopupWindowStayTop(true);
+        QVERIFY(popup()->isVisible() && (popup()->windowFlags() & Qt::WindowStaysOnTopHint));
+        emit m_phone->signal_LinphoneCallUpdate(
+            {{"call", "7"}, {"state", "14"}, {"special_message", "current_call_released"}});
+        QVERIFY(!popup()->isVisible());
+        m_main->change_to_dialerView();
+        QVERIFY(popup()->isVisible());
+        QVERIFY(!(popup()->windowFlags() & Qt::WindowStaysOnTopHint));
+    }
+
     // A call arriving while the window is open on the dial pad raises it
     // where it is.
     void incomingCallRaisesVisibleWindowInPlace()
@@ -611,34 +673,44 @@ private Q_SLOTS:
     // The dial pad's call carries the service's headers. "x-unique-id" and
     // "AiPhoneNumber" as the service wants them; the dial pad's address
     // headers as they go out today: "callout_number" as a header of its
-    // own, "organization" not at all, the name as the To display name.
+    // own, "organization" not at all, the name as the To display name. The
+    // name is the first directory entry's with the number, and the in-call
+    // page shows it with the entry's department (none when it has none).
     void dialPadCallHeaders_data()
     {
         QTest::addColumn<QString>("accountName");
-        QTest::addColumn<bool>("inDirectory");
+        QTest::addColumn<QStringList>("entries"); // "family|given|department", each with the number
         QTest::addColumn<QString>("uniqueId");
         QTest::addColumn<QString>("toName");
-        QTest::newRow("directory entry") << "alice" << true << "^alice\\d{17}$" << "山田花子";
-        QTest::newRow("unknown number, no account name") << "" << false << "^app\\d{17}$" << "不明";
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("directory entry") << "alice" << QStringList{"山田|花子|営業部"} << "^alice\\d{17}$"
+                                         << "山田花子" << QStringList{"山田花子", "営業部", "bob"};
+        QTest::newRow("first of two entries, no department")
+            << "alice" << QStringList{"佐藤|一郎|", "山田|花子|営業部"} << "^alice\\d{17}$" << "佐藤一郎"
+            << QStringList{"佐藤一郎", "bob", QString()};
+        QTest::newRow("unknown number, no account name") << "" << QStringList() << "^app\\d{17}$" << "不明"
+                                                         << QStringList{"不明", "bob", QString()};
     }
 
     void dialPadCallHeaders()
     {
         QFETCH(QString, accountName);
-        QFETCH(bool, inDirectory);
+        QFETCH(QStringList, entries);
         SettingData* settings = m_main->getSettingData();
         Settings accounts = settings->get_accounts();
         accounts["ai_sip_account_name"] = accountName;
         settings->save_accounts(accounts);
-        if (inDirectory) {
+        settings->m_addressList.clear();
+        for (const QString& entry : entries) {
+            const QStringList parts = entry.split('|');
             AddressContact contact;
-            contact.id = 5;
-            contact.family_name = "山田";
-            contact.given_name = "花子";
+            contact.id = settings->m_addressList.size() + 5;
+            contact.family_name = parts[0];
+            contact.given_name = parts[1];
             contact.phone_numbers = {"0311112222", "bob"};
-            contact.sublabel = "営業部";
+            contact.sublabel = parts[2];
             contact.category = "staffs";
-            settings->m_addressList = {contact};
+            settings->m_addressList << contact;
         }
 
         m_main->change_to_dialerView();
@@ -658,11 +730,98 @@ private Q_SLOTS:
         QVERIFY(!got.contains("organization"));
         QTEST(got.value("To-display"), "toName");
         QCOMPARE(m_phone->get_last_phone_number(), QStringLiteral("bob"));
+        auto* page = currentPage<OnCallView>();
+        QVERIFY(waitFor([&] { return !prop(page, "mainLabel").toString().isEmpty(); }));
+        QTEST((QStringList{prop(page, "mainLabel").toString(), prop(page, "sub1Label").toString(),
+                           prop(page, "sub2Label").toString()}),
+              "lines");
 
         // Signing out closes the window, which ends the call.
         m_main->handleLogout();
         QVERIFY(!popup()->isVisible());
         QVERIFY(waitFor([&] { return m_bob->callStates().contains(LinphoneCallEnd); }));
+    }
+
+    // The dial button when no call can go out, and the redial. A box says
+    // why, except while a call is up, when the button does nothing; an
+    // empty entry takes the last number called, which the next press dials.
+    void dialPadFailures_data()
+    {
+        QTest::addColumn<QString>("before"); // "no numbers", "busy", "unsafe id", "redial" or nothing
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("shown");  // the entry after the first press
+        QTest::addColumn<QString>("placed"); // the number called at the last press ("" none)
+        QTest::newRow("no outbound number") << "no numbers" << "bob" << "ご利用できるAI電話番号がございません"
+                                            << "bob" << "";
+        QTest::newRow("0120 at the start") << "" << "0120123456"
+                                           << "現在、0120番号の電話には対応しておりません。ご了承ください。"
+                                           << "0120123456" << "";
+        QTest::newRow("0120 further on dials") << "" << "0501200120" << "" << "0501200120" << "0501200120";
+        QTest::newRow("a call is up") << "busy" << "0312345678" << "" << "0312345678" << "";
+        QTest::newRow("the call cannot start") << "unsafe id" << "bob" << "発信できませんでした。" << "bob" << "";
+        QTest::newRow("redial") << "redial" << "" << "" << "bob" << "bob";
+    }
+
+    void dialPadFailures()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, typed);
+        QStringList boxes;
+        ScreenMessage::setPresenter([&](QMessageBox::Icon, const QString&, const QString& text) { boxes << text; });
+        const auto restore = qScopeGuard([] { ScreenMessage::setPresenter({}); });
+        SettingData* settings = m_main->getSettingData();
+        Settings accounts = settings->get_accounts();
+        if (before == "no numbers")
+            accounts["ai_outline_phone_number_count"] = "0"; // asked of the server, which cannot be reached
+        if (before == "unsafe id")
+            accounts["ai_sip_account_name"] = "alice\r\nX-Injected: 1"; // the call's id would carry it
+        settings->save_accounts(accounts);
+
+        m_main->change_to_dialerView();
+        auto* dialer = currentPage<DialerView>();
+        QVERIFY(dialer && dialer->rootObject());
+        QVERIFY(waitFor([&] { return prop(dialer, "comboPlaceholder").toString() != QStringLiteral("通知番号選択"); }));
+        const auto press = [&](const QString& number) {
+            dialer->rootObject()->setProperty("dialnumbers", number);
+            dialer->slot_dialerbutton_click();
+        };
+        if (before == "busy") {
+            QVERIFY(m_bob->invite("sip:alice@127.0.0.1"));
+            QVERIFY(waitFor([&] { return m_phone->is_incoming_ringing(); }));
+        }
+        if (before == "redial") {
+            press("bob");
+            QVERIFY(waitFor([&] { return m_bob->callIn(LinphoneCallIncomingReceived) != nullptr; }));
+            linphone_call_decline(m_bob->callIn(LinphoneCallIncomingReceived), LinphoneReasonDeclined);
+            QVERIFY(waitFor([&] { return m_phone->check_curcall_is_end() && !popup()->isVisible(); }));
+            m_main->change_to_dialerView();
+            QCOMPARE(currentPage<DialerView>(), dialer);
+        }
+        const int bobCalls = m_bob->calls().size();
+        const QString callBefore = m_phone->current_call_key();
+        const QString lastBefore = m_phone->get_last_phone_number();
+
+        press(typed);
+        QTEST(prop(dialer, "dialnumbers").toString(), "shown");
+        QFETCH(QString, box);
+        QCOMPARE(boxes, box.isEmpty() ? QStringList() : QStringList{box});
+        if (before == "redial") {
+            // The first press only filled the entry; the second dials it.
+            QCOMPARE(m_phone->current_call_key(), callBefore);
+            dialer->slot_dialerbutton_click();
+        }
+        // A call goes out inside the press, or not at all.
+        QFETCH(QString, placed);
+        if (placed.isEmpty()) {
+            QCOMPARE(m_phone->current_call_key(), callBefore);
+            QCOMPARE(m_phone->get_last_phone_number(), lastBefore);
+        } else {
+            QCOMPARE(m_phone->get_last_phone_number(), placed);
+            if (placed == "bob")
+                QVERIFY(waitFor([&] { return m_bob->calls().size() == bobCalls + 1; }));
+        }
+        QCOMPARE(boxes.size(), box.isEmpty() ? 0 : 1);
     }
 
     // How a transfer went, told in a box above all windows with one OK

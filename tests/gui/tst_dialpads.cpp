@@ -3,6 +3,7 @@
 #include "app/platform.h"
 #include "screentest.h"
 #include "settings/settingdata.h"
+#include "support/accountfixture.h"
 #include "views/call/dialerview.h"
 #include "views/call/oncalldialerview.h"
 #include "views/call/oncallview.h"
@@ -11,7 +12,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTimer>
 
 using namespace ScreenTest;
@@ -288,6 +292,80 @@ private Q_SLOTS:
         // Typing still reaches the pad.
         QTest::keyClicks(page, "3");
         QCOMPARE(number(page), QStringLiteral("3"));
+    }
+
+    // The outbound numbers at the dial pad's controller. With none stored
+    // the box says "通知番号選択" while the server is asked, and the answer
+    // fills it without the page being opened again; a failed request leaves
+    // none; a last-used number no longer offered gives way to the first row,
+    // which is stored as the one in use.
+    void outboundNumbersAtTheController_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("lastUsed");
+        QTest::addColumn<FixtureReply>("reply");
+        QTest::addColumn<QString>("placeholder"); // "" when the box offers rows
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("chosen");
+        const FixtureReply two = FixtureReply::envelope(
+            true, "",
+            QJsonObject{{"phone_numbers", QJsonArray{"0501234500", "0501234501"}},
+                        {"scenario_names", QJsonArray{"受付", "予約"}}});
+        QTest::newRow("none stored, the answer fills the box")
+            << 0 << "" << two << "" << QStringList{"0501234500", "0501234501"} << 0 << "0501234500";
+        QTest::newRow("none stored, the request fails")
+            << 0 << "" << FixtureReply::raw(500, "down") << "番号がありません" << QStringList() << -1 << "";
+        QTest::newRow("last used no longer offered") << 2 << "0999999999" << two << ""
+                                                     << QStringList{"0501110000", "0501110001"} << 0 << "0501110000";
+    }
+
+    void outboundNumbersAtTheController()
+    {
+        QFETCH(int, stored);
+        QFETCH(QString, lastUsed);
+        QFETCH(FixtureReply, reply);
+        AccountServer server(AccountFixture::pki());
+        QVERIFY(server.listen());
+        server.on("POST", AccountServer::api("getPhoneNumber"), reply);
+        Settings accounts = withNumbers(stored, -1);
+        accounts.insert(AccountFixture::signedIn());
+        accounts["ai_server_addr"] = server.hostPort();
+        accounts["last_used_ai_outline_phone_number"] = lastUsed;
+        SettingData* settings = m_main->getSettingData();
+        settings->save_accounts(accounts);
+        const auto signOut = qScopeGuard([&] { settings->save_accounts(withNumbers(1, -1)); });
+
+        m_main->change_to_dialerView();
+        auto* page = qobject_cast<DialerView*>(m_main->getPopupWindow()->currentPage());
+        QVERIFY(page);
+        if (stored == 0) {
+            // Asked, not yet answered.
+            QCOMPARE(prop(page, "comboPlaceholder").toString(), QStringLiteral("通知番号選択"));
+            QVERIFY(item(page, "placeholderText")->isVisible());
+            QVERIFY(!prop(page, "enableComboBox").toBool());
+            QVERIFY(server.waitForRequests(AccountServer::api("getPhoneNumber"), 1, 5000));
+            QVERIFY(QTest::qWaitFor(
+                [&] { return prop(page, "comboPlaceholder").toString() != QStringLiteral("通知番号選択") ||
+                             prop(page, "enableComboBox").toBool(); },
+                5000));
+        } else {
+            QVERIFY(server.requests().isEmpty());
+        }
+        QFETCH(QString, placeholder);
+        QFETCH(QStringList, rows);
+        QCOMPARE(prop(page, "enableComboBox").toBool(), placeholder.isEmpty());
+        QCOMPARE(item(page, "placeholderText")->isVisible(), !placeholder.isEmpty());
+        if (!placeholder.isEmpty())
+            QCOMPARE(prop(page, "comboPlaceholder").toString(), placeholder);
+        auto* model = qobject_cast<StringListModel*>(
+            item(page, "outCombo")->property("model").value<QObject*>());
+        QVERIFY(model);
+        if (!rows.isEmpty())
+            QCOMPARE(listRows(model), rows);
+        QTEST(item(page, "outCombo")->property("currentIndex").toInt(), "index");
+        QTEST(page->outlinePhoneNumber(), "chosen");
+        QTEST(settings->get_accounts().value("last_used_ai_outline_phone_number"), "chosen");
     }
 
     // Both appearances, by the colours of the dial pad's parts.

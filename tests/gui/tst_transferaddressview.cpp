@@ -543,6 +543,20 @@ private Q_SLOTS:
         const QRect close = rectIn(p.at("cancel_select_button"));
         QCOMPARE(close.left(), 242);
         QCOMPARE(close.width(), 20);
+        QVERIFY(inkedPixels(shot, close, text, 40) > 10);
+
+        // While the transfer waits for its outcome the sheet says so and
+        // stays: its close is greyed and takes no click.
+        p.view->rootObject()->setProperty("transferPending", true);
+        QTest::qWait(50);
+        shot = p.view->grabFramebuffer();
+        keep(shot, "transfer-sheet-pending-" + set);
+        QCOMPARE(p.at("dial_name")->property("text").toString(), QStringLiteral("伊藤三郎へ転送中"));
+        QCOMPARE(inkedPixels(shot, close, text, 40), 0);
+        click(p.view.get(), p.at("cancel_select_button"));
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(p.root("curID").toInt(), 7);
+        p.view->rootObject()->setProperty("transferPending", false);
 
         // The number wheel of a contact with two numbers.
         click(p.view.get(), p.at("cancel_select_button"));

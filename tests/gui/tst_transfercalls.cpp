@@ -287,6 +287,76 @@ private Q_SLOTS:
         QCOMPARE(m_carol->calls().size(), 1);
     }
 
+    // While a blind transfer waits for carol, the sheet stays up and says
+    // so: its close and the back control under the dimmed page take no
+    // click (back could not take bob off hold meanwhile). Carol refuses:
+    // the sheet offers its choices again, another target's sheet is not
+    // shown as pending, and back takes bob off hold.
+    void refusedTransferFromTheSheet()
+    {
+        m_carol->setAutoAnswer(false);
+        OnCallView* page = bobCallsAndTalks();
+        QVERIFY(page);
+        TransfereAddressView* picker = openPicker(page);
+        QVERIFY(picker);
+        QVERIFY(clickOn(picker, "row22"));
+        BoxAnswerer boxes;
+        QVERIFY(clickOn(picker, "right_button"));
+        QVERIFY(waitFor([&] { return m_carol->callIn(LinphoneCallIncomingReceived) != nullptr; }));
+        QVERIFY(prop(picker, "transferPending").toBool());
+        QVERIFY(clickOn(picker, "cancel_select_button"));
+        QVERIFY(clickOn(picker, "return_button"));
+        // As the back control would call it, were the tap let through.
+        picker->slot_return_click();
+        QCOMPARE(currentPage<TransfereAddressView>(), picker);
+        QVERIFY(item(picker, "transferSheet")->isVisible());
+        QCOMPARE(item(picker, "dial_name")->property("text").toString(), QStringLiteral("佐藤一郎へ転送中"));
+        QVERIFY(m_phone->transferMode());
+
+        linphone_call_decline(m_carol->callIn(LinphoneCallIncomingReceived), LinphoneReasonDeclined);
+        QVERIFY(waitFor([&] { return !boxes.seen.isEmpty() && !prop(picker, "transferPending").toBool(); }, 15000));
+        QCOMPARE(boxes.seen.first().text, QStringLiteral("佐藤一郎への転送に失敗しました   "));
+        QCOMPARE(item(picker, "dial_name")->property("text").toString(), QStringLiteral("佐藤一郎へ転送"));
+        for (const char* name : {"left_button", "right_button", "cancel_select_button"})
+            QVERIFY2(item(picker, name)->isEnabled(), name);
+
+        QVERIFY(clickOn(picker, "cancel_select_button"));
+        QVERIFY(!item(picker, "transferSheet")->isVisible());
+        QVERIFY(clickOn(picker, "row21"));
+        QVERIFY(clickOn(picker, "phonePickerTick"));
+        QCOMPARE(item(picker, "dial_name")->property("text").toString(), QStringLiteral("加藤京子へ転送"));
+        QVERIFY(item(picker, "right_button")->isEnabled());
+        QVERIFY(clickOn(picker, "cancel_select_button"));
+
+        QVERIFY(clickOn(picker, "return_button"));
+        QVERIFY(waitFor([&] {
+            return currentPage<OnCallView>() && m_phone->is_current_call_streams_running() &&
+                   m_bob->callIn(LinphoneCallStreamsRunning);
+        }));
+        QVERIFY(!m_phone->transferMode());
+        QVERIFY(waitFor([&] { return prop(page, "enableButton").toBool() && !prop(page, "pauseSelected").toBool(); }));
+        QCOMPARE(m_carol->calls().size(), 1);
+    }
+
+    // Closing the call window while the transfer waits hangs the call up as
+    // any close does: nobody is left on hold behind a closed window.
+    void windowClosedWhileTransferPending()
+    {
+        m_carol->setAutoAnswer(false);
+        OnCallView* page = bobCallsAndTalks();
+        QVERIFY(page);
+        TransfereAddressView* picker = openPicker(page);
+        QVERIFY(picker);
+        QVERIFY(clickOn(picker, "row22"));
+        BoxAnswerer boxes;
+        QVERIFY(clickOn(picker, "right_button"));
+        QVERIFY(waitFor([&] { return m_carol->callIn(LinphoneCallIncomingReceived) != nullptr; }));
+        LinphoneCall* bobsCall = m_bob->calls().first();
+        m_main->getPopupWindow()->close();
+        QVERIFY(waitFor([&] { return m_phone->check_curcall_is_end() && PeerCore::isOver(bobsCall); }));
+        QVERIFY(!m_main->getPopupWindow()->isVisible());
+    }
+
     // A second tap on the attended-transfer page's "転送" once bob has taken
     // the first: the page shows "転送中" and sends nothing more; bob and
     // carol are connected and one box says so.

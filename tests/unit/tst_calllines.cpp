@@ -38,8 +38,9 @@ private Q_SLOTS:
             << QStringList{"0311112222", "0311112222", QString()}
             << QStringList{"山田 太郎", "株式会社ヤマダ", "0312345678"}
             << QStringList{"山田 太郎", "株式会社ヤマダ", "0312345678"};
-        QTest::newRow("empty record fields override nothing") << QStringList{"bob", "Bob", "ABC商事"} << none
-                                                              << QStringList{"Bob", "ABC商事", "bob"};
+        QTest::newRow("empty record fields override nothing")
+            << QStringList{"bob", "Bob", "ABC商事"} << QStringList{"山田 太郎", QString(), QString()}
+            << QStringList{"山田 太郎", "ABC商事", "bob"};
         QTest::newRow("record with no name known") << QStringList{"0312345678", QString(), QString()}
                                                    << QStringList{"不明", QString(), QString()}
                                                    << QStringList{"不明", "0312345678", QString()};

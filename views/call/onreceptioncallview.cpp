@@ -19,8 +19,9 @@ void OnReceptionCallView::viewWillAppear()
     ScreenController::viewWillAppear();
     SipPhone* phone = SipPhone::existingInstance();
     const CallParty party = phone ? phone->current_call_party() : CallParty();
+    m_appearPending = false;
+    m_callKey = party.key;
     if (!party.key.isEmpty()) {
-        m_callKey = party.key;
         // The caller record, where it says something, wins over the address.
         const CallParty shown = withCallerRecord(party);
         const QString& name = shown.displayName;
@@ -42,14 +43,27 @@ void OnReceptionCallView::viewWillDisappear()
     hangUp(18);
 }
 
+void OnReceptionCallView::willAppear()
+{
+    m_appearPending = true;
+}
+
+QString OnReceptionCallView::shownCallKey() const
+{
+    if (!m_callKey.isEmpty() || !m_appearPending)
+        return m_callKey;
+    // Opened for a call but not set up yet (the first 50 ms): the call it
+    // is about to show.
+    SipPhone* phone = SipPhone::existingInstance();
+    return phone ? phone->current_call_key() : QString();
+}
+
 void OnReceptionCallView::hangUp(int reason)
 {
-    SipPhone* phone = SipPhone::existingInstance();
-    if (!phone)
-        return;
-    // Aimed at the visitor's call: a later call is never declined by it.
-    const QString key = m_callKey.isEmpty() ? phone->current_call_key() : m_callKey;
-    phone->set_hangup_call_task(key, reason);
+    // Aimed at the visitor's call only: once it is over (the window closes
+    // on its release) a call that came meanwhile is not declined.
+    if (SipPhone* phone = SipPhone::existingInstance())
+        phone->set_hangup_call_task(shownCallKey(), reason);
 }
 
 void OnReceptionCallView::slot_answerbutton_click()
@@ -99,7 +113,14 @@ void OnReceptionCallView::callUpdate(const QString& call, int state, const QStri
     const bool ended = state == LinphoneCallError || state == LinphoneCallEnd || state == LinphoneCallReleased;
     if (ended && special == QLatin1String("current_call_released")) {
         m_callKey.clear();
+        m_appearPending = false;
         if (MainWindow* main = MainWindow::g_pMainWindow)
             main->hidePopupWindow();
+        // A visitor's call that was never answered must not leave the window
+        // on top for the next time it opens; a hidden window stays hidden.
+        // (The page sits in the call window's stack: that is its window.)
+        QWidget* popup = window();
+        if (popup && popup != this && !popup->isVisible())
+            popup->setWindowFlag(Qt::WindowStaysOnTopHint, false);
     }
 }

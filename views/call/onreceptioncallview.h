@@ -15,10 +15,15 @@ class OnReceptionCallView : public ScreenController
 public:
     explicit OnReceptionCallView(PopupWindow* popup);
 
+    // The window switched to this page; viewWillAppear follows shortly.
+    void willAppear();
     void viewWillAppear() override;
     // The call window closes while this page is on show: the visitor's call
     // is declined (reason 18).
     void viewWillDisappear();
+    // The visitor's call this page shows, which its answers are aimed at
+    // (empty: none).
+    QString shownCallKey() const;
 
 public Q_SLOTS:
     void slot_answerbutton_click();
@@ -33,4 +38,5 @@ private:
 
     PopupWindow* m_popupWindow = nullptr;
     QString m_callKey; // the visitor's call this page shows
+    bool m_appearPending = false; // switched to, viewWillAppear still to come
 };

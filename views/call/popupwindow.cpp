@@ -139,6 +139,7 @@ void PopupWindow::changeToOnReceptionCallView()
     if (!m_onReceptionCallView)
         m_onReceptionCallView = new OnReceptionCallView(nullptr);
     showPage(m_onReceptionCallView);
+    m_onReceptionCallView->willAppear();
     QTimer::singleShot(50, this, [this] {
         if (m_onReceptionCallView)
             m_onReceptionCallView->viewWillAppear();

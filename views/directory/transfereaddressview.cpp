@@ -109,6 +109,14 @@ void TransfereAddressView::slot_reload_click()
 void TransfereAddressView::slot_return_click()
 {
     MainWindow::log("[TransfereAddressView] onReturnClick", 1);
+    // The engine does not resume a call whose transfer waits for its
+    // outcome: leaving now would drop the hold mark with the caller still
+    // held, and a failed transfer would leave them so. The sheet stays up
+    // until the outcome.
+    if (transferPending()) {
+        MainWindow::log("[TransfereAddressView] return ignored: a transfer is pending", 1);
+        return;
+    }
     SipPhone* phone = SipPhone::existingInstance();
     // Resume the call only when the transfer button held it.
     if (phone && phone->iscurrentCallPaused() == 1 && phone->transferMode()) {
