@@ -79,18 +79,68 @@ QStringList decodedFields(const QString& rest)
         f = decodeField(f);
     return fields;
 }
+// A SIP user name as a link may give it without a host ("sip:bob"): the
+// characters of a URI's user part, nothing that would need escaping.
+bool isSipUserName(const QString& text)
+{
+    static const QRegularExpression user(QStringLiteral("^[A-Za-z0-9\\-_.!~*'()=+$,/]+$"));
+    return user.match(text).hasMatch();
+}
+
 // A call link's fields after the scheme: number, display name, organization.
-void readNumberFields(LinkCommand& c, const QString& rest, const QString& refusal)
+// `userNames`: a field that is not a number may be a user name, called at the
+// account's own domain (sip links); tel and callto links take numbers only.
+void readNumberFields(LinkCommand& c, const QString& rest, const QString& refusal, bool userNames = false)
 {
     const QStringList fields = decodedFields(rest);
     c.workingText = c.scheme + u':' + fields.join(u':');
     c.target = cleanPhoneNumber(fields.value(0));
+    if (c.target.isEmpty() && userNames) {
+        const QString user = fields.value(0).section(u';', 0, 0).trimmed();
+        if (isSipUserName(user))
+            c.target = user;
+    }
     c.displayName = plainText(fields.value(1));
     c.organization = plainText(fields.value(2));
     if (c.target.isEmpty())
         c.refusal = refusal;
     else
         c.action = LinkCommand::Action::Call;
+}
+
+// A sip link with a host: the address (user@host, with the port when the
+// field after the host is digits, parameters kept), then the display name
+// and the organization as in a tel link. The address itself is handed to
+// the engine as written.
+void readAddressFields(LinkCommand& c, const QString& rest)
+{
+    const int at = rest.indexOf(u'@');
+    int hostEnd = at + 1;
+    if (rest.mid(hostEnd).startsWith(u'[')) {
+        // An IPv6 host holds colons of its own.
+        hostEnd = rest.indexOf(u']', hostEnd);
+        if (hostEnd < 0) {
+            c.refusal = QStringLiteral("not a SIP address");
+            return;
+        }
+    }
+    const int colon = rest.indexOf(u':', hostEnd);
+    QString address = colon < 0 ? rest : rest.left(colon);
+    QStringList fields = colon < 0 ? QStringList() : rest.mid(colon + 1).split(u':');
+    static const QRegularExpression port(QStringLiteral("^[0-9]+(;.*)?$"));
+    if (!fields.isEmpty() && port.match(fields.first()).hasMatch())
+        address += u':' + fields.takeFirst();
+    if (hasControl(address)) {
+        c.refusal = QStringLiteral("not a SIP address");
+        return;
+    }
+    for (QString& f : fields)
+        f = decodeField(f);
+    c.action = LinkCommand::Action::Call;
+    c.target = QStringLiteral("sip:") + address;
+    c.displayName = plainText(fields.value(0));
+    c.organization = plainText(fields.value(1));
+    c.workingText = fields.isEmpty() ? c.target : c.target + u':' + fields.join(u':');
 }
 } // namespace
 
@@ -120,17 +170,11 @@ LinkCommand LinkCommand::parse(const QString& text, const QMap<QString, QString>
     c.workingText = link;
 
     if (c.scheme == QLatin1String("sip") && !rest.contains(u'@')) {
-        // No host: the fields of a tel link, the number dialled at the
-        // account's own domain.
-        readNumberFields(c, sipAddress(rest, c.notes), QStringLiteral("not a SIP address"));
+        // No host: the fields of a tel link, the number or user name called
+        // at the account's own domain, as on the dial pad.
+        readNumberFields(c, sipAddress(rest, c.notes), QStringLiteral("not a SIP address"), true);
     } else if (c.scheme == QLatin1String("sip")) {
-        if (hasControl(rest)) {
-            c.refusal = QStringLiteral("not a SIP address");
-        } else {
-            c.action = Action::Call;
-            c.target = sipAddress(QStringLiteral("sip:") + rest, c.notes);
-            c.workingText = c.target;
-        }
+        readAddressFields(c, sipAddress(rest, c.notes));
     } else if (c.scheme == QLatin1String("tel") || c.scheme == QLatin1String("callto")) {
         readNumberFields(c, rest, QStringLiteral("not a phone number"));
     } else if (c.scheme == QLatin1String("vaveziz")) {
