@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -236,9 +237,73 @@ LinkCommand LinkCommand::parse(const QString& text, const QMap<QString, QString>
     return c;
 }
 
-namespace LinkCommands {
+namespace {
+// The engine places no call before it has made its SIP core, and a call
+// placed before the account's first registration is settled goes out
+// unauthenticated or not at all.
+bool engineSettled(SipPhone& phone)
+{
+    if (!phone.isCoreReady())
+        return false;
+    const int state = phone.get_registration_state();
+    return state != LinphoneRegistrationNone && state != LinphoneRegistrationProgress;
+}
 
-void run(MainWindow& window, const QString& text)
+// Runs `action` once the engine has set up the signed-in account (or told
+// that it could not), or at the latest kEngineWaitMs after it has made its
+// SIP core; at once, from the event loop, when there is nothing to wait for.
+void whenEngineSettles(MainWindow& window, const std::function<void()>& action)
+{
+    auto done = std::make_shared<bool>(false);
+    auto fire = [action, done] {
+        if (*done)
+            return;
+        *done = true;
+        action();
+    };
+    SettingData* settings = window.getSettingData();
+    SipPhone* phone = SipPhone::existingInstance();
+    const bool signedIn = settings && settings->get_accounts().value("ai_account_login") == QLatin1String("true");
+    if (!phone || !signedIn) {
+        QTimer::singleShot(0, &window, fire);
+        return;
+    }
+    // Connected before the state is looked at, so a report in between is not
+    // lost. A report means the account is set up (or cannot be).
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    auto fireOnce = [fire, connection] {
+        QObject::disconnect(*connection);
+        fire();
+    };
+    *connection = QObject::connect(phone, &SipPhone::signal_registration_state, &window,
+                                   [fireOnce](int state, const QString&) {
+                                       if (state == LinphoneRegistrationOk || state == LinphoneRegistrationFailed)
+                                           fireOnce();
+                                   });
+    const int state = phone->get_registration_state();
+    if (state == LinphoneRegistrationOk || state == LinphoneRegistrationFailed) {
+        QTimer::singleShot(0, &window, fireOnce);
+        return;
+    }
+    // The wait is bounded from the moment the engine has its core: before
+    // that nothing could place the call, however long the making takes on a
+    // busy machine.
+    QPointer<MainWindow> target(&window);
+    auto armed = std::make_shared<bool>(false);
+    auto arm = [target, fireOnce, armed] {
+        if (*armed || !target)
+            return;
+        *armed = true;
+        QTimer::singleShot(kEngineWaitMs, target, fireOnce);
+    };
+    QObject::connect(phone, &SipPhone::signal_core_ready, &window, arm, Qt::SingleShotConnection);
+    if (phone->isCoreReady())
+        arm();
+}
+
+// `mayWait`: a call link that arrives while the engine is still starting
+// waits for it; false once it has waited.
+void carryOut(MainWindow& window, const QString& text, bool mayWait)
 {
     qDebug().noquote() << "[vavezIZClineProtocol] paramsString: " + Utility::logSafe(text);
     SettingData* settings = window.getSettingData();
@@ -274,6 +339,20 @@ void run(MainWindow& window, const QString& text)
         MainWindow::log(QStringLiteral("%1no telephony engine").arg(kTag), 2);
         return;
     }
+    // A link handed over while the client starts (a second click, or one
+    // right after the login item started it) waits as the start-up link
+    // does, and is read again when it runs.
+    if (mayWait && !engineSettled(*phone)) {
+        MainWindow::log(kTag + QStringLiteral("waiting for the telephony engine: ") +
+                            Utility::logSafe(c.workingText),
+                        1);
+        QPointer<MainWindow> target(&window);
+        whenEngineSettles(window, [target, text] {
+            if (target)
+                carryOut(*target, text, false);
+        });
+        return;
+    }
     // One call at a time, as on the dial pad.
     if (!phone->check_curcall_is_end()) {
         if (c.scheme != QLatin1String("vaveziz"))
@@ -297,56 +376,22 @@ void run(MainWindow& window, const QString& text)
         MainWindow::log(kTag + QStringLiteral("the call could not be placed"), 2);
     linphone_address_unref(address);
 }
+} // namespace
+
+namespace LinkCommands {
+
+void run(MainWindow& window, const QString& text)
+{
+    carryOut(window, text, true);
+}
 
 void runWhenReady(MainWindow& window, const QString& text)
 {
     QPointer<MainWindow> target(&window);
-    auto done = std::make_shared<bool>(false);
-    auto fire = [target, text, done] {
-        if (*done || !target)
-            return;
-        *done = true;
-        target->vavezIZClineProtocol(text);
-    };
-    SettingData* settings = window.getSettingData();
-    SipPhone* phone = SipPhone::existingInstance();
-    const bool signedIn = settings && settings->get_accounts().value("ai_account_login") == QLatin1String("true");
-    if (!phone || !signedIn) {
-        // Nothing to wait for; the link still runs from the event loop, with
-        // the window up.
-        QTimer::singleShot(0, &window, fire);
-        return;
-    }
-    // Connected before the state is looked at, so a report in between is not
-    // lost. A report means the account is set up (or cannot be).
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    auto fireOnce = [fire, connection] {
-        QObject::disconnect(*connection);
-        fire();
-    };
-    *connection = QObject::connect(phone, &SipPhone::signal_registration_state, &window,
-                                   [fireOnce](int state, const QString&) {
-                                       if (state == LinphoneRegistrationOk || state == LinphoneRegistrationFailed)
-                                           fireOnce();
-                                   });
-    const int state = phone->get_registration_state();
-    if (state == LinphoneRegistrationOk || state == LinphoneRegistrationFailed) {
-        QTimer::singleShot(0, &window, fireOnce);
-        return;
-    }
-    // The wait is bounded from the moment the engine has its core: before
-    // that nothing could place the call, however long the making takes on a
-    // busy machine.
-    auto armed = std::make_shared<bool>(false);
-    auto arm = [target, fireOnce, armed] {
-        if (*armed || !target)
-            return;
-        *armed = true;
-        QTimer::singleShot(kEngineWaitMs, target, fireOnce);
-    };
-    QObject::connect(phone, &SipPhone::signal_core_ready, &window, arm, Qt::SingleShotConnection);
-    if (phone->isCoreReady())
-        arm();
+    whenEngineSettles(window, [target, text] {
+        if (target)
+            carryOut(*target, text, false);
+    });
 }
 
 } // namespace LinkCommands

@@ -72,6 +72,16 @@ class TestLinkCalls : public QObject
         return waitFor([&] { return peer->callIn(LinphoneCallIncomingReceived) != nullptr; }, 20000);
     }
 
+    // A client whose engine makes its SIP core only once the file `gate`
+    // exists.
+    QProcess* launchWithGatedCore(const QString& gate)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LD_PRELOAD", VAVEZIZ_LATE_CORE);
+        env.insert("VAVEZIZ_TEST_CORE_GATE", gate);
+        return m_clients.start({}, env);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -184,6 +194,36 @@ private Q_SLOTS:
             c.peer->terminateAll();
             QVERIFY(waitFor([&] { return TestEnv::readLog().count("[SipPhone] current call end") > ended; }, 10000));
         }
+        QCOMPARE(running->state(), QProcess::Running);
+    }
+
+    // A link handed over while the running client is still making its SIP
+    // core (a second click on a link, or one right after the login item
+    // started the client) waits for the core and the account as the start-up
+    // link does, then calls, once.
+    void handedOverWhileTheCoreIsMade()
+    {
+        const QString gate = TestEnv::root() + "/core-gate";
+        QFile::remove(gate);
+        QProcess* running = launchWithGatedCore(gate);
+        QVERIFY(running);
+        QVERIFY(waitFor([] { return TestEnv::readLog().contains("before core new"); }, 20000));
+        QVERIFY(waitFor([] { return QFile::exists(SingleInstance::serverName()); }, 10000));
+        const int before = m_peer->calls().size();
+        QCOMPARE(m_clients.runToEnd({"tel:2002"}), 1);
+        QVERIFY(!TestEnv::readLog().contains("after core new"));
+
+        QFile open(gate);
+        QVERIFY(open.open(QIODevice::WriteOnly));
+        open.close();
+        QVERIFY2(peerRings(), qPrintable(TestEnv::readLog().right(2000)));
+        QVERIFY(TestEnv::readLog().contains("[vavezIZClineProtocol] waiting for the telephony engine: tel:2002"));
+        QCOMPARE(m_peer->calls().size(), before + 1);
+        const int ended = TestEnv::readLog().count("[SipPhone] current call end");
+        m_peer->terminateAll();
+        QVERIFY(waitFor([&] { return TestEnv::readLog().count("[SipPhone] current call end") > ended; }, 10000));
+        QCOMPARE(m_peer->calls().size(), before + 1);
+        QVERIFY(!TestEnv::readLog().contains("curcall is not end"));
         QCOMPARE(running->state(), QProcess::Running);
     }
 
