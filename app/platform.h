@@ -4,6 +4,8 @@
 // light/dark appearance. One interface; the Linux implementation is in
 // platform_linux.cpp.
 
+#include "app/desktopentry.h"
+
 #include <QPalette>
 #include <QString>
 #include <QStringList>
@@ -38,8 +40,6 @@ bool ensureDataDirs();
 // Resolves a file shipped with the client, such as "share/sounds/ring.wav",
 // in the build tree or the installed tree. Empty when not found.
 QString resourceFile(const QString& relative);
-// Text of the desktop entry that starts the client from `exec` with a link.
-QString desktopEntry(const QString& exec);
 // Light/dark rule for a palette: the window colour's lightness is exactly 50
 // (the rule of the original desktop) or the window is darker than its text.
 // VAVEZIZ_APPEARANCE=dark|light overrides it.
