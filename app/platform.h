@@ -47,8 +47,11 @@ bool isDarkPalette(const QPalette& palette);
 // Per-user folder for the single-instance lock, key and socket: Qt's runtime
 // location, else a folder of the client's own under the user's cache or data
 // folder that only the user can reach (0700, the user's). Never a folder
-// other users can write to; empty when no candidate is private.
+// other users can write to; empty when no candidate is private. Worked out
+// at the first call and kept for the life of the process.
 QString runtimeDir();
+// Works the folder out afresh from the environment now.
+QString findRuntimeDir();
 // The log lines of the candidates runtimeDir() refused, each once.
 QStringList runtimeDirRefusals();
 // Until onTerminationRequest is called, SIGTERM, SIGINT and SIGHUP end the

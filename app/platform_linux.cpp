@@ -175,6 +175,15 @@ QString privateFolderProblem(const QString& path)
 
 QString runtimeDir()
 {
+    // Worked out once: Qt warns on stderr at every look when the session has
+    // no runtime folder, and a launch waiting for a starting instance asks
+    // for the socket's path many times a second.
+    static const QString dir = findRuntimeDir();
+    return dir;
+}
+
+QString findRuntimeDir()
+{
     // Qt checks its own location's owner and mode, and gives none rather
     // than one other users could reach.
     const QString qtDir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);

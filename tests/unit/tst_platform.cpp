@@ -283,7 +283,7 @@ private Q_SLOTS:
             QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(mode)), 0);
         }
 
-        const QString dir = Platform::runtimeDir();
+        const QString dir = Platform::findRuntimeDir();
         QCOMPARE(dir, chosen == "cache" ? cache : chosen == "data" ? data : QString());
         if (!dir.isEmpty()) {
             struct stat st {};
