@@ -5,7 +5,7 @@
 #include <algorithm>
 
 namespace {
-// Quoting of an Exec key argument (desktop entry spec): double quotes around
+// Quoting of an Exec key argument (freedesktop.org desktop entries): quotes around
 // the argument, with ", `, $ and \ escaped by a backslash. A path without
 // reserved characters is written bare: xdg-utils takes the first word of
 // Exec as the program, quotes included, and passes over an entry whose
