@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -79,18 +80,68 @@ QStringList decodedFields(const QString& rest)
         f = decodeField(f);
     return fields;
 }
+// A SIP user name as a link may give it without a host ("sip:bob"): the
+// characters of a URI's user part, nothing that would need escaping.
+bool isSipUserName(const QString& text)
+{
+    static const QRegularExpression user(QStringLiteral("^[A-Za-z0-9\\-_.!~*'()=+$,/]+$"));
+    return user.match(text).hasMatch();
+}
+
 // A call link's fields after the scheme: number, display name, organization.
-void readNumberFields(LinkCommand& c, const QString& rest, const QString& refusal)
+// `userNames`: a field that is not a number may be a user name, called at the
+// account's own domain (sip links); tel and callto links take numbers only.
+void readNumberFields(LinkCommand& c, const QString& rest, const QString& refusal, bool userNames = false)
 {
     const QStringList fields = decodedFields(rest);
     c.workingText = c.scheme + u':' + fields.join(u':');
     c.target = cleanPhoneNumber(fields.value(0));
+    if (c.target.isEmpty() && userNames) {
+        const QString user = fields.value(0).section(u';', 0, 0).trimmed();
+        if (isSipUserName(user))
+            c.target = user;
+    }
     c.displayName = plainText(fields.value(1));
     c.organization = plainText(fields.value(2));
     if (c.target.isEmpty())
         c.refusal = refusal;
     else
         c.action = LinkCommand::Action::Call;
+}
+
+// A sip link with a host: the address (user@host, with the port when the
+// field after the host is digits, parameters kept), then the display name
+// and the organization as in a tel link. The address itself is handed to
+// the engine as written.
+void readAddressFields(LinkCommand& c, const QString& rest)
+{
+    const int at = rest.indexOf(u'@');
+    int hostEnd = at + 1;
+    if (rest.mid(hostEnd).startsWith(u'[')) {
+        // An IPv6 host holds colons of its own.
+        hostEnd = rest.indexOf(u']', hostEnd);
+        if (hostEnd < 0) {
+            c.refusal = QStringLiteral("not a SIP address");
+            return;
+        }
+    }
+    const int colon = rest.indexOf(u':', hostEnd);
+    QString address = colon < 0 ? rest : rest.left(colon);
+    QStringList fields = colon < 0 ? QStringList() : rest.mid(colon + 1).split(u':');
+    static const QRegularExpression port(QStringLiteral("^[0-9]+(;.*)?$"));
+    if (!fields.isEmpty() && port.match(fields.first()).hasMatch())
+        address += u':' + fields.takeFirst();
+    if (hasControl(address)) {
+        c.refusal = QStringLiteral("not a SIP address");
+        return;
+    }
+    for (QString& f : fields)
+        f = decodeField(f);
+    c.action = LinkCommand::Action::Call;
+    c.target = QStringLiteral("sip:") + address;
+    c.displayName = plainText(fields.value(0));
+    c.organization = plainText(fields.value(1));
+    c.workingText = fields.isEmpty() ? c.target : c.target + u':' + fields.join(u':');
 }
 } // namespace
 
@@ -120,17 +171,11 @@ LinkCommand LinkCommand::parse(const QString& text, const QMap<QString, QString>
     c.workingText = link;
 
     if (c.scheme == QLatin1String("sip") && !rest.contains(u'@')) {
-        // No host: the fields of a tel link, the number dialled at the
-        // account's own domain.
-        readNumberFields(c, sipAddress(rest, c.notes), QStringLiteral("not a SIP address"));
+        // No host: the fields of a tel link, the number or user name called
+        // at the account's own domain, as on the dial pad.
+        readNumberFields(c, sipAddress(rest, c.notes), QStringLiteral("not a SIP address"), true);
     } else if (c.scheme == QLatin1String("sip")) {
-        if (hasControl(rest)) {
-            c.refusal = QStringLiteral("not a SIP address");
-        } else {
-            c.action = Action::Call;
-            c.target = sipAddress(QStringLiteral("sip:") + rest, c.notes);
-            c.workingText = c.target;
-        }
+        readAddressFields(c, sipAddress(rest, c.notes));
     } else if (c.scheme == QLatin1String("tel") || c.scheme == QLatin1String("callto")) {
         readNumberFields(c, rest, QStringLiteral("not a phone number"));
     } else if (c.scheme == QLatin1String("vaveziz")) {
@@ -192,9 +237,73 @@ LinkCommand LinkCommand::parse(const QString& text, const QMap<QString, QString>
     return c;
 }
 
-namespace LinkCommands {
+namespace {
+// The engine places no call before it has made its SIP core, and a call
+// placed before the account's first registration is settled goes out
+// unauthenticated or not at all.
+bool engineSettled(SipPhone& phone)
+{
+    if (!phone.isCoreReady())
+        return false;
+    const int state = phone.get_registration_state();
+    return state != LinphoneRegistrationNone && state != LinphoneRegistrationProgress;
+}
 
-void run(MainWindow& window, const QString& text)
+// Runs `action` once the engine has set up the signed-in account (or told
+// that it could not), or at the latest kEngineWaitMs after it has made its
+// SIP core; at once, from the event loop, when there is nothing to wait for.
+void whenEngineSettles(MainWindow& window, const std::function<void()>& action)
+{
+    auto done = std::make_shared<bool>(false);
+    auto fire = [action, done] {
+        if (*done)
+            return;
+        *done = true;
+        action();
+    };
+    SettingData* settings = window.getSettingData();
+    SipPhone* phone = SipPhone::existingInstance();
+    const bool signedIn = settings && settings->get_accounts().value("ai_account_login") == QLatin1String("true");
+    if (!phone || !signedIn) {
+        QTimer::singleShot(0, &window, fire);
+        return;
+    }
+    // Connected before the state is looked at, so a report in between is not
+    // lost. A report means the account is set up (or cannot be).
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    auto fireOnce = [fire, connection] {
+        QObject::disconnect(*connection);
+        fire();
+    };
+    *connection = QObject::connect(phone, &SipPhone::signal_registration_state, &window,
+                                   [fireOnce](int state, const QString&) {
+                                       if (state == LinphoneRegistrationOk || state == LinphoneRegistrationFailed)
+                                           fireOnce();
+                                   });
+    const int state = phone->get_registration_state();
+    if (state == LinphoneRegistrationOk || state == LinphoneRegistrationFailed) {
+        QTimer::singleShot(0, &window, fireOnce);
+        return;
+    }
+    // The wait is bounded from the moment the engine has its core: before
+    // that nothing could place the call, however long the making takes on a
+    // busy machine.
+    QPointer<MainWindow> target(&window);
+    auto armed = std::make_shared<bool>(false);
+    auto arm = [target, fireOnce, armed] {
+        if (*armed || !target)
+            return;
+        *armed = true;
+        QTimer::singleShot(kEngineWaitMs, target, fireOnce);
+    };
+    QObject::connect(phone, &SipPhone::signal_core_ready, &window, arm, Qt::SingleShotConnection);
+    if (phone->isCoreReady())
+        arm();
+}
+
+// `mayWait`: a call link that arrives while the engine is still starting
+// waits for it; false once it has waited.
+void carryOut(MainWindow& window, const QString& text, bool mayWait)
 {
     qDebug().noquote() << "[vavezIZClineProtocol] paramsString: " + Utility::logSafe(text);
     SettingData* settings = window.getSettingData();
@@ -230,6 +339,20 @@ void run(MainWindow& window, const QString& text)
         MainWindow::log(QStringLiteral("%1no telephony engine").arg(kTag), 2);
         return;
     }
+    // A link handed over while the client starts (a second click, or one
+    // right after the login item started it) waits as the start-up link
+    // does, and is read again when it runs.
+    if (mayWait && !engineSettled(*phone)) {
+        MainWindow::log(kTag + QStringLiteral("waiting for the telephony engine: ") +
+                            Utility::logSafe(c.workingText),
+                        1);
+        QPointer<MainWindow> target(&window);
+        whenEngineSettles(window, [target, text] {
+            if (target)
+                carryOut(*target, text, false);
+        });
+        return;
+    }
     // One call at a time, as on the dial pad.
     if (!phone->check_curcall_is_end()) {
         if (c.scheme != QLatin1String("vaveziz"))
@@ -253,56 +376,22 @@ void run(MainWindow& window, const QString& text)
         MainWindow::log(kTag + QStringLiteral("the call could not be placed"), 2);
     linphone_address_unref(address);
 }
+} // namespace
+
+namespace LinkCommands {
+
+void run(MainWindow& window, const QString& text)
+{
+    carryOut(window, text, true);
+}
 
 void runWhenReady(MainWindow& window, const QString& text)
 {
     QPointer<MainWindow> target(&window);
-    auto done = std::make_shared<bool>(false);
-    auto fire = [target, text, done] {
-        if (*done || !target)
-            return;
-        *done = true;
-        target->vavezIZClineProtocol(text);
-    };
-    SettingData* settings = window.getSettingData();
-    SipPhone* phone = SipPhone::existingInstance();
-    const bool signedIn = settings && settings->get_accounts().value("ai_account_login") == QLatin1String("true");
-    if (!phone || !signedIn) {
-        // Nothing to wait for; the link still runs from the event loop, with
-        // the window up.
-        QTimer::singleShot(0, &window, fire);
-        return;
-    }
-    // Connected before the state is looked at, so a report in between is not
-    // lost. A report means the account is set up (or cannot be).
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    auto fireOnce = [fire, connection] {
-        QObject::disconnect(*connection);
-        fire();
-    };
-    *connection = QObject::connect(phone, &SipPhone::signal_registration_state, &window,
-                                   [fireOnce](int state, const QString&) {
-                                       if (state == LinphoneRegistrationOk || state == LinphoneRegistrationFailed)
-                                           fireOnce();
-                                   });
-    const int state = phone->get_registration_state();
-    if (state == LinphoneRegistrationOk || state == LinphoneRegistrationFailed) {
-        QTimer::singleShot(0, &window, fireOnce);
-        return;
-    }
-    // The wait is bounded from the moment the engine has its core: before
-    // that nothing could place the call, however long the making takes on a
-    // busy machine.
-    auto armed = std::make_shared<bool>(false);
-    auto arm = [target, fireOnce, armed] {
-        if (*armed || !target)
-            return;
-        *armed = true;
-        QTimer::singleShot(kEngineWaitMs, target, fireOnce);
-    };
-    QObject::connect(phone, &SipPhone::signal_core_ready, &window, arm, Qt::SingleShotConnection);
-    if (phone->isCoreReady())
-        arm();
+    whenEngineSettles(window, [target, text] {
+        if (target)
+            carryOut(*target, text, false);
+    });
 }
 
 } // namespace LinkCommands

@@ -43,10 +43,12 @@ struct LinkCommand
 
 namespace LinkCommands {
 // Carries out a link for the main window: places the call through the engine
-// or emits the main window's reload broadcast. Logs what it did.
+// or emits the main window's reload broadcast. Logs what it did. A call link
+// that arrives while the engine is still making its SIP core or setting up
+// the account waits as runWhenReady does, and runs once.
 void run(MainWindow& window, const QString& text);
 // The link the client was started with: run once the engine has set up the
-// signed-in account (or told that it could not), or at the latest after a
-// few seconds.
+// signed-in account (or told that it could not), or at the latest a few
+// seconds after it has made its SIP core.
 void runWhenReady(MainWindow& window, const QString& text);
 }

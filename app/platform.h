@@ -4,6 +4,8 @@
 // light/dark appearance. One interface; the Linux implementation is in
 // platform_linux.cpp.
 
+#include "app/desktopentry.h"
+
 #include <QPalette>
 #include <QString>
 #include <QStringList>
@@ -38,8 +40,6 @@ bool ensureDataDirs();
 // Resolves a file shipped with the client, such as "share/sounds/ring.wav",
 // in the build tree or the installed tree. Empty when not found.
 QString resourceFile(const QString& relative);
-// Text of the desktop entry that starts the client from `exec` with a link.
-QString desktopEntry(const QString& exec);
 // Light/dark rule for a palette: the window colour's lightness is exactly 50
 // (the rule of the original desktop) or the window is darker than its text.
 // VAVEZIZ_APPEARANCE=dark|light overrides it.
@@ -47,8 +47,11 @@ bool isDarkPalette(const QPalette& palette);
 // Per-user folder for the single-instance lock, key and socket: Qt's runtime
 // location, else a folder of the client's own under the user's cache or data
 // folder that only the user can reach (0700, the user's). Never a folder
-// other users can write to; empty when no candidate is private.
+// other users can write to; empty when no candidate is private. Worked out
+// at the first call and kept for the life of the process.
 QString runtimeDir();
+// Works the folder out afresh from the environment now.
+QString findRuntimeDir();
 // The log lines of the candidates runtimeDir() refused, each once.
 QStringList runtimeDirRefusals();
 // Until onTerminationRequest is called, SIGTERM, SIGINT and SIGHUP end the

@@ -11,7 +11,6 @@
 #include <QStandardPaths>
 #include <QSocketNotifier>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -27,29 +26,6 @@ QString firstLocation(QStandardPaths::StandardLocation loc)
 {
     const QStringList list = QStandardPaths::standardLocations(loc);
     return list.isEmpty() ? QString() : list.first();
-}
-
-// Quoting of an Exec key argument (desktop entry spec): double quotes around
-// the argument, with ", `, $ and \ escaped by a backslash. A path without
-// reserved characters is written bare: xdg-utils takes the first word of
-// Exec as the program, quotes included, and passes over an entry whose
-// program it cannot find, so "tel" links would go to another handler.
-QString quoteExecArg(const QString& arg)
-{
-    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
-    if (std::none_of(arg.begin(), arg.end(), [](QChar c) { return reserved.contains(c); }))
-        return QString(arg).replace("%", "%%");
-    QString out;
-    for (QChar c : arg) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    // A literal % must be doubled so it is not read as a field code.
-    out.replace("%", "%%");
-    // The key file's own string escaping applies on top: every backslash doubles.
-    out = "\"" + out + "\"";
-    return out.replace("\\", "\\\\");
 }
 
 // An XDG base directory: the variable's value, else its default below home.
@@ -156,14 +132,6 @@ QString resourceFile(const QString& relative)
     return QString();
 }
 
-QString desktopEntry(const QString& exec)
-{
-    QFile tmpl(":/vaveziz.desktop.in");
-    if (!tmpl.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(tmpl.readAll()).replace("@EXEC@", quoteExecArg(exec));
-}
-
 bool isDarkPalette(const QPalette& palette)
 {
     const QByteArray forced = qgetenv("VAVEZIZ_APPEARANCE");
@@ -206,6 +174,15 @@ QString privateFolderProblem(const QString& path)
 } // namespace
 
 QString runtimeDir()
+{
+    // Worked out once: Qt warns on stderr at every look when the session has
+    // no runtime folder, and a launch waiting for a starting instance asks
+    // for the socket's path many times a second.
+    static const QString dir = findRuntimeDir();
+    return dir;
+}
+
+QString findRuntimeDir()
 {
     // Qt checks its own location's owner and mode, and gives none rather
     // than one other users could reach.

@@ -42,6 +42,8 @@ class TestLinkCalls : public QObject
 
     std::unique_ptr<Registrar> m_registrar;
     std::unique_ptr<PeerCore> m_peer;
+    // Reached by user name, not by number.
+    std::unique_ptr<PeerCore> m_bob;
     ClientProcesses m_clients;
 
     QProcess* launch(const QStringList& args) { return m_clients.start(args); }
@@ -60,22 +62,38 @@ class TestLinkCalls : public QObject
 
     bool waitFor(const std::function<bool()>& pred, int ms)
     {
-        return SipBed::waitFor(pred, ms, {m_peer.get()});
+        return SipBed::waitFor(pred, ms, {m_peer.get(), m_bob.get()});
     }
 
     // The peer rings with a call from alice.
-    bool peerRings()
+    bool peerRings(PeerCore* peer = nullptr)
     {
-        return waitFor([&] { return m_peer->callIn(LinphoneCallIncomingReceived) != nullptr; }, 20000);
+        peer = peer ? peer : m_peer.get();
+        return waitFor([&] { return peer->callIn(LinphoneCallIncomingReceived) != nullptr; }, 20000);
+    }
+
+    // A client whose engine makes its SIP core only once the file `gate`
+    // exists.
+    QProcess* launchWithGatedCore(const QString& gate)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LD_PRELOAD", VAVEZIZ_LATE_CORE);
+        env.insert("VAVEZIZ_TEST_CORE_GATE", gate);
+        return m_clients.start({}, env);
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        m_registrar = std::make_unique<Registrar>(QMap<QString, QString>{{"alice", "secret"}, {"2002", "peer-pw"}});
+        m_registrar = std::make_unique<Registrar>(
+            QMap<QString, QString>{{"alice", "secret"}, {"2002", "peer-pw"}, {"bob", "bob-pw"}});
         QVERIFY2(m_registrar->start(), qPrintable(m_registrar->output()));
         m_peer = SipBed::registeredPeer("2002", "peer-pw");
-        QVERIFY(waitFor([&] { return m_peer->registrationState() == LinphoneRegistrationOk; }, 10000));
+        m_bob = SipBed::registeredPeer("bob", "bob-pw");
+        QVERIFY(waitFor([&] {
+            return m_peer->registrationState() == LinphoneRegistrationOk &&
+                   m_bob->registrationState() == LinphoneRegistrationOk;
+        }, 10000));
     }
 
     void init() { TestEnv::freshStore(signedInAccounts()); }
@@ -83,7 +101,11 @@ private Q_SLOTS:
     void cleanup()
     {
         m_peer->terminateAll();
-        waitFor([&] { return m_peer->callIn(LinphoneCallIncomingReceived) == nullptr; }, 5000);
+        m_bob->terminateAll();
+        waitFor([&] {
+            return m_peer->callIn(LinphoneCallIncomingReceived) == nullptr &&
+                   m_bob->callIn(LinphoneCallIncomingReceived) == nullptr;
+        }, 5000);
         m_clients.endAll();
         // The next client registers afresh.
         QVERIFY(waitFor([&] { return m_registrar->hasContacts({{"alice", 0}}); }, 15000));
@@ -92,6 +114,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         m_peer.reset();
+        m_bob.reset();
         m_registrar.reset();
     }
 
@@ -137,10 +160,11 @@ private Q_SLOTS:
     }
 
     // sip links as a browser hands them over: without a host, the fields of
-    // a tel link and the extension at the account's own domain; a whole
-    // address is called as written, without the headers it names. (The
-    // organization is display data of the address, as on the dial pad, and
-    // not sent; the name is the number when the link gives none.)
+    // a tel link and the extension or user name at the account's own domain;
+    // a whole address is called as written, without the headers it names,
+    // with the name that follows it. (The organization is display data of
+    // the address, as on the dial pad, and not sent; the name is the user
+    // when the link gives none.)
     void sipLinks()
     {
         QProcess* running = launch({});
@@ -149,22 +173,57 @@ private Q_SLOTS:
         struct Case
         {
             QString link, name;
+            PeerCore* peer;
         };
-        const QList<Case> cases = {
-            {"sip:2002:山田:営業", "山田"}, {"sip:2002", "2002"}, {"sip:2002@127.0.0.1?X-Injected=yes", "2002"}};
+        const QList<Case> cases = {{"sip:2002:山田:営業", "山田", m_peer.get()},
+                                   {"sip:2002", "2002", m_peer.get()},
+                                   {"sip:2002@127.0.0.1?X-Injected=yes", "2002", m_peer.get()},
+                                   {"sip:bob:%E5%B1%B1%E7%94%B0", "山田", m_bob.get()},
+                                   {"sip:bob@127.0.0.1:5060:山田:営業", "山田", m_bob.get()}};
         for (const Case& c : cases) {
             const int ended = TestEnv::readLog().count("[SipPhone] current call end");
-            const int before = m_peer->calls().size();
+            const int before = c.peer->calls().size();
             QCOMPARE(m_clients.runToEnd({c.link}), 1);
-            QVERIFY2(waitFor([&] { return m_peer->calls().size() > before; }, 20000) && peerRings(),
+            QVERIFY2(waitFor([&] { return c.peer->calls().size() > before; }, 20000) && peerRings(c.peer),
                      qPrintable(c.link + "\n" + TestEnv::readLog().right(1500)));
-            const QMap<QString, QString> invite = m_peer->lastIncoming();
-            QCOMPARE(invite.value("To"), QStringLiteral("2002@127.0.0.1"));
+            const QMap<QString, QString> invite = c.peer->lastIncoming();
+            QCOMPARE(invite.value("To"), c.peer == m_bob.get() ? QStringLiteral("bob@127.0.0.1")
+                                                               : QStringLiteral("2002@127.0.0.1"));
             QCOMPARE(invite.value("To-display"), c.name);
             QVERIFY(!invite.contains("X-Injected"));
-            m_peer->terminateAll();
+            c.peer->terminateAll();
             QVERIFY(waitFor([&] { return TestEnv::readLog().count("[SipPhone] current call end") > ended; }, 10000));
         }
+        QCOMPARE(running->state(), QProcess::Running);
+    }
+
+    // A link handed over while the running client is still making its SIP
+    // core (a second click on a link, or one right after the login item
+    // started the client) waits for the core and the account as the start-up
+    // link does, then calls, once.
+    void handedOverWhileTheCoreIsMade()
+    {
+        const QString gate = TestEnv::root() + "/core-gate";
+        QFile::remove(gate);
+        QProcess* running = launchWithGatedCore(gate);
+        QVERIFY(running);
+        QVERIFY(waitFor([] { return TestEnv::readLog().contains("before core new"); }, 20000));
+        QVERIFY(waitFor([] { return QFile::exists(SingleInstance::serverName()); }, 10000));
+        const int before = m_peer->calls().size();
+        QCOMPARE(m_clients.runToEnd({"tel:2002"}), 1);
+        QVERIFY(!TestEnv::readLog().contains("after core new"));
+
+        QFile open(gate);
+        QVERIFY(open.open(QIODevice::WriteOnly));
+        open.close();
+        QVERIFY2(peerRings(), qPrintable(TestEnv::readLog().right(2000)));
+        QVERIFY(TestEnv::readLog().contains("[vavezIZClineProtocol] waiting for the telephony engine: tel:2002"));
+        QCOMPARE(m_peer->calls().size(), before + 1);
+        const int ended = TestEnv::readLog().count("[SipPhone] current call end");
+        m_peer->terminateAll();
+        QVERIFY(waitFor([&] { return TestEnv::readLog().count("[SipPhone] current call end") > ended; }, 10000));
+        QCOMPARE(m_peer->calls().size(), before + 1);
+        QVERIFY(!TestEnv::readLog().contains("curcall is not end"));
         QCOMPARE(running->state(), QProcess::Running);
     }
 

@@ -98,8 +98,29 @@ private Q_SLOTS:
             << "";
         QTest::newRow("sip, extension with headers") << "sip:2002:Bob?Subject=x" << in << call << "2002" << "Bob"
                                                      << "" << "" << "";
-        QTest::newRow("sip, a host-less word") << "sip:bob" << in << none << "" << "" << "" << ""
-                                               << "not a SIP address";
+        // ...and a user name as on the dial pad, also at the account's domain.
+        QTest::newRow("sip, a host-less user name") << "sip:bob" << in << call << "bob" << "" << "" << "" << "";
+        QTest::newRow("sip, a user name with name, organization and a parameter")
+            << "sip:bob.smith;transport=tcp:%E5%B1%B1%E7%94%B0:営業" << in << call << "bob.smith" << "山田" << "営業"
+            << "" << "";
+        QTest::newRow("sip, a host-less word with a blank") << "sip:bob%20smith" << in << none << "" << "" << ""
+                                                            << "" << "not a SIP address";
+        // With a host: the address, its port when the field after the host is
+        // digits, then name and organization.
+        QTest::newRow("sip with host, name and organization")
+            << "sip:bob@example.com:%E5%B1%B1%E7%94%B0:営業" << in << call << "sip:bob@example.com" << "山田"
+            << "営業" << "" << "";
+        QTest::newRow("sip with host, port and name")
+            << "sip:bob@example.com:5070:山田" << in << call << "sip:bob@example.com:5070" << "山田" << "" << ""
+            << "";
+        QTest::newRow("sip with host, port, parameters, empty name and organization")
+            << "sip:bob@example.com:5070;transport=tcp::A%3AB" << in << call
+            << "sip:bob@example.com:5070;transport=tcp" << "" << "A:B" << "" << "";
+        QTest::newRow("sip with an IPv6 host, port and name")
+            << "sip:bob@[2001:db8::1]:5070:Bob" << in << call << "sip:bob@[2001:db8::1]:5070" << "Bob" << "" << ""
+            << "";
+        QTest::newRow("sip with an unclosed IPv6 host") << "sip:bob@[2001:db8::1:Bob" << in << none << "" << ""
+                                                        << "" << "" << "not a SIP address";
         QTest::newRow("call command, host-less sip address")
             << "vaveziz://call:sip%3A2002:Bob" << in << call << "2002" << "Bob" << "" << "0503334444" << "";
 

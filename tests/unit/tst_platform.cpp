@@ -8,6 +8,9 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 
+#include <memory>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +93,104 @@ private Q_SLOTS:
             QVERIFY(query.waitForFinished(10000));
             QCOMPARE(query.readAllStandardOutput().trimmed(), QByteArray("vaveziz.desktop"));
         }
+    }
+
+    // The link handler entry as installed and as xdg-open finds and reads
+    // it: in its own generic way with no desktop set (a plain window
+    // manager), and through a known desktop's opener. Installed with a
+    // prefix other than the configured one and staged under DESTDIR; the
+    // program the entry names is a stub at that prefix recording its link.
+    void installedEntryOpensLinks_data()
+    {
+        QTest::addColumn<QString>("desktop");
+        QTest::newRow("no desktop") << "";
+        QTest::newRow("GNOME") << "GNOME";
+    }
+
+    void installedEntryOpensLinks()
+    {
+        QFETCH(QString, desktop);
+        const QString base = TestEnv::root() + "/installed-" + (desktop.isEmpty() ? "none" : desktop);
+        const QString prefix = base + "/prefix";
+        const QString stage = base + "/stage";
+        const QString got = base + "/got";
+        QVERIFY(QDir().mkpath(got));
+        QVERIFY(QDir().mkpath(base + "/home"));
+
+        auto run = [](const QString& program, const QStringList& args, const QProcessEnvironment& env) {
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.start(program, args);
+            const bool ended = p.waitForFinished(30000);
+            const QByteArray out = p.readAll();
+            return std::pair{ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, out};
+        };
+
+        QProcessEnvironment installEnv = QProcessEnvironment::systemEnvironment();
+        installEnv.insert("DESTDIR", stage);
+        const auto [installed, installOut] = run(VAVEZIZ_CMAKE,
+                                                 {"--install", VAVEZIZ_BINARY_DIR, "--prefix", prefix, "--component",
+                                                  "desktop"},
+                                                 installEnv);
+        QVERIFY2(installed == 0, installOut.constData());
+        const QString applications = stage + prefix + "/share/applications";
+        const QString entry = readFile(applications + "/vaveziz.desktop");
+        QVERIFY2(entry.contains("\nExec=" + prefix + "/bin/vaveziz %u\n"), qPrintable(entry));
+        QCOMPARE(run("desktop-file-validate", {applications + "/vaveziz.desktop"}, installEnv).first, 0);
+
+        const QString stub = prefix + "/bin/vaveziz";
+        QVERIFY(QDir().mkpath(prefix + "/bin"));
+        QFile script(stub);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nf=$(mktemp '" + QFile::encodeName(got) + "/XXXXXX') && printf '%s' \"$*\" > \"$f\"\n");
+        script.close();
+        QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+
+        // Nothing of the machine's own desktop: no session bus, no display
+        // to ask, the user folders and the installed entry only.
+        QProcessEnvironment env;
+        env.insert("PATH", qEnvironmentVariable("PATH"));
+        env.insert("HOME", base + "/home");
+        env.insert("XDG_DATA_HOME", base + "/data");
+        env.insert("XDG_CONFIG_HOME", base + "/config");
+        env.insert("XDG_DATA_DIRS", stage + prefix + "/share");
+        env.insert("DISPLAY", ":65000");
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + base + "/no-bus");
+        if (!desktop.isEmpty())
+            env.insert("XDG_CURRENT_DESKTOP", desktop);
+        QCOMPARE(run("xdg-mime",
+                     {"default", "vaveziz.desktop", "x-scheme-handler/tel", "x-scheme-handler/sip",
+                      "x-scheme-handler/callto", "x-scheme-handler/vaveziz"},
+                     env)
+                     .first,
+                 0);
+
+        QStringList links = {"tel:03-1234-5678", "sip:bob@example.com", "callto:0312345678",
+                             "vaveziz://reload_history"};
+        std::vector<std::unique_ptr<QProcess>> opens;
+        for (const QString& link : links) {
+            opens.push_back(std::make_unique<QProcess>());
+            opens.back()->setProcessEnvironment(env);
+            opens.back()->setProcessChannelMode(QProcess::MergedChannels);
+            opens.back()->start("xdg-open", {link});
+        }
+        for (auto& open : opens) {
+            QVERIFY(open->waitForFinished(30000));
+            QVERIFY2(open->exitStatus() == QProcess::NormalExit && open->exitCode() == 0,
+                     qPrintable(open->arguments().join(' ') + ": " + open->readAll()));
+        }
+        // An opener may return before the program it started has run.
+        QVERIFY(TestEnv::waitFor([&] { return QDir(got).entryList(QDir::Files).size() >= links.size(); }, 10000));
+        QStringList received;
+        for (const QString& f : QDir(got).entryList(QDir::Files)) {
+            QFile file(got + "/" + f);
+            QVERIFY(TestEnv::waitFor([&] { return file.size() > 0; }, 5000));
+            received << readFile(got + "/" + f);
+        }
+        received.sort();
+        links.sort();
+        QCOMPARE(received, links);
     }
 
     void darkRule_data()
@@ -182,7 +283,7 @@ private Q_SLOTS:
             QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(mode)), 0);
         }
 
-        const QString dir = Platform::runtimeDir();
+        const QString dir = Platform::findRuntimeDir();
         QCOMPARE(dir, chosen == "cache" ? cache : chosen == "data" ? data : QString());
         if (!dir.isEmpty()) {
             struct stat st {};

@@ -211,6 +211,46 @@ private Q_SLOTS:
         QVERIFY2(inShared == QStringList{QFileInfo(qtRuntime).fileName()}, qPrintable(inShared.join(' ')));
     }
 
+    // Without a session runtime folder Qt warns at every look for one. A
+    // launch waiting for a running instance that is still starting tries
+    // its socket many times a second: the folder is worked out at the
+    // start, not at every try.
+    void runtimeFolderWorkedOutOnce()
+    {
+        TestEnv::freshStore();
+        const QString temp = TestEnv::root() + "/once-tmp";
+        const QString runtime = temp + "/runtime-" + QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QFile::setPermissions(runtime,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        InstanceLock starting(runtime + "/VavezIZ.lock");
+        QVERIFY(starting.tryAcquire());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("XDG_RUNTIME_DIR");
+        env.insert("TMPDIR", temp);
+
+        const int waiting = logCount("[main] Application already running");
+        QProcess launch;
+        launch.setProcessEnvironment(env);
+        launch.start(TestEnv::clientExe(), {"tel:0303"});
+        QVERIFY(launch.waitForStarted(10000));
+        auto end = qScopeGuard([&] {
+            launch.kill();
+            launch.waitForFinished(5000);
+        });
+        QVERIFY(TestEnv::waitFor([&] { return logCount("[main] Application already running") > waiting; }, 15000));
+        QVERIFY(!launch.waitForFinished(500)); // trying again and again meanwhile
+        launch.terminate();
+        QVERIFY(launch.waitForFinished(5000));
+        QCOMPARE(launch.exitCode(), 1);
+        // Its log is echoed on the same stream, so what came after the start
+        // is told apart.
+        const QString output = QString::fromLocal8Bit(launch.readAllStandardError());
+        const int waited = output.indexOf("[main] Application already running");
+        QVERIFY2(waited > 0 && output.left(waited).contains("XDG_RUNTIME_DIR not set"), qPrintable(output));
+        QVERIFY2(!output.mid(waited).contains("XDG_RUNTIME_DIR not set"), qPrintable(output));
+    }
+
     // A connection is freed once its launch has gone: a browser hands over
     // a link per click all day.
     void connectionsFreed()
