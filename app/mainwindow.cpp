@@ -407,12 +407,6 @@ void MainWindow::change_2ndwindow_toEmpty()
         m_mainFrame->change_2ndwindow_toEmpty();
 }
 
-void MainWindow::change_2ndwindow_toEmpty_for_address()
-{
-    if (m_mainFrame)
-        m_mainFrame->change_2ndwindow_toEmpty_for_address();
-}
-
 void MainWindow::change_2ndwindow_toAboutView()
 {
     if (m_mainFrame)
@@ -443,16 +437,10 @@ void MainWindow::change_2ndwindow_toAddressDetail(int id, bool isStaff)
         m_mainFrame->change_2ndwindow_toAddressDetail(id, isStaff);
 }
 
-void MainWindow::change_2ndwindow_toHistoryDetail_for_history(int id)
+void MainWindow::listRefreshShows(const QWidget* list, int id, bool isStaff, bool listed)
 {
     if (m_mainFrame)
-        m_mainFrame->change_2ndwindow_toHistoryDetail_for_history(id);
-}
-
-void MainWindow::change_2ndwindow_toAddressDetail_for_address(int id, bool isStaff)
-{
-    if (m_mainFrame)
-        m_mainFrame->change_2ndwindow_toAddressDetail_for_address(id, isStaff);
+        m_mainFrame->listRefreshShows(list, id, isStaff, listed);
 }
 
 void MainWindow::registerUrlScheme()

@@ -84,15 +84,13 @@ public:
     void change_to_historyView();
     void change_to_settingView();
     void change_2ndwindow_toEmpty();
-    void change_2ndwindow_toEmpty_for_address();
     void change_2ndwindow_toAboutView();
     void change_2ndwindow_toTermsView();
     void change_2ndwindow_toAudioSettingView();
     void change_2ndwindow_toHistoryDetail(int row);
     void change_2ndwindow_toAddressDetail(int id, bool isStaff);
-    // The same, only while that list is the main frame's list page.
-    void change_2ndwindow_toHistoryDetail_for_history(int id);
-    void change_2ndwindow_toAddressDetail_for_address(int id, bool isStaff);
+    // The right pane after a list page's refresh (see MainFrame).
+    void listRefreshShows(const QWidget* list, int id, bool isStaff, bool listed);
 
     // Executes a link command ("tel:", "sip:", "callto:", "vaveziz:").
     void vavezIZClineProtocol(const QString& text);
