@@ -58,8 +58,8 @@ public:
     void listRefreshShows(const QWidget* list, int id, bool isStaff, bool listed);
     void saveCurSplitterSate();
     void clearSplitter();
-    // Sign-out: the lists emptied, the presence picker hidden and the right
-    // pane back to the placeholder.
+    // Sign-out: the lists emptied, the presence picker hidden, the presence
+    // forgotten and the right pane back to the placeholder.
     void handleLogout();
 
     // Whether a stored splitter state can be restored into the frame: two

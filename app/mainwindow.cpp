@@ -252,7 +252,7 @@ void MainWindow::create_pop_menu()
         menuBar()->addMenu(new QMenu(menuBar()));
 }
 
-void MainWindow::handleLogout()
+void MainWindow::handleLogout(bool endCalls)
 {
     QMap<QString, QString> accounts = m_settingData->get_accounts();
     accounts["ai_account_login"] = "false";
@@ -267,7 +267,8 @@ void MainWindow::handleLogout()
         phone->set_redo_registration_task();
     if (m_mainFrame)
         m_mainFrame->handleLogout();
-    hidePopupWindow();
+    if (endCalls)
+        hidePopupWindow();
 }
 
 void MainWindow::checkAppVersionChanged()

@@ -65,8 +65,13 @@ public:
     void openWebView(const QUrl& url, const QString& redirectUri);
     void saveCurViewSize();
     void create_pop_menu();
-    // Signs the account out without changing the screen.
-    void handleLogout();
+    // Signs the account out without changing the screen: the store forgets
+    // the sign-in, the engine unregisters, and the main frame drops the
+    // account's lists, presence and picker. Every sign-out comes here, the
+    // one the service forces too. `endCalls`: the call window closes and
+    // its calls hang up; a sign-out the service forces lets a call in
+    // progress finish.
+    void handleLogout(bool endCalls = true);
     // Signs out once after the application version changed.
     void checkAppVersionChanged();
     // The server's update question; a forced one quits the client.

@@ -630,28 +630,51 @@ private Q_SLOTS:
         QVERIFY(shown());
     }
 
-    // The presence watch belongs to the account: an ended status of the
-    // account that signed out is never cleared for the next one, even when
-    // the next one's presence cannot be read.
+    // The presence watch belongs to the account, however the account is
+    // signed out: from the settings page, or by the service refusing the
+    // silent re-login. The pill, the picker and the watch go with it, and an
+    // ended status of the account that left is never cleared for the next
+    // one, even when the next one's presence cannot be read.
+    void expiryEndsWithTheAccount_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("sign-out row") << false;
+        QTest::newRow("re-login refused") << true;
+    }
+
     void expiryEndsWithTheAccount()
     {
+        QFETCH(bool, refused);
         m_server->on("GET", kPresence,
                      FixtureReply::envelope(true, "",
                                             QJsonObject{{"name", "会議中"},
                                                         {"start_at", "2024-05-01 10:00:00"},
                                                         {"end_at", QDateTime::currentDateTime().addSecs(-120).toString(
                                                                        "yyyy-MM-dd hh:mm:ss")}}));
+        m_server->on("POST", AccountServer::api("login"), FixtureReply::envelope(false, "Forbidden Account"));
         resetStore();
         MainFrame* f = start();
         QVERIFY(f);
         StatusBar* bar = f->statusBar();
         QTRY_COMPARE(prop(bar, "statusString").toString(), QStringLiteral("会議中"));
         QVERIFY(bar->findChild<QTimer*>("expiryTimer"));
+        bar->slot_onlinestatus_click();
+        QVERIFY(bar->onlineStatusView() && bar->onlineStatusView()->isVisible());
 
-        m_main->handleLogout();
-        m_main->setupViews();
+        if (refused) {
+            m_main->getSettingData()->update_account_token();
+            QVERIFY(m_server->waitForRequests(AccountServer::api("login"), 1, 10000));
+            QVERIFY(TestEnv::waitFor([&] { return currentScreenClass(*m_main) == QStringLiteral("LoginView"); },
+                                     10000));
+        } else {
+            m_main->handleLogout();
+            m_main->setupViews();
+        }
         QCOMPARE(currentScreenClass(*m_main), QStringLiteral("LoginView"));
+        QCOMPARE(m_main->getSettingData()->get_accounts().value("ai_account_login"), QStringLiteral("false"));
         QCOMPARE(prop(bar, "statusString").toString(), QStringLiteral("着信可"));
+        QVERIFY(!bar->onlineStatusView()->isVisible());
+        QTRY_VERIFY(!bar->findChild<QTimer*>("expiryTimer"));
 
         m_server->on("GET", kPresence, FixtureReply::raw(500, "busy"));
         Settings other = signedIn();
