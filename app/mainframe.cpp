@@ -223,21 +223,29 @@ bool MainFrame::isListShown(const QWidget* list) const
     return list && m_splitter->count() > 0 && m_splitter->widget(0) == list;
 }
 
-void MainFrame::change_2ndwindow_toEmpty_for_address()
+bool MainFrame::rightPaneShows(const QWidget* page) const
 {
-    if (isListShown(m_addressView))
+    return page && m_splitter->count() > 1 && m_splitter->widget(1) == page;
+}
+
+void MainFrame::listRefreshShows(const QWidget* list, int id, bool isStaff, bool listed)
+{
+    const bool history = list == m_historyView;
+    if (!isListShown(list) || (!history && list != m_addressView))
+        return;
+    const Entry entry{id, history || isStaff};
+    const bool shown = history ? rightPaneShows(m_historyDetailView) && m_historyEntry == entry
+                               : rightPaneShows(m_addressDetailView) && m_addressEntry == entry;
+    // No row lists the new-contact form, but while it shows, it is still
+    // the page chosen.
+    const bool form = !history && id == 0 && !isStaff;
+    if (shown && (listed || form))
+        return;
+    if (!listed)
         change_2ndwindow_toEmpty();
-}
-
-void MainFrame::change_2ndwindow_toHistoryDetail_for_history(int id)
-{
-    if (isListShown(m_historyView))
+    else if (history)
         change_2ndwindow_toHistoryDetail(id);
-}
-
-void MainFrame::change_2ndwindow_toAddressDetail_for_address(int id, bool isStaff)
-{
-    if (isListShown(m_addressView))
+    else
         change_2ndwindow_toAddressDetail(id, isStaff);
 }
 
@@ -261,12 +269,14 @@ void MainFrame::change_2ndwindow_toAudioSettingView()
 
 void MainFrame::change_2ndwindow_toHistoryDetail(int id)
 {
+    m_historyEntry = {id, true};
     showInRightPane(m_historyDetailView)->viewWillAppear(id);
     emitAppearance();
 }
 
 void MainFrame::change_2ndwindow_toAddressDetail(int id, bool isStaff)
 {
+    m_addressEntry = {id, isStaff};
     showInRightPane(m_addressDetailView)->viewWillAppear(id, isStaff);
     emitAppearance();
 }

@@ -40,24 +40,26 @@ public:
     void change_to_historyView();
     void change_to_settingView();
     void change_2ndwindow_toEmpty();
-    // The placeholder, only while the directory is the list page.
-    void change_2ndwindow_toEmpty_for_address();
     void change_2ndwindow_toAboutView();
     // The terms, read-only.
     void change_2ndwindow_toTermsView();
     void change_2ndwindow_toAudioSettingView();
     void change_2ndwindow_toHistoryDetail(int id);
     void change_2ndwindow_toAddressDetail(int id, bool isStaff);
-    // A list refresh reopening its selected entry: the right pane belongs to
-    // the list page shown, so these act only while that list is shown (a
-    // fetch started elsewhere, or a reload asked for by a link, leaves
-    // another tab's page alone).
-    void change_2ndwindow_toHistoryDetail_for_history(int id);
-    void change_2ndwindow_toAddressDetail_for_address(int id, bool isStaff);
+    // The right pane after `list` rebuilt its rows for a refresh (a fetch
+    // or a reload, which may have come from elsewhere: the transfer picker,
+    // a link): `id` and `isStaff` are the list's selected entry, `listed`
+    // whether the new rows hold it. The pane belongs to the list page shown,
+    // so nothing happens beside another tab's list. A pane that already
+    // shows the selected entry's page, or the directory's new-contact form
+    // (0, not staff), is left as it is: nothing read or typed there is lost.
+    // Otherwise a listed entry's page opens, and anything else gives the
+    // placeholder.
+    void listRefreshShows(const QWidget* list, int id, bool isStaff, bool listed);
     void saveCurSplitterSate();
     void clearSplitter();
-    // Sign-out: the lists emptied, the presence picker hidden and the right
-    // pane back to the placeholder.
+    // Sign-out: the lists emptied, the presence picker hidden, the presence
+    // forgotten and the right pane back to the placeholder.
     void handleLogout();
 
     // Whether a stored splitter state can be restored into the frame: two
@@ -81,12 +83,21 @@ public Q_SLOTS:
     void slot_update_ui_appearance(bool bDark) override;
 
 private:
+    // An entry a detail page was opened on.
+    struct Entry
+    {
+        int id = -1;
+        bool isStaff = true;
+        bool operator==(const Entry& o) const { return id == o.id && isStaff == o.isStaff; }
+    };
+
     void switchPage(int index);
     // Whether `list` is the list page the frame shows.
     bool isListShown(const QWidget* list) const;
     void restoreSplitterState();
     // Puts `page` in the right pane, making it on first use.
     template <class Page> Page* showInRightPane(Page*& page);
+    bool rightPaneShows(const QWidget* page) const;
     void emitAppearance();
 
     SettingData* m_settingData = nullptr;
@@ -104,4 +115,6 @@ private:
     AudioSettingView* m_audioSettingView = nullptr;
     SettingView* m_settingView = nullptr;
     QString m_listName; // %1 of the splitter-state key; empty before the first switch
+    Entry m_addressEntry; // what the detail pages were last opened on
+    Entry m_historyEntry;
 };

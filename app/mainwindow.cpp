@@ -252,7 +252,7 @@ void MainWindow::create_pop_menu()
         menuBar()->addMenu(new QMenu(menuBar()));
 }
 
-void MainWindow::handleLogout()
+void MainWindow::handleLogout(bool endCalls)
 {
     QMap<QString, QString> accounts = m_settingData->get_accounts();
     accounts["ai_account_login"] = "false";
@@ -267,7 +267,8 @@ void MainWindow::handleLogout()
         phone->set_redo_registration_task();
     if (m_mainFrame)
         m_mainFrame->handleLogout();
-    hidePopupWindow();
+    if (endCalls)
+        hidePopupWindow();
 }
 
 void MainWindow::checkAppVersionChanged()
@@ -407,12 +408,6 @@ void MainWindow::change_2ndwindow_toEmpty()
         m_mainFrame->change_2ndwindow_toEmpty();
 }
 
-void MainWindow::change_2ndwindow_toEmpty_for_address()
-{
-    if (m_mainFrame)
-        m_mainFrame->change_2ndwindow_toEmpty_for_address();
-}
-
 void MainWindow::change_2ndwindow_toAboutView()
 {
     if (m_mainFrame)
@@ -443,16 +438,10 @@ void MainWindow::change_2ndwindow_toAddressDetail(int id, bool isStaff)
         m_mainFrame->change_2ndwindow_toAddressDetail(id, isStaff);
 }
 
-void MainWindow::change_2ndwindow_toHistoryDetail_for_history(int id)
+void MainWindow::listRefreshShows(const QWidget* list, int id, bool isStaff, bool listed)
 {
     if (m_mainFrame)
-        m_mainFrame->change_2ndwindow_toHistoryDetail_for_history(id);
-}
-
-void MainWindow::change_2ndwindow_toAddressDetail_for_address(int id, bool isStaff)
-{
-    if (m_mainFrame)
-        m_mainFrame->change_2ndwindow_toAddressDetail_for_address(id, isStaff);
+        m_mainFrame->listRefreshShows(list, id, isStaff, listed);
 }
 
 void MainWindow::registerUrlScheme()

@@ -65,8 +65,13 @@ public:
     void openWebView(const QUrl& url, const QString& redirectUri);
     void saveCurViewSize();
     void create_pop_menu();
-    // Signs the account out without changing the screen.
-    void handleLogout();
+    // Signs the account out without changing the screen: the store forgets
+    // the sign-in, the engine unregisters, and the main frame drops the
+    // account's lists, presence and picker. Every sign-out comes here, the
+    // one the service forces too. `endCalls`: the call window closes and
+    // its calls hang up; a sign-out the service forces lets a call in
+    // progress finish.
+    void handleLogout(bool endCalls = true);
     // Signs out once after the application version changed.
     void checkAppVersionChanged();
     // The server's update question; a forced one quits the client.
@@ -84,15 +89,13 @@ public:
     void change_to_historyView();
     void change_to_settingView();
     void change_2ndwindow_toEmpty();
-    void change_2ndwindow_toEmpty_for_address();
     void change_2ndwindow_toAboutView();
     void change_2ndwindow_toTermsView();
     void change_2ndwindow_toAudioSettingView();
     void change_2ndwindow_toHistoryDetail(int row);
     void change_2ndwindow_toAddressDetail(int id, bool isStaff);
-    // The same, only while that list is the main frame's list page.
-    void change_2ndwindow_toHistoryDetail_for_history(int id);
-    void change_2ndwindow_toAddressDetail_for_address(int id, bool isStaff);
+    // The right pane after a list page's refresh (see MainFrame).
+    void listRefreshShows(const QWidget* list, int id, bool isStaff, bool listed);
 
     // Executes a link command ("tel:", "sip:", "callto:", "vaveziz:").
     void vavezIZClineProtocol(const QString& text);

@@ -302,7 +302,7 @@ void SettingData::setVersionAlertHandler(std::function<void(const QString&, cons
     m_versionAlert = std::move(f);
 }
 
-void SettingData::setSetupViewsHandler(std::function<void()> f)
+void SettingData::setSignOutHandler(std::function<void()> f)
 {
-    m_setupViews = std::move(f);
+    m_signOut = std::move(f);
 }

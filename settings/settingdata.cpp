@@ -28,9 +28,12 @@ SettingData::SettingData(QObject* parent) : QObject(parent)
         if (MainWindow::g_pMainWindow)
             MainWindow::g_pMainWindow->showVersionAlert(text, link, forced);
     };
-    m_setupViews = [] {
-        if (MainWindow::g_pMainWindow)
-            MainWindow::g_pMainWindow->setupViews();
+    m_signOut = [] {
+        if (MainWindow* window = MainWindow::g_pMainWindow) {
+            // The sign-out of the settings page, but a call goes on.
+            window->handleLogout(false);
+            window->setupViews();
+        }
     };
     logSignOnConfiguration();
     m_renewalWatchdog.setSingleShot(true);

@@ -134,7 +134,8 @@ public:
     // Where the store reaches the main window. By default the main window of
     // the process (nothing when there is none); a test supplies its own.
     void setVersionAlertHandler(std::function<void(const QString& text, const QString& link, bool forced)> f);
-    void setSetupViewsHandler(std::function<void()> f);
+    // The client's sign-out, once the store has signed a refused account out.
+    void setSignOutHandler(std::function<void()> f);
 
     // Transfer time-out of every request and the longest a silent re-login may
     // take; only tests change them.
@@ -324,7 +325,7 @@ private:
     int m_transferTimeoutMs = 30000;
     int m_renewalTimeoutMs = 60000;
     std::function<void(const QString&, const QString&, bool)> m_versionAlert;
-    std::function<void()> m_setupViews;
+    std::function<void()> m_signOut;
     SignOnAttempt* m_signOn = nullptr; // the current attempt; older ones stay quiet
     quint64 m_signOnSerial = 0;
     int m_signOnBusy = 0;        // depth of flow hooks waiting on a request

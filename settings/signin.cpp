@@ -161,8 +161,10 @@ void SettingData::loginFailed(const QString& type, const QString& message, bool 
         if (SipPhone* phone = SipPhone::existingInstance())
             phone->set_redo_registration_task();
         finishRenewal(renewal);
-        if (m_setupViews)
-            m_setupViews();
+        // The rest of the client's one sign-out: the account's lists,
+        // presence and picker leave the screens, and the login screen shows.
+        if (m_signOut)
+            m_signOut();
     }
     emit signal_login_result(loginResult(type, false, message));
 }

@@ -236,25 +236,32 @@ private Q_SLOTS:
         QCOMPARE(s.fetches() == 0, !signedIn);
     }
 
-    // A reload asked for an entry selects it when the new list has it.
+    // A reload asked for an entry selects it when the new list has it; one
+    // that names none keeps the entry chosen before (contact 42 in `chosen`).
     void reloadSelectsEntry_data()
     {
+        QTest::addColumn<bool>("chosen");
         QTest::addColumn<int>("id");
         QTest::addColumn<bool>("isStaff");
         QTest::addColumn<int>("curID");
-        QTest::newRow("listed contact") << 42 << false << 42;
-        QTest::newRow("no staff of that id") << 42 << true << -1;
-        QTest::newRow("nothing asked") << -1 << true << -1;
+        QTest::newRow("listed contact") << false << 42 << false << 42;
+        QTest::newRow("no staff of that id") << false << 42 << true << -1;
+        QTest::newRow("nothing asked") << false << -1 << true << -1;
+        QTest::newRow("nothing asked, one chosen") << true << -1 << true << 42;
+        QTest::newRow("another asked, one chosen") << true << 5 << true << 5;
     }
 
     void reloadSelectsEntry()
     {
+        QFETCH(bool, chosen);
         QFETCH(int, id);
         QFETCH(bool, isStaff);
         QFETCH(int, curID);
         Screen s;
         s.serve(company());
         QVERIFY(s.open());
+        if (chosen)
+            s.view->slot_didselect_row_at(42, QStringLiteral("阿部"), false);
         s.view->slot_reload_contacts(id, isStaff);
         QVERIFY(s.settled());
         QCOMPARE(s.root("curID").toInt(), curID);
@@ -263,7 +270,7 @@ private Q_SLOTS:
 
     // While a fetch runs, showing the list again asks nothing more; once it
     // is done, showing it again keeps the chosen department, and only a
-    // reload fetches anew and starts from the whole list.
+    // reload fetches anew and starts from the whole list, nothing chosen.
     void showAgainAndReload()
     {
         Screen s;
@@ -280,11 +287,13 @@ private Q_SLOTS:
         QCOMPARE(ids(s.view->contacts()), QList<int>{7});
         QCOMPARE(s.fetches(), 1);
 
+        s.view->slot_didselect_row_at(7, QStringLiteral("伊藤三郎"), true);
         s.view->slot_reload_click();
         QVERIFY(s.settled());
         QCOMPARE(s.fetches(), 2);
         QCOMPARE(s.root("comboBoxIdx").toInt(), 0);
         QCOMPARE(ids(s.view->contacts()), kAllIds);
+        QCOMPARE(s.root("curID").toInt(), -1);
     }
 
     // A fetch from elsewhere (the transfer picker's) that no longer lists the

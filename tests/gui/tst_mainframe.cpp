@@ -27,6 +27,11 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <memory>
+#include <optional>
 
 using namespace ScreenTest;
 
@@ -48,6 +53,23 @@ QByteArray splitterState(const QList<int>& sizes, Qt::Orientation orientation = 
     s.resize(600, 600);
     s.setSizes(sizes);
     return s.saveState();
+}
+
+// A page of the service with a field to type into.
+FixtureReply formPage()
+{
+    return FixtureReply::raw(200, "<html><body><form><input id='name' type='text'></form></body></html>",
+                             "text/html; charset=utf-8");
+}
+
+// Runs `script` in the page `page` shows and gives its result (invalid when
+// no answer came).
+QVariant inPage(DetailWebView* page, const QString& script)
+{
+    auto answer = std::make_shared<std::optional<QVariant>>();
+    page->webView()->page()->runJavaScript(script, [answer](const QVariant& v) { *answer = v; });
+    TestEnv::waitFor([answer] { return answer->has_value(); }, 10000);
+    return answer->value_or(QVariant());
 }
 
 // What the user sees of the window, from the display.
@@ -275,8 +297,8 @@ private Q_SLOTS:
         QCOMPARE(appearance.size(), 3);
     }
 
-    // The directory's own request for the placeholder acts only while the
-    // directory is the list page.
+    // A directory refresh whose rows lack the selected entry empties the
+    // right pane only while the directory is the list page.
     void emptyForAddressOnlyOnDirectory()
     {
         resetStore();
@@ -284,11 +306,11 @@ private Q_SLOTS:
         QVERIFY(f);
         m_main->change_to_historyView();
         m_main->change_2ndwindow_toHistoryDetail(3);
-        m_main->change_2ndwindow_toEmpty_for_address();
+        m_main->listRefreshShows(f->addressView(), -1, true, false);
         QCOMPARE(f->splitter()->widget(1), f->historyDetailView());
         m_main->change_to_addressView();
         m_main->change_2ndwindow_toAddressDetail(11, true);
-        m_main->change_2ndwindow_toEmpty_for_address();
+        m_main->listRefreshShows(f->addressView(), 11, true, false);
         QCOMPARE(f->splitter()->widget(1), f->emptyView());
     }
 
@@ -474,6 +496,97 @@ private Q_SLOTS:
         QCOMPARE(f->splitter()->widget(1), f->addressDetailView());
     }
 
+    // A refresh nobody asked for in the right pane (the transfer picker's
+    // fetch during a call, a reload link) leaves the page beside its list as
+    // it is: the page being read is not loaded again, and what was typed
+    // into it, the new-contact form's fields too, stays.
+    void refreshKeepsTheShownPage_data()
+    {
+        QTest::addColumn<bool>("history");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<bool>("isStaff");
+        QTest::addColumn<bool>("picker");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("contact page, picker fetch") << false << 11 << true << true << "/api/mobile/staff/11";
+        QTest::newRow("contact page, reload link") << false << 11 << true << false << "/api/mobile/staff/11";
+        QTest::newRow("new-contact form, picker fetch") << false << 0 << false << true << "/desktop/contact/post";
+        QTest::newRow("new-contact form, reload link") << false << 0 << false << false << "/desktop/contact/post";
+        QTest::newRow("call page, reload link") << true << 0 << true << false << "/api/mobile/callHistory/70";
+    }
+
+    void refreshKeepsTheShownPage()
+    {
+        QFETCH(bool, history);
+        QFETCH(int, id);
+        QFETCH(bool, isStaff);
+        QFETCH(bool, picker);
+        QFETCH(QString, path);
+        m_server->on("GET", path, formPage());
+        resetStore();
+        MainFrame* f = start();
+        QVERIFY(f);
+        SettingData* store = m_main->getSettingData();
+        DetailWebView* page = nullptr;
+        if (history) {
+            m_main->change_to_historyView();
+            QTRY_COMPARE(f->historyView()->history()->rowCount(), 1);
+            f->historyView()->slot_didselect_row_at(id);
+            page = f->historyDetailView();
+        } else {
+            f->addressView()->slot_didselect_row_at(id, QString(), isStaff);
+            page = f->addressDetailView();
+        }
+        QCOMPARE(f->splitter()->widget(1), page);
+        QVERIFY(m_server->waitForRequests(path, 1, 15000));
+        const QString typed = QStringLiteral("山田 新規");
+        QVERIFY(TestEnv::waitFor(
+            [&] {
+                return inPage(page, QStringLiteral("var e = document.getElementById('name');"
+                                                   "e ? (e.value = '%1', true) : false")
+                                        .arg(typed))
+                    .toBool();
+            },
+            15000));
+
+        if (picker) {
+            store->fetchAddressContact_status = 0;
+            TransfereAddressView transfer(nullptr, store);
+            transfer.viewWillAppear();
+            QVERIFY(m_server->waitForRequests(kDirectory, 2, 10000));
+            QVERIFY(TestEnv::waitFor([&] { return store->fetchAddressContact_status == 2; }, 10000));
+        } else if (history) {
+            m_main->vavezIZClineProtocol("vaveziz://reload_history");
+            QVERIFY(m_server->waitForRequests(kHistory, 2, 10000));
+            QVERIFY(TestEnv::waitFor([&] { return store->fetchHistory_status == 2; }, 10000));
+            QCOMPARE(f->historyView()->history()->rowCount(), 1);
+        } else {
+            m_main->vavezIZClineProtocol("vaveziz://reload_contacts");
+            QVERIFY(m_server->waitForRequests(kDirectory, 2, 10000));
+            QVERIFY(TestEnv::waitFor([&] { return store->fetchAddressContact_status == 2; }, 10000));
+        }
+        QCOMPARE(f->splitter()->widget(1), page);
+        QCOMPARE(inPage(page, "document.getElementById('name').value").toString(), typed);
+        QCOMPARE(m_server->requests(path).size(), 1);
+        if (!history)
+            QCOMPARE(prop(f->addressView(), "curID").toInt(), id == 0 ? -1 : id);
+    }
+
+    // A reload that names another entry selects it and opens its page.
+    void reloadOpensTheNamedEntry()
+    {
+        resetStore();
+        MainFrame* f = start();
+        QVERIFY(f);
+        f->addressView()->slot_didselect_row_at(11, QStringLiteral("山田太郎"), true);
+        QVERIFY(m_server->waitForRequests("/api/mobile/staff/11", 1, 15000));
+        emit m_main->signal_reload_contacts(12, false);
+        QVERIFY(m_server->waitForRequests(kDirectory, 2, 10000));
+        QVERIFY(m_server->waitForRequests("/api/mobile/contact/12", 1, 15000));
+        QCOMPARE(f->splitter()->widget(1), f->addressDetailView());
+        QCOMPARE(prop(f->addressView(), "curID").toInt(), 12);
+        QCOMPARE(prop(f->addressView(), "curIsStaff").toBool(), false);
+    }
+
     // A department chosen in the drop-down stays shown, and the list stays
     // filtered by it, when the rows are rebuilt: back from another tab, and
     // after the transfer picker's fetch.
@@ -517,28 +630,51 @@ private Q_SLOTS:
         QVERIFY(shown());
     }
 
-    // The presence watch belongs to the account: an ended status of the
-    // account that signed out is never cleared for the next one, even when
-    // the next one's presence cannot be read.
+    // The presence watch belongs to the account, however the account is
+    // signed out: from the settings page, or by the service refusing the
+    // silent re-login. The pill, the picker and the watch go with it, and an
+    // ended status of the account that left is never cleared for the next
+    // one, even when the next one's presence cannot be read.
+    void expiryEndsWithTheAccount_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("sign-out row") << false;
+        QTest::newRow("re-login refused") << true;
+    }
+
     void expiryEndsWithTheAccount()
     {
+        QFETCH(bool, refused);
         m_server->on("GET", kPresence,
                      FixtureReply::envelope(true, "",
                                             QJsonObject{{"name", "会議中"},
                                                         {"start_at", "2024-05-01 10:00:00"},
                                                         {"end_at", QDateTime::currentDateTime().addSecs(-120).toString(
                                                                        "yyyy-MM-dd hh:mm:ss")}}));
+        m_server->on("POST", AccountServer::api("login"), FixtureReply::envelope(false, "Forbidden Account"));
         resetStore();
         MainFrame* f = start();
         QVERIFY(f);
         StatusBar* bar = f->statusBar();
         QTRY_COMPARE(prop(bar, "statusString").toString(), QStringLiteral("会議中"));
         QVERIFY(bar->findChild<QTimer*>("expiryTimer"));
+        bar->slot_onlinestatus_click();
+        QVERIFY(bar->onlineStatusView() && bar->onlineStatusView()->isVisible());
 
-        m_main->handleLogout();
-        m_main->setupViews();
+        if (refused) {
+            m_main->getSettingData()->update_account_token();
+            QVERIFY(m_server->waitForRequests(AccountServer::api("login"), 1, 10000));
+            QVERIFY(TestEnv::waitFor([&] { return currentScreenClass(*m_main) == QStringLiteral("LoginView"); },
+                                     10000));
+        } else {
+            m_main->handleLogout();
+            m_main->setupViews();
+        }
         QCOMPARE(currentScreenClass(*m_main), QStringLiteral("LoginView"));
+        QCOMPARE(m_main->getSettingData()->get_accounts().value("ai_account_login"), QStringLiteral("false"));
         QCOMPARE(prop(bar, "statusString").toString(), QStringLiteral("着信可"));
+        QVERIFY(!bar->onlineStatusView()->isVisible());
+        QTRY_VERIFY(!bar->findChild<QTimer*>("expiryTimer"));
 
         m_server->on("GET", kPresence, FixtureReply::raw(500, "busy"));
         Settings other = signedIn();

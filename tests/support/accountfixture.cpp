@@ -87,7 +87,7 @@ void AccountFixture::adopt(SettingData* s, const QMap<QString, QString>& account
     m_store->setVersionAlertHandler([this](const QString& text, const QString& link, bool forced) {
         alerts << VersionAlert{text, link, forced};
     });
-    m_store->setSetupViewsHandler([this] { ++setupViewsCalls; });
+    m_store->setSignOutHandler([this] { ++setupViewsCalls; });
     QMap<QString, QString> initial = accounts;
     initial["ai_server_addr"] = m_server->hostPort();
     m_store->save_accounts(initial);

@@ -68,12 +68,20 @@ void AddressView::slot_reload_contacts(int id, bool isStaff)
     if (!m_settingData)
         return;
     m_settingData->fetchAddressContact_status = 0;
-    viewWillAppear(id, isStaff);
+    // A reload that names no entry (a link, a page of the service) asks for
+    // fresh rows only: the entry chosen stays chosen, and its page with it.
+    if (id == -1)
+        viewWillAppear(m_selectedId, m_selectedIsStaff);
+    else
+        viewWillAppear(id, isStaff);
 }
 
 void AddressView::slot_reload_click()
 {
-    slot_reload_contacts(-1, true);
+    if (!m_settingData)
+        return;
+    m_settingData->fetchAddressContact_status = 0;
+    viewWillAppear(-1, true);
 }
 
 void AddressView::slot_get_address_result()
@@ -120,20 +128,18 @@ void AddressView::updateListModel()
     if (idx == -1) {
         setRootProperty("curID", -1);
         setRootProperty("curIsStaff", true);
-        if (MainWindow::g_pMainWindow)
-            MainWindow::g_pMainWindow->change_2ndwindow_toEmpty_for_address();
-        return;
-    }
-    setRootProperty("curID", m_selectedId);
-    setRootProperty("curIsStaff", m_selectedIsStaff);
-    if (QQuickItem* root = rootObject()) {
-        if (QObject* list = root->findChild<QObject*>("listView"))
-            QMetaObject::invokeMethod(list, "scrollToIndex", Q_ARG(QVariant, QVariant(idx)));
+    } else {
+        setRootProperty("curID", m_selectedId);
+        setRootProperty("curIsStaff", m_selectedIsStaff);
+        if (QQuickItem* root = rootObject()) {
+            if (QObject* list = root->findChild<QObject*>("listView"))
+                QMetaObject::invokeMethod(list, "scrollToIndex", Q_ARG(QVariant, QVariant(idx)));
+        }
     }
     // Rebuilt by a fetch that may have come from elsewhere (the transfer
-    // picker): the page is reopened only beside this list.
+    // picker, a link): the main frame decides what the right pane shows.
     if (MainWindow::g_pMainWindow)
-        MainWindow::g_pMainWindow->change_2ndwindow_toAddressDetail_for_address(m_selectedId, m_selectedIsStaff);
+        MainWindow::g_pMainWindow->listRefreshShows(this, m_selectedId, m_selectedIsStaff, idx != -1);
 }
 
 void AddressView::slot_update_searchtext(QString searchStr)

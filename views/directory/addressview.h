@@ -22,8 +22,9 @@ public:
     // selects (id, isStaff) (-1: nothing); otherwise shows what is held.
     void viewWillAppear(int id, bool isStaff);
     void clearTable();
-    // Rebuilds the rows from the held directory by filter and search, then
-    // shows the selected entry, or the empty right pane when it is not listed.
+    // Rebuilds the rows from the held directory by filter and search, marks
+    // the selected entry when it is listed, and has the main frame show its
+    // page beside the list (or the empty right pane when it is not listed).
     void updateListModel();
 
     AddressListModel* contacts() const { return m_contacts; }
@@ -33,8 +34,11 @@ public Q_SLOTS:
     void slot_update_searchtext(QString searchStr);
     void slot_combox_changedValue(int Index);
     void slot_didselect_row_at(int Index, QString name, bool isStaff);
+    // The list's own reload: fetched anew, nothing selected.
     void slot_reload_click();
     void slot_get_address_result();
+    // A reload asked for from outside the list: fetched anew, then (id,
+    // isStaff) selected; -1 keeps the entry selected now.
     void slot_reload_contacts(int id = -1, bool isStaff = true);
 
 private:

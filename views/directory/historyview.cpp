@@ -105,10 +105,10 @@ void HistoryView::updateListModel()
     setRootProperty("curIndex", found);
     if (QObject* list = rootObject()->findChild<QObject*>("listView"))
         QMetaObject::invokeMethod(list, "scrollToIndex", Q_ARG(QVariant, QVariant(found)));
-    // A reload may come from a link while another tab is shown: the page is
-    // reopened only beside this list.
+    // A reload may come from a link, also while another tab is shown: the
+    // main frame decides what the right pane shows.
     if (MainWindow::g_pMainWindow)
-        MainWindow::g_pMainWindow->change_2ndwindow_toHistoryDetail_for_history(m_selectedId);
+        MainWindow::g_pMainWindow->listRefreshShows(this, m_selectedId, true, true);
 }
 
 void HistoryView::slot_get_nextpage_data()

@@ -111,7 +111,9 @@ void StatusBar::slot_onlinestatus_update()
         if (!endTime.isValid()) {
             // No end, or one not in the server's form: nothing says the status
             // is over, so it is kept as the server holds it rather than
-            // cleared on a guess. The next presence read brings a new end.
+            // cleared on a guess. The presence is read only when the main
+            // frame is shown, so such a status stays until the next start or
+            // sign-in (or until the user picks another).
             MainWindow::log("[StatusBar] status kept, its end time is unreadable: \"" + Utility::logSafe(end) + "\"",
                             2);
             stopExpiryTimer();
