@@ -88,6 +88,31 @@ class TestCallWindow : public QObject
         QVERIFY(QTest::qWaitFor([&] { return QCursor::pos() == p; }, 5000));
     }
 
+    // Lets only the peers and the engine work until `done`: the window's
+    // updates wait in the event queue meanwhile.
+    bool peersOnly(const QDeadlineTimer& deadline, const std::function<bool()>& done)
+    {
+        while (!done() && !deadline.hasExpired()) {
+            m_bob->iterate();
+            if (m_carol)
+                m_carol->iterate();
+            QThread::msleep(10);
+        }
+        return done();
+    }
+
+    // The call that came in while the window still closed for the last one
+    // rings on: the window opens for it, and it is not declined.
+    void nextCallRings(const QString& next)
+    {
+        QVERIFY(waitFor([&] {
+            return popup()->isVisible() && currentPage<OnCallView>() &&
+                   prop(currentPage<OnCallView>(), "callStatus").toString() == QStringLiteral("着信中");
+        }));
+        QVERIFY(!waitFor([&] { return !m_phone->is_incoming_ringing(); }, 500));
+        QCOMPARE(m_phone->current_call_key(), next);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -419,32 +444,19 @@ private Q_SLOTS:
             return;
         BoxAnswerer boxes;
         currentPage<OnTransferView>()->slot_transfer_click();
-        // Only the peers and the engine work meanwhile: the window's updates
-        // wait in the event queue.
         QDeadlineTimer deadline(15000);
-        const auto peersOnly = [&](const std::function<bool()>& done) {
-            while (!done() && !deadline.hasExpired()) {
-                m_bob->iterate();
-                m_carol->iterate();
-                QThread::msleep(10);
-            }
-            return done();
-        };
-        QVERIFY(peersOnly([&] {
+        QVERIFY(peersOnly(deadline, [&] {
             return m_phone->check_curcall_is_end() && m_bob->callIn(LinphoneCallStreamsRunning) &&
                    m_carol->callIn(LinphoneCallStreamsRunning);
         }));
         const int carolCalls = m_carol->calls().size();
         QVERIFY(m_carol->invite("sip:alice@127.0.0.1"));
-        QVERIFY(peersOnly([&] { return m_phone->is_incoming_ringing(); }));
+        QVERIFY(peersOnly(deadline, [&] { return m_phone->is_incoming_ringing(); }));
         const QString next = m_phone->current_call_key();
 
-        QVERIFY(waitFor([&] {
-            return popup()->isVisible() && currentPage<OnCallView>() &&
-                   prop(currentPage<OnCallView>(), "callStatus").toString() == QStringLiteral("着信中");
-        }));
-        QVERIFY(!waitFor([&] { return !m_phone->is_incoming_ringing(); }, 500));
-        QCOMPARE(m_phone->current_call_key(), next);
+        nextCallRings(next);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(m_carol->calls().size(), carolCalls + 1);
         QVERIFY(!PeerCore::isOver(m_carol->lastCall()));
     }
@@ -570,28 +582,16 @@ private Q_SLOTS:
         QVERIFY(page);
         QVERIFY(waitFor([&] { return prop(page, "p_name").toString() == QStringLiteral("佐藤 一郎"); }));
 
-        // Only the peer and the engine work meanwhile: the window's updates
-        // wait in the event queue.
         QDeadlineTimer deadline(10000);
-        const auto peerOnly = [&](const std::function<bool()>& done) {
-            while (!done() && !deadline.hasExpired()) {
-                m_bob->iterate();
-                QThread::msleep(10);
-            }
-            return done();
-        };
         m_bob->terminateAll();
-        QVERIFY(peerOnly([&] { return m_phone->check_curcall_is_end(); }));
+        QVERIFY(peersOnly(deadline, [&] { return m_phone->check_curcall_is_end(); }));
         QVERIFY(m_bob->invite("sip:alice@127.0.0.1"));
-        QVERIFY(peerOnly([&] { return m_phone->is_incoming_ringing(); }));
+        QVERIFY(peersOnly(deadline, [&] { return m_phone->is_incoming_ringing(); }));
         const QString next = m_phone->current_call_key();
 
-        QVERIFY(waitFor([&] {
-            return popup()->isVisible() && currentPage<OnCallView>() &&
-                   prop(currentPage<OnCallView>(), "callStatus").toString() == QStringLiteral("着信中");
-        }));
-        QVERIFY(!waitFor([&] { return !m_phone->is_incoming_ringing(); }, 500));
-        QCOMPARE(m_phone->current_call_key(), next);
+        nextCallRings(next);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!PeerCore::isOver(m_bob->lastCall()));
     }
 

@@ -73,6 +73,21 @@ class TestTransferCalls : public QObject
         return true;
     }
 
+    // Bob talks, and from 佐藤一郎's sheet the user transfers him to carol
+    // at once; carol's phone rings and is left ringing: the transfer waits
+    // for its outcome. The picker (and in `inCall` the in-call page), or null.
+    TransfereAddressView* blindTransferWaitsForCarol(OnCallView** inCall = nullptr)
+    {
+        m_carol->setAutoAnswer(false);
+        OnCallView* page = bobCallsAndTalks();
+        if (inCall)
+            *inCall = page;
+        TransfereAddressView* picker = page ? openPicker(page) : nullptr;
+        if (!picker || !clickOn(picker, "row22") || !clickOn(picker, "right_button") ||
+            !waitFor([&] { return m_carol->callIn(LinphoneCallIncomingReceived) != nullptr; }))
+            return nullptr;
+        return picker;
+    }
 private Q_SLOTS:
     void initTestCase()
     {
@@ -258,15 +273,9 @@ private Q_SLOTS:
     // transfer was done once carol answers.
     void doubleTapBlindTransfer()
     {
-        m_carol->setAutoAnswer(false);
-        OnCallView* page = bobCallsAndTalks();
-        QVERIFY(page);
-        TransfereAddressView* picker = openPicker(page);
-        QVERIFY(picker);
-        QVERIFY(clickOn(picker, "row22"));
         BoxAnswerer boxes;
-        QVERIFY(clickOn(picker, "right_button"));
-        QVERIFY(waitFor([&] { return m_carol->callIn(LinphoneCallIncomingReceived) != nullptr; }));
+        TransfereAddressView* picker = blindTransferWaitsForCarol();
+        QVERIFY(picker);
         QVERIFY(prop(picker, "transferPending").toBool());
         QCOMPARE(item(picker, "dial_name")->property("text").toString(), QStringLiteral("佐藤一郎へ転送中"));
         QVERIFY(!item(picker, "left_button")->isEnabled());
@@ -294,15 +303,10 @@ private Q_SLOTS:
     // shown as pending, and back takes bob off hold.
     void refusedTransferFromTheSheet()
     {
-        m_carol->setAutoAnswer(false);
-        OnCallView* page = bobCallsAndTalks();
-        QVERIFY(page);
-        TransfereAddressView* picker = openPicker(page);
-        QVERIFY(picker);
-        QVERIFY(clickOn(picker, "row22"));
         BoxAnswerer boxes;
-        QVERIFY(clickOn(picker, "right_button"));
-        QVERIFY(waitFor([&] { return m_carol->callIn(LinphoneCallIncomingReceived) != nullptr; }));
+        OnCallView* page = nullptr;
+        TransfereAddressView* picker = blindTransferWaitsForCarol(&page);
+        QVERIFY(picker);
         QVERIFY(prop(picker, "transferPending").toBool());
         QVERIFY(clickOn(picker, "cancel_select_button"));
         QVERIFY(clickOn(picker, "return_button"));
@@ -342,15 +346,9 @@ private Q_SLOTS:
     // any close does: nobody is left on hold behind a closed window.
     void windowClosedWhileTransferPending()
     {
-        m_carol->setAutoAnswer(false);
-        OnCallView* page = bobCallsAndTalks();
-        QVERIFY(page);
-        TransfereAddressView* picker = openPicker(page);
-        QVERIFY(picker);
-        QVERIFY(clickOn(picker, "row22"));
         BoxAnswerer boxes;
-        QVERIFY(clickOn(picker, "right_button"));
-        QVERIFY(waitFor([&] { return m_carol->callIn(LinphoneCallIncomingReceived) != nullptr; }));
+        TransfereAddressView* picker = blindTransferWaitsForCarol();
+        QVERIFY(picker);
         LinphoneCall* bobsCall = m_bob->calls().first();
         m_main->getPopupWindow()->close();
         QVERIFY(waitFor([&] { return m_phone->check_curcall_is_end() && PeerCore::isOver(bobsCall); }));
