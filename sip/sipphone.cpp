@@ -115,7 +115,7 @@ void SipPhone::makeCore()
     Guard guard(m_coreLock);
     MainWindow::log(QString::fromLatin1(linphone_core_get_version()), 1);
     MainWindow::log("before set core log", 1);
-    set_core_log(true);
+    applyCoreLog(true);
     MainWindow::log(QStringLiteral("Mac desktop app version:") + kUserAgentVersion, 1);
     MainWindow::log("before core new", 1);
 
@@ -169,9 +169,11 @@ void SipPhone::makeCore()
     m_coreReady = true;
     if (!m_coreStarted)
         MainWindow::log(QString("[SipPhone] linphone_core_start failed: %1").arg(started), 2);
-    // Devices chosen while the core was being made.
+    // Devices chosen and debug mode switched while the core was being made.
     if (m_devicesPending.exchange(false))
         init_sound_devices();
+    if (m_coreLogPending.exchange(false))
+        applyCoreLog(!m_coreLogDeletion.exchange(false));
 }
 
 bool SipPhone::coreReady(const char* what) const
@@ -232,8 +234,14 @@ void SipPhone::stop()
 bool SipPhone::stopAndWait()
 {
     stop();
-    if (m_stuck.load())
-        return false;
+    // A thread given up on once may have come back since: it is then
+    // stopped as usual (its core stopped, its account unregistered).
+    if (m_stuck.load()) {
+        if (!isFinished())
+            return false;
+        MainWindow::log("[SipPhone] the engine's thread has ended after all", 1);
+        return true;
+    }
     if (wait(QuitWaitMs))
         return true;
     m_stuck = true;

@@ -81,7 +81,8 @@ public:
     static SipPhone* existingInstance();
     // Ends the engine. Its thread is waited for at most QuitWaitMs; one still
     // stuck in a library call then is left behind (logged), never deleted
-    // under it.
+    // under it. (Deleting the engine directly, as tests and benchmarks do,
+    // waits for its thread without a bound.)
     static void release_instance();
     // True once release_instance() has had to leave a thread behind: the
     // process must then not tear down what that thread may still touch.
@@ -106,6 +107,8 @@ public:
     void stop();
     // stop(), then waits for the thread at most QuitWaitMs. False (and a log
     // line) when it did not end in time: it is stuck in a library call.
+    // Once one wait has run out, later calls do not wait again; they answer
+    // true only if the thread has ended meanwhile.
     bool stopAndWait();
     // How long quitting waits for the engine's thread. A pass takes one 20 ms
     // wait and one iterate, so the loop ends well within this even on a
@@ -161,7 +164,8 @@ public:
     // The microphone gain the core applies, in dB (0 before it runs).
     float get_mic_gain_db();
     // Applies the debug-mode setting to the library's own log; with debug mode
-    // off and keepFiles false, the files of the log folder are deleted.
+    // off and keepFiles false, the library's files of the log folder are
+    // deleted. Asked before the core is made, it is done once it is made.
     void set_core_log(bool keepFiles);
 
     // The core's microphone switch (not the call's): it stays as set across
@@ -333,6 +337,8 @@ private:
     void endWaitingHangUps();
     // Sends the queued DTMF digits whose turn has come (engine thread).
     void sendQueuedDtmf();
+    // set_core_log's work (core lock held).
+    void applyCoreLog(bool keepFiles);
 
     // Call handling (engine lock held).
     struct Transfer
@@ -407,6 +413,10 @@ private:
     std::atomic<bool> m_coreReady{false};
     // A device set-up asked for before the core was made.
     std::atomic<bool> m_devicesPending{false};
+    // A core log set-up asked for before the core was made, and whether one
+    // of those asked for the files to go.
+    std::atomic<bool> m_coreLogPending{false};
+    std::atomic<bool> m_coreLogDeletion{false};
     std::atomic<bool> m_threadStarted{false};
     // The quit wait ran out once: later waits do not wait again.
     std::atomic<bool> m_stuck{false};
