@@ -94,6 +94,7 @@ SipPhone::SipPhone(QObject* parent) : QThread(parent)
     m_callWindow = env.callWindow;
     m_configureCore = env.configureCore;
     m_transferTimeout = env.transferTimeout;
+    m_transferRingTimeout = env.transferRingTimeout;
     if (!settingData)
         settingData = MainWindow::settingStore();
     m_dataDir = env.dataDir.isEmpty() ? Platform::dataDir() : env.dataDir;
@@ -144,7 +145,7 @@ void SipPhone::makeCore()
     const QString ring = Platform::resourceFile("share/sounds/ring.wav");
     if (!ring.isEmpty())
         linphone_core_set_ring(made, QFile::encodeName(ring).constData());
-    linphone_core_set_inc_timeout(made, 600);
+    linphone_core_set_inc_timeout(made, int(IncomingCallTimeout.count()));
 
     // SIP over UDP only, from a port the system picks.
     LinphoneTransports* transports = linphone_factory_create_transports(factory);
@@ -209,8 +210,7 @@ SipPhone::~SipPhone()
     for (const Retiring& r : std::as_const(m_retiring))
         linphone_proxy_config_unref(r.cfg);
     m_retiring.clear();
-    if (blindTransferTarget)
-        linphone_address_unref(blindTransferTarget);
+    m_blindTransfer.address.reset();
     qDeleteAll(m_records);
     m_records.clear();
     qDebug() << "~SipPhone end";
