@@ -124,7 +124,9 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(logs + "/kept/inner.txt"));
     }
 
-    // Every GUI-thread entry point, over and over while the loop runs, a
+    // The GUI-thread entry points of every kind (tasks, transfers, placing
+    // calls, DTMF, the microphone, the calls' records and queries, devices,
+    // the core log, registration), over and over while the loop runs, a
     // caller keeps calling (so the call tasks meet real calls) and the
     // account switches back and forth while REGISTERs are in flight (a slow
     // registrar keeps them there). Afterwards the engine settles on the last
@@ -166,7 +168,26 @@ private Q_SLOTS:
             LinphoneAddress* copy = linphone_address_clone(target);
             phone->set_blind_transfer_invite_task(copy);
             linphone_address_unref(copy); // the caller lets go at once
-            phone->transfer_state(phone->current_call_key());
+            const QString key = phone->current_call_key();
+            phone->transfer_state(key);
+            phone->is_current_call_transfer_pending();
+            phone->set_call_display_info(key, "0312345678", "svc-1");
+            phone->call_info(key);
+            phone->iscurrentCallPaused();
+            phone->send_dtmf('5');
+            if (round % 5 == 1)
+                phone->set_hangup_call_task(key, 3);
+            if (round % 10 == 0) {
+                phone->toggleMicrophone();
+                phone->isMicMute();
+            }
+            if (round % 25 == 0 && phone->check_curcall_is_end()) {
+                // Nobody is registered as dave: the registrar refuses the call.
+                if (LinphoneAddress* dave = phone->normalizeSipOrPhoneAddress("dave")) {
+                    phone->startCall(dave);
+                    linphone_address_unref(dave);
+                }
+            }
             phone->refresh_registers();
             phone->get_default_account();
             phone->get_registration_state();
@@ -285,6 +306,40 @@ private Q_SLOTS:
         QCOMPARE(linphone_logging_service_get_log_level_mask(linphone_logging_service_get()) & LinphoneLogLevelDebug, 0u);
         QVERIFY(m_engine->updates().isEmpty());
         QVERIFY(m_registrar->hasContacts({{"alice", 1}}));
+    }
+
+    // What the dial pad and the transfer picker make of typed text: an
+    // address at the account's server, a phone number with its separators
+    // dropped; nothing for empty text.
+    void typedAddress_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("address"); // empty: none
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("blank") << " " << "";
+        QTest::newRow("user name") << "bob" << "sip:bob@127.0.0.1:5060";
+        QTest::newRow("SIP address") << "sip:carol@127.0.0.1" << "sip:carol@127.0.0.1";
+        QTest::newRow("phone number with separators") << "03-1234 5678" << "sip:0312345678@127.0.0.1:5060";
+        QTest::newRow("international number") << "+81 3 1234 5678" << "sip:+81312345678@127.0.0.1:5060";
+    }
+
+    void typedAddress()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, address);
+        m_engine = std::make_unique<EngineHarness>();
+        m_engine->signIn("alice", "secret");
+        SipPhone* phone = m_engine->start();
+        QVERIFY(SipBed::waitFor([&] { return phone->get_default_account() != nullptr; }, 10000));
+        LinphoneAddress* made = phone->normalizeSipOrPhoneAddress(typed);
+        QString text;
+        if (made) {
+            char* uri = linphone_address_as_string_uri_only(made);
+            text = QString::fromUtf8(uri);
+            bctbx_free(uri);
+            linphone_address_unref(made);
+        }
+        QCOMPARE(text, address);
     }
 
     // Releasing the engine while it is busy registering and taking tasks.
