@@ -148,9 +148,15 @@ float SipPhone::get_mic_gain_db()
 void SipPhone::set_core_log(bool keepFiles)
 {
     if (!coreReady()) {
-        // Until the core is made the engine's thread holds the lock for as
-        // long as the library takes: it applies the setting as it stands
-        // once the core is made, unless it has made it meanwhile.
+        // While the engine's thread makes the core it holds the lock for as
+        // long as the library takes: it then applies the setting as it
+        // stands once the core is made, unless it has made it meanwhile.
+        // Nobody making it (the thread has not started), it is done now.
+        std::unique_lock<std::recursive_mutex> idle(m_coreLock, std::try_to_lock);
+        if (idle.owns_lock()) {
+            applyCoreLog(keepFiles);
+            return;
+        }
         if (!keepFiles)
             m_coreLogDeletion = true;
         m_coreLogPending = true;
