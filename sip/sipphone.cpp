@@ -94,6 +94,7 @@ SipPhone::SipPhone(QObject* parent) : QThread(parent)
     m_callWindow = env.callWindow;
     m_configureCore = env.configureCore;
     m_transferTimeout = env.transferTimeout;
+    m_transferRingTimeout = env.transferRingTimeout;
     if (!settingData)
         settingData = MainWindow::settingStore();
     m_dataDir = env.dataDir.isEmpty() ? Platform::dataDir() : env.dataDir;
@@ -115,7 +116,7 @@ void SipPhone::makeCore()
     Guard guard(m_coreLock);
     MainWindow::log(QString::fromLatin1(linphone_core_get_version()), 1);
     MainWindow::log("before set core log", 1);
-    set_core_log(true);
+    applyCoreLog(true);
     MainWindow::log(QStringLiteral("Mac desktop app version:") + kUserAgentVersion, 1);
     MainWindow::log("before core new", 1);
 
@@ -144,7 +145,7 @@ void SipPhone::makeCore()
     const QString ring = Platform::resourceFile("share/sounds/ring.wav");
     if (!ring.isEmpty())
         linphone_core_set_ring(made, QFile::encodeName(ring).constData());
-    linphone_core_set_inc_timeout(made, 600);
+    linphone_core_set_inc_timeout(made, int(IncomingCallTimeout.count()));
 
     // SIP over UDP only, from a port the system picks.
     LinphoneTransports* transports = linphone_factory_create_transports(factory);
@@ -169,9 +170,11 @@ void SipPhone::makeCore()
     m_coreReady = true;
     if (!m_coreStarted)
         MainWindow::log(QString("[SipPhone] linphone_core_start failed: %1").arg(started), 2);
-    // Devices chosen while the core was being made.
+    // Devices chosen and debug mode switched while the core was being made.
     if (m_devicesPending.exchange(false))
         init_sound_devices();
+    if (m_coreLogPending.exchange(false))
+        applyCoreLog(!m_coreLogDeletion.exchange(false));
 }
 
 bool SipPhone::coreReady(const char* what) const
@@ -207,8 +210,7 @@ SipPhone::~SipPhone()
     for (const Retiring& r : std::as_const(m_retiring))
         linphone_proxy_config_unref(r.cfg);
     m_retiring.clear();
-    if (blindTransferTarget)
-        linphone_address_unref(blindTransferTarget);
+    m_blindTransfer.address.reset();
     qDeleteAll(m_records);
     m_records.clear();
     qDebug() << "~SipPhone end";
@@ -232,8 +234,14 @@ void SipPhone::stop()
 bool SipPhone::stopAndWait()
 {
     stop();
-    if (m_stuck.load())
-        return false;
+    // A thread given up on once may have come back since: it is then
+    // stopped as usual (its core stopped, its account unregistered).
+    if (m_stuck.load()) {
+        if (!isFinished())
+            return false;
+        MainWindow::log("[SipPhone] the engine's thread has ended after all", 1);
+        return true;
+    }
     if (wait(QuitWaitMs))
         return true;
     m_stuck = true;

@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -32,15 +33,31 @@ class SipPhone : public QThread
 {
     Q_OBJECT
 public:
-    // Longer than the time a colleague's phone usually rings before it gives
-    // up by itself (which ends the transfer with a real answer), short enough
-    // that a far side that never answers is reported within a minute.
+    // How long this client lets an incoming call ring before it gives up
+    // (a colleague's phone, as the target of a transfer, rings this long).
+    static constexpr std::chrono::seconds IncomingCallTimeout{600};
+    // How long a transfer waits for the far end to say anything about it.
+    // A far end that takes the REFER says at once that it is trying (a
+    // NOTIFY); one that stays silent this long is not going to.
     static constexpr std::chrono::milliseconds DefaultTransferTimeout{60000};
+    // Once the far end says it is trying, the target's phone rings: the
+    // transfer then waits as long as a colleague's phone rings, and a little
+    // more for the far end to pass the answer on, so a colleague who answers
+    // late is reported once, as done. Only a target that rings longer than
+    // this and is then answered still gives "transfer failed" first and
+    // "transfer end" after it (the call has been handed on: that is said).
+    static constexpr std::chrono::milliseconds DefaultTransferRingTimeout =
+        std::chrono::milliseconds(IncomingCallTimeout) + DefaultTransferTimeout;
     // How long the hang-up of a call whose REFER is out waits for the far
     // end's hold (see endCall). A phone holds the call as soon as it takes
     // the REFER, one round trip after it went out; this leaves room for that
     // re-INVITE to be sent again once over UDP (500 ms, then 1 s more) and is
     // still short enough that hanging up never seems ignored.
+    // While it waits the call is still there: check_curcall_is_end() is
+    // false, so the dial pad does not dial and a new incoming call is
+    // declined busy. That is accepted: it lasts at most this long, only
+    // after a hang-up that crossed a REFER the far end has not answered
+    // yet, and ending the call sooner crashes the library.
     static constexpr std::chrono::milliseconds HangUpHoldWait{2000};
 
     // What the engine takes from its surroundings. Members left empty fall back
@@ -62,9 +79,11 @@ public:
         // The thread is not started by instance() but by startEngine(): the
         // main window starts it once its first window has been asked to show.
         bool startLater = false;
-        // How long a transfer waits for the other side to say how it went
-        // before it counts as failed.
+        // How long a transfer waits for the other side to say anything about
+        // it, and, once it says it is trying, for the outcome, before it
+        // counts as failed.
         std::chrono::milliseconds transferTimeout = DefaultTransferTimeout;
+        std::chrono::milliseconds transferRingTimeout = DefaultTransferRingTimeout;
     };
     // Takes effect for the next engine instance() creates. After
     // release_instance() instance() returns null (late callers at shutdown
@@ -81,7 +100,8 @@ public:
     static SipPhone* existingInstance();
     // Ends the engine. Its thread is waited for at most QuitWaitMs; one still
     // stuck in a library call then is left behind (logged), never deleted
-    // under it.
+    // under it. (Deleting the engine directly, as tests and benchmarks do,
+    // waits for its thread without a bound.)
     static void release_instance();
     // True once release_instance() has had to leave a thread behind: the
     // process must then not tear down what that thread may still touch.
@@ -106,6 +126,8 @@ public:
     void stop();
     // stop(), then waits for the thread at most QuitWaitMs. False (and a log
     // line) when it did not end in time: it is stuck in a library call.
+    // Once one wait has run out, later calls do not wait again; they answer
+    // true only if the thread has ended meanwhile.
     bool stopAndWait();
     // How long quitting waits for the engine's thread. A pass takes one 20 ms
     // wait and one iterate, so the loop ends well within this even on a
@@ -124,10 +146,10 @@ public:
     void set_hangup_call_task(const QString& key, int reason);
     // Transfers of the current call. A transfer is pending from the moment
     // it is posted until the other side says how it went, the call ends, or
-    // transferTimeout passes (it then counts as failed). A request for a
-    // call whose transfer is pending is ignored: nothing is sent and nothing
-    // reported. The outcome comes as a call update "transfer end" or
-    // "transfer failed" naming the target.
+    // its bound passes (it then counts as failed). A request for a call
+    // whose transfer is pending is ignored: nothing is sent and nothing
+    // reported. The outcome comes once, as a call update "transfer end" or
+    // "transfer failed" naming the target (see sip/sipphone_transfer.cpp).
     void set_attend_transfer_task();
     // The engine keeps a copy of the target.
     void set_blind_transfer_invite_task(LinphoneAddress* target);
@@ -161,7 +183,8 @@ public:
     // The microphone gain the core applies, in dB (0 before it runs).
     float get_mic_gain_db();
     // Applies the debug-mode setting to the library's own log; with debug mode
-    // off and keepFiles false, the files of the log folder are deleted.
+    // off and keepFiles false, the library's files of the log folder are
+    // deleted. Asked before the core is made, it is done once it is made.
     void set_core_log(bool keepFiles);
 
     // The core's microphone switch (not the call's): it stays as set across
@@ -333,6 +356,8 @@ private:
     void endWaitingHangUps();
     // Sends the queued DTMF digits whose turn has come (engine thread).
     void sendQueuedDtmf();
+    // set_core_log's work (core lock held).
+    void applyCoreLog(bool keepFiles);
 
     // Call handling (engine lock held).
     struct Transfer
@@ -343,6 +368,9 @@ private:
         bool timedOut = false;
         // The REFER went out (the far end may be acting on it).
         bool referSent = false;
+        // The far end has said it is carrying the transfer out (its
+        // transfer state has passed OutgoingInit).
+        bool farEndActed = false;
         // The far end has changed the call since (a transferee holds it).
         bool farEndUpdated = false;
         QString target; // the name the outcome is reported under
@@ -372,19 +400,37 @@ private:
     QString releaseStep(LinphoneCall* call, LinphoneCallState state);
     CallParty partyOf(LinphoneCall* call);
     // Transfers (sip/sipphone_transfer.cpp).
+    struct AddressRelease
+    {
+        void operator()(LinphoneAddress* address) const { linphone_address_unref(address); }
+    };
+    using AddressRef = std::unique_ptr<LinphoneAddress, AddressRelease>;
+    // A transfer posted for the next pass (engine lock held while touched).
     struct PostedTransfer
     {
         QString key; // the call it is for
         QString target;
+        AddressRef address; // blind: where to; the engine's own reference
+        // Its call ended (or was hung up) before the REFER could go out,
+        // and what that means was settled then: the pass sends and reports
+        // nothing more.
+        bool settled = false;
     };
     bool postTransfer(PostedTransfer& posted, const QString& target);
+    // The posted transfer of the call with `key`, if its pass has not come.
+    void settlePostedTransfer(const QString& key);
     bool isTransferPending(LinphoneCall* call);
-    // The call's transfer was asked for and has not failed.
+    // The call's REFER went out and its transfer has not failed: the end of
+    // the call is not the held caller hanging up.
     bool isTransferAsked(LinphoneCall* call);
     // True while the terminate of `call` must wait for the far end's hold;
     // the first time, starts the wait.
     bool holdsOffHangUp(LinphoneCall* call, CallRecord* record);
     void onTransferState(LinphoneCall* transferred, LinphoneCallState state);
+    // The call reached End or Error: what that means for its transfer.
+    void onCallEnded(CallRecord* record, LinphoneCallState state);
+    // A hang-up gives the call's pending transfer up: nothing is reported.
+    void giveUpTransfer(CallRecord* record);
     void finishTransfer(CallRecord* record, bool done);
     void reportTransfer(bool done, const QString& target);
     void expireTransfers();
@@ -407,6 +453,10 @@ private:
     std::atomic<bool> m_coreReady{false};
     // A device set-up asked for before the core was made.
     std::atomic<bool> m_devicesPending{false};
+    // A core log set-up asked for before the core was made, and whether one
+    // of those asked for the files to go.
+    std::atomic<bool> m_coreLogPending{false};
+    std::atomic<bool> m_coreLogDeletion{false};
     std::atomic<bool> m_threadStarted{false};
     // The quit wait ran out once: later waits do not wait again.
     std::atomic<bool> m_stuck{false};
@@ -425,10 +475,10 @@ private:
     std::atomic<int> m_registrationState{0}; // the last reported, 0 for none yet
     std::atomic<int> phoneRunAble{1};
     QString lastPhoneNumber;
-    LinphoneAddress* blindTransferTarget = nullptr; // one reference, until the transfer is tried
     PostedTransfer m_blindTransfer;
     PostedTransfer m_attendTransfer;
     std::chrono::milliseconds m_transferTimeout = DefaultTransferTimeout;
+    std::chrono::milliseconds m_transferRingTimeout = DefaultTransferRingTimeout;
     std::atomic<bool> answerTask{false};
     std::atomic<bool> transferProcessing{false};
     std::atomic<int> hangupTask{0};

@@ -213,10 +213,8 @@ void SipPhone::endCall(LinphoneCall* call, int reason)
         return;
     // Hanging up always hangs up: a transfer still waiting for its outcome
     // is given up with the call, and nothing is reported for it.
-    if (record && record->transfer.pending) {
-        MainWindow::log("[SipPhone] transfer given up: the call is hung up", 1);
-        record->transfer.pending = false;
-    }
+    if (record)
+        giveUpTransfer(record);
     if (isRinging(call)) {
         qDebug() << "[SipPhone] linphone_call_decline" << (call == currentCall ? "currentCall" : "call");
         linphone_call_decline(call, LinphoneReason(reason));

@@ -194,11 +194,9 @@ QString SipPhone::releaseStep(LinphoneCall* call, LinphoneCallState state)
     // the sound of the calls in the slots alone.
     if (call == currentCall || call == transferCall)
         stopRepeatSound();
-    // A call that ends while its transfer waits for the outcome: the far
-    // side ending it is the transfer carried out; a call that broke down is
-    // not.
-    if (CallRecord* record = recordOf(call, false); record && record->transfer.pending && state != LinphoneCallReleased)
-        finishTransfer(record, state == LinphoneCallEnd);
+    // A call that ends while its transfer waits for the outcome.
+    if (CallRecord* record = recordOf(call, false); record && state != LinphoneCallReleased)
+        onCallEnded(record, state);
     if (call == currentCall) {
         MainWindow::log("[SipPhone] current call end", 1);
         if (transferCall && !isTransferAsked(call)) {

@@ -147,9 +147,31 @@ float SipPhone::get_mic_gain_db()
 
 void SipPhone::set_core_log(bool keepFiles)
 {
+    if (!coreReady()) {
+        // While the engine's thread makes the core it holds the lock for as
+        // long as the library takes: it then applies the setting as it
+        // stands once the core is made, unless it has made it meanwhile.
+        // Nobody making it (the thread has not started), it is done now.
+        std::unique_lock<std::recursive_mutex> idle(m_coreLock, std::try_to_lock);
+        if (idle.owns_lock()) {
+            applyCoreLog(keepFiles);
+            return;
+        }
+        if (!keepFiles)
+            m_coreLogDeletion = true;
+        m_coreLogPending = true;
+        if (!coreReady("the core log is set once the core runs") || !m_coreLogPending.exchange(false))
+            return;
+    }
+    Guard guard(m_coreLock);
+    const bool deletionAsked = m_coreLogDeletion.exchange(false);
+    applyCoreLog(keepFiles && !deletionAsked);
+}
+
+void SipPhone::applyCoreLog(bool keepFiles)
+{
     const QMap<QString, QString> others = settingData ? settingData->get_others() : QMap<QString, QString>();
     const QString folder = m_dataDir + "/logs";
-    Guard guard(m_coreLock);
     LinphoneLoggingService* service = linphone_logging_service_get();
     if (!others.isEmpty() && others.value("debugModel") == QLatin1String("1")) {
         linphone_logging_service_set_log_file(service, folder.toLocal8Bit().constData(), "core.log", kCoreLogLimit);
@@ -160,8 +182,11 @@ void SipPhone::set_core_log(bool keepFiles)
     linphone_logging_service_set_log_level(service, LinphoneLogLevelFatal);
     if (keepFiles)
         return;
-    // Leaving debug mode removes the detailed log files; the client's own log
-    // ("logger" and its rotations "logger1"...) is kept, and folders stay.
+    // Leaving debug mode removes the library's detailed log files. The
+    // client's own log ("logger") and its rotations ("logger1"...) stay:
+    // they are written in every mode, hold no more in debug mode, and are
+    // what support reads, this run's lines included; the rotation already
+    // bounds them. Folders stay too.
     QDir dir(folder);
     if (!dir.exists())
         return;

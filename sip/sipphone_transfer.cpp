@@ -2,15 +2,24 @@
 // for both. The record of the transferred call keeps where its transfer
 // stands; nothing else does.
 // - A transfer is pending from the moment a screen posts it until liblinphone
-//   says how it went, the call ends, or the engine's transfer timeout passes.
+//   says how it went, the call ends, or its bound passes.
 // - While it is pending, a further request for the call is ignored (logged,
 //   nothing sent, nothing reported), the call is neither held nor resumed
-//   and no consultation call is placed; hanging up gives it up.
+//   and no consultation call is placed; hanging up gives it up, and nothing
+//   is reported for it.
+// - It is carried out once the far end has acted on the REFER: liblinphone
+//   reports it done (the far end's last NOTIFY), or the call ends after the
+//   far end has said it is trying (a transferee may leave before that last
+//   NOTIFY). A call that ends before then, with the REFER not out yet or not
+//   taken up, was ended by the caller: the transfer failed.
 // - Each transfer has one outcome, reported once as a call update naming the
-//   target: "transfer end" when the other side carried it out, "transfer
-//   failed" when it refused, when it could not be sent, or when no outcome
-//   came in time. A success that the library reports after the timeout is
-//   reported after all: the call then ends.
+//   target: "transfer end" when it was carried out, "transfer failed" when
+//   the far end refused it, when it could not be sent, when the call ended
+//   first, or when no outcome came in time. In time means: the far end says
+//   it is trying within transferTimeout, and then has the answer within
+//   transferRingTimeout (as long as a colleague's phone rings). A success
+//   that the library reports after that is reported after all: the call then
+//   ends.
 #include "sip/sipphone.h"
 #include "sip/sipphone_p.h"
 
@@ -33,16 +42,24 @@ bool SipPhone::postTransfer(PostedTransfer& posted, const QString& target)
     }
     posted.key = keyOf(call);
     posted.target = target;
+    posted.address.reset();
+    posted.settled = false;
     if (record) {
-        record->transfer.pending = true;
-        record->transfer.timedOut = false;
-        record->transfer.referSent = false;
-        record->transfer.farEndUpdated = false;
-        record->transfer.outcome = TransferState::NoOutcome;
-        record->transfer.target = target;
-        record->transfer.deadline = QDeadlineTimer(m_transferTimeout);
+        Transfer& t = record->transfer;
+        t = Transfer();
+        t.pending = true;
+        t.target = target;
+        t.deadline = QDeadlineTimer(m_transferTimeout);
     }
     return true;
+}
+
+void SipPhone::settlePostedTransfer(const QString& key)
+{
+    for (PostedTransfer* posted : {&m_attendTransfer, &m_blindTransfer}) {
+        if (!key.isEmpty() && posted->key == key)
+            posted->settled = true;
+    }
 }
 
 void SipPhone::set_attend_transfer_task()
@@ -68,17 +85,12 @@ void SipPhone::set_blind_transfer_invite_task(LinphoneAddress* target)
         // releasing its address on its thread, and the reference count of
         // one address is never shared between the two threads.
         Guard guard(m_coreLock);
-        LinphoneAddress* copy = target ? linphone_address_clone(target) : nullptr;
+        AddressRef copy(target ? linphone_address_clone(target) : nullptr);
         // A directory name reaches the REFER cleaned as an INVITE's does.
-        const QString name = copy ? cleanDisplayName(copy) : QString();
-        if (!postTransfer(m_blindTransfer, name)) {
-            if (copy)
-                linphone_address_unref(copy);
+        const QString name = copy ? cleanDisplayName(copy.get()) : QString();
+        if (!postTransfer(m_blindTransfer, name))
             return;
-        }
-        if (blindTransferTarget)
-            linphone_address_unref(blindTransferTarget);
-        blindTransferTarget = copy;
+        m_blindTransfer.address = std::move(copy);
     }
     blindTransferTask = true;
     wake();
@@ -96,8 +108,11 @@ QString SipPhone::targetName(LinphoneCall* consultation)
 void SipPhone::transfer(bool attended)
 {
     Guard guard(m_coreLock);
+    // Taken whole, its address with it (released under the lock, on return).
     const PostedTransfer posted = std::exchange(attended ? m_attendTransfer : m_blindTransfer, PostedTransfer());
-    LinphoneAddress* address = attended ? nullptr : std::exchange(blindTransferTarget, nullptr);
+    // Its call ended first, and that settled it.
+    if (posted.settled)
+        return;
     LinphoneCall* call = currentCall;
     LinphoneCall* consultation = transferCall;
     // The call it was asked for, unless that one has gone meanwhile.
@@ -107,18 +122,16 @@ void SipPhone::transfer(bool attended)
         qDebug() << "current:" << call;
         qDebug() << "transfer:" << consultation;
         sent = linphone_call_transfer_to_another(call, consultation) == 0;
-    } else if (record && !attended && address && !consultation) {
+    } else if (record && !attended && posted.address && !consultation) {
         const LinphoneCallState state = linphone_call_get_state(call);
         // The call ends once the other side reports the transfer done; a
         // refused transfer keeps the caller.
         if (state == LinphoneCallStreamsRunning || state == LinphoneCallPaused) {
-            sent = linphone_call_transfer_to(call, address) == 0;
+            sent = linphone_call_transfer_to(call, posted.address.get()) == 0;
             if (sent)
                 qDebug() << "[SipPhone] ブランド転送";
         }
     }
-    if (address)
-        linphone_address_unref(address);
     if (sent) {
         record->transfer.referSent = true;
         return;
@@ -150,10 +163,51 @@ void SipPhone::onTransferState(LinphoneCall* transferred, LinphoneCallState stat
     }
     if (!t.pending)
         return;
-    if (state == LinphoneCallConnected)
+    switch (state) {
+    case LinphoneCallOutgoingProgress:
+    case LinphoneCallOutgoingRinging:
+    case LinphoneCallOutgoingEarlyMedia:
+        // The far end is calling the target, whose phone may ring as long
+        // as a colleague's does.
+        if (!t.farEndActed) {
+            t.farEndActed = true;
+            t.deadline = QDeadlineTimer(m_transferRingTimeout);
+        }
+        break;
+    case LinphoneCallConnected:
         finishTransfer(record, true); // the library ends the transferred call itself
-    else if (state == LinphoneCallError)
+        break;
+    case LinphoneCallError:
         finishTransfer(record, false);
+        break;
+    default:
+        break;
+    }
+}
+
+void SipPhone::onCallEnded(CallRecord* record, LinphoneCallState state)
+{
+    Transfer& t = record->transfer;
+    if (!t.pending)
+        return;
+    const bool carriedOut = state == LinphoneCallEnd && t.referSent && t.farEndActed;
+    // The user had hung up already (the BYE waits): given up, unless the
+    // far end has carried it out meanwhile.
+    if (!carriedOut && record->hangUpBy) {
+        giveUpTransfer(record);
+        return;
+    }
+    finishTransfer(record, carriedOut);
+}
+
+void SipPhone::giveUpTransfer(CallRecord* record)
+{
+    if (!record->transfer.pending)
+        return;
+    MainWindow::log("[SipPhone] transfer given up: the call is hung up", 1);
+    record->transfer.pending = false;
+    if (!record->transfer.referSent)
+        settlePostedTransfer(QString::number(record->key, 16));
 }
 
 void SipPhone::finishTransfer(CallRecord* record, bool done)
@@ -162,6 +216,9 @@ void SipPhone::finishTransfer(CallRecord* record, bool done)
     t.pending = false;
     t.timedOut = false;
     t.outcome = done ? TransferState::Done : TransferState::Failed;
+    // A REFER still to go out in the next pass goes nowhere.
+    if (!t.referSent)
+        settlePostedTransfer(QString::number(record->key, 16));
     reportTransfer(done, t.target);
 }
 
@@ -229,7 +286,10 @@ bool SipPhone::isTransferPending(LinphoneCall* call)
 bool SipPhone::isTransferAsked(LinphoneCall* call)
 {
     const CallRecord* record = recordOf(call, false);
-    return record && (record->transfer.pending || record->transfer.outcome == TransferState::Done);
+    if (!record)
+        return false;
+    const Transfer& t = record->transfer;
+    return (t.pending && t.referSent) || t.outcome == TransferState::Done;
 }
 
 TransferState SipPhone::transfer_state(const QString& callKey)

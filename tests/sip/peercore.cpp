@@ -142,6 +142,7 @@ void PeerCore::onCallState(LinphoneCore* lc, LinphoneCall* call, LinphoneCallSta
         linphone_call_ref(call);
         peer->m_calls << call;
     }
+    peer->m_statesOf[call] << state;
     if (state == LinphoneCallIncomingReceived) {
         peer->m_lastIncoming.clear();
         const LinphoneCallParams* params = linphone_call_get_remote_params(call);

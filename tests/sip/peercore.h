@@ -3,6 +3,7 @@
 // process, with file audio (no sound card), random ports, no video and a data
 // folder of its own. It works only while the test iterates it (SipBed::waitFor).
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -31,8 +32,9 @@ public:
     // Calls uri ("sip:bob@127.0.0.1") with the given custom headers; null
     // when no call could be placed.
     LinphoneCall* invite(const QString& uri, const QMap<QByteArray, QByteArray>& headers = {});
-    // Every state the peer's calls went through, in order.
+    // Every state the peer's calls went through, in order; those of one call.
     QList<LinphoneCallState> callStates() const { return m_callStates; }
+    QList<LinphoneCallState> statesOf(LinphoneCall* call) const { return m_statesOf.value(call); }
     // Why the last call ended (LinphoneReasonNone while none has), and the
     // SIP status that ended it (0 when none did, as for a BYE).
     LinphoneReason lastReason() const { return m_lastReason; }
@@ -66,6 +68,7 @@ private:
     LinphoneProxyConfig* m_proxy = nullptr;
     bool m_started = false;
     QList<LinphoneCallState> m_callStates;
+    QHash<LinphoneCall*, QList<LinphoneCallState>> m_statesOf; // the calls are kept (m_calls)
     LinphoneReason m_lastReason = LinphoneReasonNone;
     int m_lastStatusCode = 0;
     bool m_autoAnswer = false;

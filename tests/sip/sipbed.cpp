@@ -8,6 +8,7 @@
 #include "views/call/popupwindow.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <cstdio>
 
@@ -93,6 +94,26 @@ bool consult(SipPhone* phone, const QString& user, const QString& displayName)
     return placed;
 }
 
+bool datagramWaiting(int port)
+{
+    // Lines of "sl local_address rem_address st tx_queue:rx_queue ...", the
+    // port and the queues in hexadecimal.
+    for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> fields = lines[i].simplified().split(' ');
+            if (fields.size() < 5 || fields[1].split(':').value(1).toInt(nullptr, 16) != port)
+                continue;
+            if (fields[4].split(':').value(1).toLongLong(nullptr, 16) > 0)
+                return true;
+        }
+    }
+    return false;
+}
+
 void blindTransfer(SipPhone* phone, const QString& user, const QString& displayName)
 {
     LinphoneAddress* address = addressOf(phone, user, displayName);
@@ -119,7 +140,8 @@ bool CallBed::startRegistrar()
     return registrar->start();
 }
 
-bool CallBed::start(const std::function<void(SipPhone*)>& started, std::chrono::milliseconds transferTimeout)
+bool CallBed::start(const std::function<void(SipPhone*)>& started, std::chrono::milliseconds transferTimeout,
+                    std::chrono::milliseconds ringTimeout)
 {
     // What a start that failed left (its test's cleanup does not run).
     stop();
@@ -130,7 +152,7 @@ bool CallBed::start(const std::function<void(SipPhone*)>& started, std::chrono::
     engine = std::make_unique<EngineHarness>();
     engine->signIn("alice", "secret");
     engine->setCallWindow(window.get());
-    engine->setTransferTimeout(transferTimeout);
+    engine->setTransferTimeout(transferTimeout, ringTimeout);
     phone = engine->start();
     if (started)
         started(phone);
@@ -237,6 +259,8 @@ SipPhone* EngineHarness::start()
     };
     if (m_transferTimeout.count() > 0)
         env.transferTimeout = m_transferTimeout;
+    if (m_transferRingTimeout.count() > 0)
+        env.transferRingTimeout = m_transferRingTimeout;
     SipPhone::setEnvironment(env);
     m_phone = SipPhone::instance();
     return m_phone;

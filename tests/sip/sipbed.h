@@ -48,6 +48,9 @@ bool dial(SipPhone* phone, const QString& user, const QString& callout = QString
 bool consult(SipPhone* phone, const QString& user, const QString& displayName = QString());
 // Hands the current call on to `user` (shown as `displayName` when given).
 void blindTransfer(SipPhone* phone, const QString& user, const QString& displayName = QString());
+// Whether a datagram waits, unread, at UDP port `port` of this host (the
+// test's network namespace): a message that has reached a core kept idle.
+bool datagramWaiting(int port);
 }
 
 class EngineHarness : public QObject
@@ -73,8 +76,14 @@ public:
     // Runs on the engine's thread as it makes its core, before the core
     // starts; set before start().
     void setCoreHook(const std::function<void(LinphoneCore*)>& hook) { m_coreHook = hook; }
-    // How long a transfer waits for its outcome; set before start().
-    void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
+    // How long a transfer waits for the far end to say anything, and then
+    // for its outcome (0 leaves the engine's own); set before start().
+    void setTransferTimeout(std::chrono::milliseconds timeout,
+                            std::chrono::milliseconds ringTimeout = std::chrono::milliseconds(0))
+    {
+        m_transferTimeout = timeout;
+        m_transferRingTimeout = ringTimeout;
+    }
     // Creates and starts the engine through SipPhone::instance().
     SipPhone* start();
     // Releases the engine (ends its loop, stops the core).
@@ -114,6 +123,7 @@ private:
     PopupWindow* m_callWindow = nullptr;
     std::function<void(LinphoneCore*)> m_coreHook;
     std::chrono::milliseconds m_transferTimeout{0};
+    std::chrono::milliseconds m_transferRingTimeout{0};
     QList<QMap<QString, QString>> m_updates;
     int m_incoming = 0;
     int m_outgoing = 0;
@@ -133,9 +143,11 @@ public:
     bool startRegistrar();
     // For init(); `started` sees the engine before it registers (to connect
     // to its signals). True once the engine and both peers are registered.
-    // A transferTimeout other than 0 replaces the engine's own.
+    // A transferTimeout or ringTimeout other than 0 replaces the engine's own
+    // (see EngineHarness::setTransferTimeout).
     bool start(const std::function<void(SipPhone*)>& started = {},
-               std::chrono::milliseconds transferTimeout = std::chrono::milliseconds(0));
+               std::chrono::milliseconds transferTimeout = std::chrono::milliseconds(0),
+               std::chrono::milliseconds ringTimeout = std::chrono::milliseconds(0));
     // For cleanup(): the engine first, then the peers and the window.
     void stop();
 

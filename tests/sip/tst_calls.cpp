@@ -11,6 +11,7 @@
 #include "views/call/ontransferview.h"
 #include "views/call/popupwindow.h"
 
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QQuickItem>
@@ -27,6 +28,8 @@ class TestCalls : public QObject
     using Map = QMap<QString, QString>;
     // The transfer bound of the test that waits for it.
     static constexpr std::chrono::milliseconds kShortTransferTimeout{2500};
+    // The bound for a far end that says nothing, in the test that outlives it.
+    static constexpr std::chrono::milliseconds kSilentBound{1000};
 
     CallBed m_bed;
     // The call window's sound when each call update arrived.
@@ -37,6 +40,15 @@ class TestCalls : public QObject
     int waitForUpdate(const Map& match, int from = 0, int ms = 10000)
     {
         return m_bed.engine->waitForUpdate(match, ms, from, {m_bed.bob.get(), m_bed.carol.get()});
+    }
+
+    // How many updates from position `from` on have every given key and value.
+    int countUpdates(const Map& match, int from = 0) const
+    {
+        int n = 0;
+        for (int at = from; (at = m_bed.engine->findUpdate(match, at)) >= 0; ++at)
+            ++n;
+        return n;
     }
 
     QString soundNow() const
@@ -63,18 +75,27 @@ class TestCalls : public QObject
         });
     }
 
+    // The client's registered contact, and its SIP port (0 when none).
+    QString engineContact(int* port = nullptr) const
+    {
+        const QStringList contacts = m_bed.registrar->contacts("alice");
+        const QString contact =
+            contacts.size() == 1 ? QString(contacts.first()).remove(QRegularExpression("^<|>$")) : QString();
+        const QRegularExpressionMatch m = QRegularExpression(":(\\d+)").match(contact.section('@', 1));
+        if (port)
+            *port = m.hasMatch() ? m.captured(1).toInt() : 0;
+        return contact;
+    }
+
     // sipp calling the client's registered contact directly.
     bool startSipp(Sipp& sipp, const QString& scenario, const QStringList& keys)
     {
-        const QStringList contacts = m_bed.registrar->contacts("alice");
-        if (contacts.size() != 1)
-            return false;
-        const QString contact = QString(contacts.first()).remove(QRegularExpression("^<|>$"));
-        const QRegularExpressionMatch port = QRegularExpression(":(\\d+)").match(contact.section('@', 1));
-        if (!port.hasMatch())
+        int port = 0;
+        const QString contact = engineContact(&port);
+        if (port == 0)
             return false;
         const QStringList args = QStringList{"-key", "ruri", contact} + keys;
-        return sipp.start(scenario, 5070, args + QStringList{"127.0.0.1:" + port.captured(1)});
+        return sipp.start(scenario, 5070, args + QStringList{"127.0.0.1:" + QString::number(port)});
     }
 
 private Q_SLOTS:
@@ -83,12 +104,18 @@ private Q_SLOTS:
     void init()
     {
         m_soundAtUpdate.clear();
-        const bool waitsForBound = QByteArray(QTest::currentTestFunction()) == "transferWithoutOutcome";
+        const QByteArray test = QTest::currentTestFunction();
+        // The caller without an outcome says it is trying: both bounds are short.
+        std::chrono::milliseconds silent{0}, ringing{0};
+        if (test == "transferWithoutOutcome")
+            silent = ringing = kShortTransferTimeout;
+        else if (test == "targetAnswersLate")
+            silent = kSilentBound;
         QVERIFY(m_bed.start(
             [this](SipPhone* phone) {
                 connect(phone, &SipPhone::signal_LinphoneCallUpdate, this, [this] { m_soundAtUpdate << soundNow(); });
             },
-            waitsForBound ? kShortTransferTimeout : std::chrono::milliseconds(0)));
+            silent, ringing));
     }
 
     void cleanup() { m_bed.stop(); }
@@ -365,19 +392,24 @@ private Q_SLOTS:
     }
 
     // Attended transfer: bob (held) is handed to carol after a consultation
-    // call. The library ends the two calls in either order; both orders
-    // leave both slots free, report the transfer done once, and connect
-    // bob with carol.
+    // call. Carol, taking bob's call in its place, ends the consultation
+    // call, and bob says the transfer is done: both slots end free, the
+    // transfer is reported done once, and bob talks with carol.
+    // A bob who leaves us as he dials carol, before a word of the transfer,
+    // cannot be told from a caller who hangs up: the held call's end says
+    // the caller has gone, the transfer is reported failed once, and the
+    // consultation call stays until carol ends it. (A liblinphone 5.1
+    // transferee only speaks once carol's side answers or rings.)
     void attendedTransfer_data()
     {
-        QTest::addColumn<bool>("heldCallEndsFirst");
-        QTest::newRow("consultation call ends first") << false;
-        QTest::newRow("held call ends first") << true;
+        QTest::addColumn<bool>("bobLeavesFirst");
+        QTest::newRow("bob says it is done") << false;
+        QTest::newRow("bob leaves before a word of it") << true;
     }
 
     void attendedTransfer()
     {
-        QFETCH(bool, heldCallEndsFirst);
+        QFETCH(bool, bobLeavesFirst);
         QVERIFY(m_bed.callAndTalk("bob", m_bed.bob.get()));
         const QString held = m_bed.phone->current_call_key();
         const QString uniqueId = m_bed.phone->call_info(held).uniqueId;
@@ -394,12 +426,16 @@ private Q_SLOTS:
         QCOMPARE(m_bed.carol->lastIncoming().value("x-unique-id"), uniqueId);
         QVERIFY(!m_bed.carol->lastIncoming().contains("AiPhoneNumber"));
 
+        // The transfer page in the call window tells the user in a box.
+        QStringList boxes;
+        ScreenMessage::setPresenter([&](QMessageBox::Icon, const QString&, const QString& text) { boxes << text; });
+        const auto restore = qScopeGuard([] { ScreenMessage::setPresenter({}); });
         const int before = m_bed.engine->updates().size();
         LinphoneCall* bobFirst = m_bed.bob->lastCall();
         m_bed.phone->set_attend_transfer_task();
-        if (heldCallEndsFirst) {
-            // Bob leaves us as soon as he dials carol; carol does not answer
-            // him before our held call has ended.
+        if (bobLeavesFirst) {
+            // Only bob works until our held call has ended: carol does not
+            // take his call meanwhile.
             const auto bobDials = [&] {
                 return m_bed.bob->calls().size() == 2 &&
                        linphone_call_get_state(m_bed.bob->lastCall()) == LinphoneCallOutgoingProgress;
@@ -407,6 +443,7 @@ private Q_SLOTS:
             QVERIFY(SipBed::waitFor(bobDials, 10000, {m_bed.bob.get()}));
             linphone_call_terminate(bobFirst);
             QVERIFY(SipBed::waitFor([&] { return m_bed.phone->current_call_key().isEmpty(); }, 10000, {m_bed.bob.get()}));
+            QCOMPARE(m_bed.phone->transfer_call_key(), consultation);
         }
         QVERIFY(waitFor([&] {
             return m_bed.phone->current_call_key().isEmpty() && m_bed.phone->transfer_call_key().isEmpty();
@@ -414,20 +451,24 @@ private Q_SLOTS:
         const int heldEnd = m_bed.engine->waitForUpdate({{"call", held}, {"state", "14"}}, 10000, before);
         const int consultationEnd = m_bed.engine->waitForUpdate({{"call", consultation}, {"state", "14"}}, 10000, before);
         QVERIFY(heldEnd >= 0 && consultationEnd >= 0);
-        QCOMPARE(heldEnd < consultationEnd, heldCallEndsFirst);
+        QCOMPARE(heldEnd < consultationEnd, bobLeavesFirst);
         const auto updates = m_bed.engine->updates();
-        QCOMPARE(updates[heldEnd].value("special_message"), heldCallEndsFirst ? QString() : "current_call_released");
+        QCOMPARE(updates[heldEnd].value("special_message"),
+                 bobLeavesFirst ? "intransfer_current_call_released" : "current_call_released");
         QCOMPARE(updates[consultationEnd].value("special_message"),
-                 heldCallEndsFirst ? "current_call_released" : "transferCall_released");
+                 bobLeavesFirst ? "current_call_released" : "transferCall_released");
 
-        const int done = waitForUpdate({{"special_message", "transfer end"}}, before);
-        QVERIFY(done >= 0);
-        QCOMPARE(m_bed.engine->updates()[done].value("message"), QStringLiteral("加藤 京子"));
-        QCOMPARE(m_bed.engine->findUpdate({{"special_message", "transfer failed"}}, before), -1);
+        const QString outcome = bobLeavesFirst ? "transfer failed" : "transfer end";
+        const int reported = waitForUpdate({{"special_message", outcome}}, before);
+        QVERIFY(reported >= 0);
+        QCOMPARE(m_bed.engine->updates()[reported].value("message"), QStringLiteral("加藤 京子"));
         QVERIFY(waitFor([&] {
             return m_bed.bob->callIn(LinphoneCallStreamsRunning) && m_bed.carol->callIn(LinphoneCallStreamsRunning);
         }));
-        QCOMPARE(m_bed.engine->findUpdate({{"special_message", "transfer end"}}, done + 1), -1);
+        QCOMPARE(countUpdates({{"special_message", "transfer end"}}, before) +
+                     countUpdates({{"special_message", "transfer failed"}}, before),
+                 1);
+        QCOMPARE(boxes.contains(QStringLiteral("通話先が切断されました、これから転送処理できません。")), bobLeavesFirst);
     }
 
     // Blind transfer that the caller carries out: the library reports it
@@ -694,7 +735,8 @@ private Q_SLOTS:
     // the caller held, ten calls each. The caller (a liblinphone phone)
     // holds the call as it takes the REFER; here it takes the REFER only
     // once the hang-up has reached the engine, so without care its hold
-    // would cross the BYE. The hang-up waits for that hold: the client
+    // would cross the BYE. The hang-up waits for that hold (each time, and
+    // the caller's hold is through before the BYE reaches it): the client
     // neither crashes nor keeps the call, the BYE reaches the caller, and
     // the transfer is given up without an outcome box.
     void hangUpRightAfterTransfer_data()
@@ -712,6 +754,8 @@ private Q_SLOTS:
             LinphoneCall* call = m_bed.phone->currentCall;
             return call ? linphone_call_get_transfer_state(call) : LinphoneCallIdle;
         };
+        const char* waits = "[SipPhone] hang-up waits for the far end's hold";
+        const int waitsBefore = TestEnv::readLog().count(waits);
         for (int call = 0; call < 10; ++call) {
             QVERIFY(bobCalls());
             QVERIFY(answerAndTalk());
@@ -733,6 +777,10 @@ private Q_SLOTS:
             }
             QVERIFY(waitFor([&] { return PeerCore::isOver(bobsCall); }, 5000));
             QCOMPARE(linphone_call_get_state(bobsCall) == LinphoneCallError, false);
+            const QList<LinphoneCallState> bobStates = m_bed.bob->statesOf(bobsCall);
+            const int paused = bobStates.indexOf(LinphoneCallPaused);
+            QVERIFY2(paused >= 0 && paused < bobStates.indexOf(LinphoneCallEnd),
+                     qPrintable(QString("bob's call went through %1").arg(QDebug::toString(bobStates))));
             QVERIFY(waitForUpdate({{"call", key}, {"state", "14"}, {"special_message", "current_call_released"}}, before, 5000) >= 0);
             QVERIFY(m_bed.phone->check_curcall_is_end());
             QCOMPARE(m_bed.engine->findUpdate({{"special_message", "transfer failed"}}, before), -1);
@@ -742,8 +790,140 @@ private Q_SLOTS:
             QVERIFY(waitFor([&] { return m_bed.bob->liveCalls() == 0 && m_bed.carol->liveCalls() == 0; }));
         }
         const QString log = TestEnv::readLog();
+        QCOMPARE(log.count(waits) - waitsBefore, 10);
         QVERIFY(log.count("[SipPhone] transfer given up: the call is hung up") >= 10);
         QVERIFY(!log.contains("[SipPhone] hang-up: no hold from the far end in time")); // the hold ended each wait
+    }
+
+    // The caller hangs up just as the user hands the call on: the engine
+    // takes the BYE in the pass that would send the REFER. The transfer was
+    // not carried out and is said so once; during a consultation call the
+    // user is also told that the held caller has gone, and the consultation
+    // call stays with the user.
+    void callerHangsUpAsTransferIsPosted_data()
+    {
+        QTest::addColumn<bool>("attended");
+        QTest::newRow("blind") << false;
+        QTest::newRow("attended") << true;
+    }
+
+    void callerHangsUpAsTransferIsPosted()
+    {
+        QFETCH(bool, attended);
+        QVERIFY(bobCalls());
+        QVERIFY(answerAndTalk());
+        const QString key = m_bed.phone->current_call_key();
+        LinphoneCall* bobsCall = m_bed.bob->lastCall();
+        QString consultation;
+        if (attended) {
+            QVERIFY(m_bed.holdCurrentCall());
+            m_bed.carol->setAutoAnswer(true);
+            QVERIFY(SipBed::consult(m_bed.phone, "carol", "加藤 京子"));
+            consultation = m_bed.phone->transfer_call_key();
+            QVERIFY(waitForUpdate({{"call", consultation}, {"phonestatus", "転送先通話中"}}) >= 0);
+        }
+        QStringList boxes;
+        ScreenMessage::setPresenter([&](QMessageBox::Icon, const QString&, const QString& text) { boxes << text; });
+        const auto restore = qScopeGuard([] { ScreenMessage::setPresenter({}); });
+        int port = 0;
+        engineContact(&port);
+        QVERIFY(port != 0);
+        const int before = m_bed.engine->updates().size();
+        {
+            // bob's BYE reaches the idle engine, whose next pass then finds
+            // the transfer posted as well.
+            auto idle = m_bed.phone->lockCore();
+            linphone_call_terminate(bobsCall);
+            m_bed.bob->iterate();
+            QVERIFY(TestEnv::waitFor([&] { return SipBed::datagramWaiting(port); }, 5000));
+            if (attended)
+                m_bed.phone->set_attend_transfer_task();
+            else
+                SipBed::blindTransfer(m_bed.phone, "carol", "加藤 京子");
+        }
+        const int ended = waitForUpdate({{"call", key}, {"state", "14"}}, before);
+        QVERIFY(ended >= 0);
+        QCOMPARE(m_bed.engine->updates()[ended].value("special_message"),
+                 attended ? QStringLiteral("intransfer_current_call_released") : QStringLiteral("current_call_released"));
+        const int failed = waitForUpdate({{"special_message", "transfer failed"}}, before);
+        QVERIFY(failed >= 0);
+        QCOMPARE(m_bed.engine->updates()[failed].value("message"), QStringLiteral("加藤 京子"));
+        if (attended) {
+            // The transfer page tells the user; the consultation call is theirs.
+            QVERIFY(waitFor([&] { return !boxes.isEmpty(); }));
+            QCOMPARE(boxes, QStringList{QStringLiteral("通話先が切断されました、これから転送処理できません。")});
+            QCOMPARE(m_bed.phone->transfer_call_key(), consultation);
+            QVERIFY(m_bed.carol->callIn(LinphoneCallStreamsRunning));
+            m_bed.phone->set_hangup_task(3);
+            const Map last{{"call", consultation}, {"state", "14"}, {"special_message", "current_call_released"}};
+            QVERIFY(waitForUpdate(last, before) >= 0);
+        }
+        QVERIFY(waitForUpdate({{"call", key}, {"state", "19"}}, before) >= 0);
+        QVERIFY(m_bed.phone->check_curcall_is_end());
+        QCOMPARE(countUpdates({{"special_message", "transfer failed"}}, before), 1);
+        QCOMPARE(countUpdates({{"special_message", "transfer end"}}, before), 0);
+        QCOMPARE(m_bed.carol->calls().size(), attended ? 1 : 0);
+    }
+
+    // A caller that takes the REFER (202) and hangs up: before it said
+    // anything more, the transfer failed; once it has said it is trying,
+    // the transfer was carried out (a transferee may leave before its last
+    // word). Either is said once.
+    void callerHangsUpAfterTakingTheRefer_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("without a word") << "refer_then_bye.xml" << "transfer failed";
+        QTest::newRow("after saying it is trying") << "refer_trying_then_bye.xml" << "transfer end";
+    }
+
+    void callerHangsUpAfterTakingTheRefer()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(QString, outcome);
+        Sipp sipp;
+        QVERIFY(startSipp(sipp, scenario, {}));
+        QVERIFY(waitFor([&] { return m_bed.phone->is_incoming_ringing(); }));
+        const QString key = m_bed.phone->current_call_key();
+        m_bed.phone->set_answer_task();
+        QVERIFY(waitFor([&] { return m_bed.phone->is_current_call_streams_running(); }));
+        SipBed::blindTransfer(m_bed.phone, "carol", "加藤 京子");
+        QVERIFY(waitFor([&] { return !sipp.isRunning(); }, 20000));
+        QVERIFY2(sipp.exitCode() == 0, qPrintable(sipp.output()));
+        QVERIFY(waitForUpdate({{"call", key}, {"state", "19"}}) >= 0);
+        const int ended = m_bed.engine->findUpdate({{"call", key}, {"state", "14"}});
+        QVERIFY(ended >= 0);
+        QCOMPARE(m_bed.engine->updates()[ended].value("special_message"), QStringLiteral("current_call_released"));
+        QCOMPARE(countUpdates({{"special_message", outcome}, {"message", "加藤 京子"}}), 1);
+        QCOMPARE(countUpdates({{"special_message", "transfer end"}}) + countUpdates({{"special_message", "transfer failed"}}), 1);
+    }
+
+    // A blind transfer whose target answers well after the far end said it
+    // is trying, later than a far end that says nothing is waited for: the
+    // target's phone may ring as long as a colleague's does, and the
+    // transfer is reported once, as done.
+    void targetAnswersLate()
+    {
+        QVERIFY(bobCalls());
+        QVERIFY(answerAndTalk());
+        const QString key = m_bed.phone->current_call_key();
+        QElapsedTimer posted;
+        posted.start();
+        SipBed::blindTransfer(m_bed.phone, "carol", "加藤 京子");
+        QVERIFY(waitFor([&] { return m_bed.carol->callIn(LinphoneCallIncomingReceived) != nullptr; }));
+        // Only the time passes here.
+        waitFor([&] { return posted.elapsed() > kSilentBound.count() * 3 / 2; });
+        QVERIFY(m_bed.phone->transfer_state(key).pending);
+        linphone_call_accept(m_bed.carol->callIn(LinphoneCallIncomingReceived));
+        const int done = waitForUpdate({{"special_message", "transfer end"}});
+        QVERIFY(done >= 0);
+        QCOMPARE(m_bed.engine->updates()[done].value("message"), QStringLiteral("加藤 京子"));
+        QVERIFY(waitForUpdate({{"call", key}, {"state", "19"}}) >= 0);
+        QCOMPARE(countUpdates({{"special_message", "transfer failed"}}), 0);
+        QCOMPARE(countUpdates({{"special_message", "transfer end"}}), 1);
+        QVERIFY(waitFor([&] {
+            return m_bed.bob->callIn(LinphoneCallStreamsRunning) && m_bed.carol->callIn(LinphoneCallStreamsRunning);
+        }));
     }
 
     // "caller" headers that are not a JSON object give empty fields (a parse

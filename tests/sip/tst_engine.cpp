@@ -10,9 +10,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSemaphore>
 
 #include <thread>
+#include <utility>
 
 // The engine's life: start-up failures, stopping and releasing, the library's
 // log, and the GUI-thread entry points hammered while the loop runs.
@@ -93,8 +95,9 @@ private Q_SLOTS:
     }
 
     // Debug mode writes the library's log to core.log; leaving it from the
-    // settings screen deletes that log but never the client's own, while the
-    // engine's own start with debug mode off deletes nothing.
+    // settings screen deletes that log but never the client's own (written
+    // in every mode, and what support reads), while the engine's own start
+    // with debug mode off deletes nothing.
     void coreLogFollowsDebugMode()
     {
         const QString logs = Platform::logsDir();
@@ -121,7 +124,9 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(logs + "/kept/inner.txt"));
     }
 
-    // Every GUI-thread entry point, over and over while the loop runs, a
+    // The GUI-thread entry points of every kind (tasks, transfers, placing
+    // calls, DTMF, the microphone, the calls' records and queries, devices,
+    // the core log, registration), over and over while the loop runs, a
     // caller keeps calling (so the call tasks meet real calls) and the
     // account switches back and forth while REGISTERs are in flight (a slow
     // registrar keeps them there). Afterwards the engine settles on the last
@@ -163,7 +168,26 @@ private Q_SLOTS:
             LinphoneAddress* copy = linphone_address_clone(target);
             phone->set_blind_transfer_invite_task(copy);
             linphone_address_unref(copy); // the caller lets go at once
-            phone->transfer_state(phone->current_call_key());
+            const QString key = phone->current_call_key();
+            phone->transfer_state(key);
+            phone->is_current_call_transfer_pending();
+            phone->set_call_display_info(key, "0312345678", "svc-1");
+            phone->call_info(key);
+            phone->iscurrentCallPaused();
+            phone->send_dtmf('5');
+            if (round % 5 == 1)
+                phone->set_hangup_call_task(key, 3);
+            if (round % 10 == 0) {
+                phone->toggleMicrophone();
+                phone->isMicMute();
+            }
+            if (round % 25 == 0 && phone->check_curcall_is_end()) {
+                // Nobody is registered as dave: the registrar refuses the call.
+                if (LinphoneAddress* dave = phone->normalizeSipOrPhoneAddress("dave")) {
+                    phone->startCall(dave);
+                    linphone_address_unref(dave);
+                }
+            }
             phone->refresh_registers();
             phone->get_default_account();
             phone->get_registration_state();
@@ -202,12 +226,17 @@ private Q_SLOTS:
     // GUI-thread entry point answers at once as an engine that is not
     // running: nothing placed, a log line, no wait for the lock the making
     // holds. What must not be lost is done once the core runs: the devices
-    // stored meanwhile are applied and the account registers.
+    // stored meanwhile are applied, debug mode switched off meanwhile
+    // (from the settings page) quiets the library and deletes its log, and
+    // the account registers.
     void entryPointsBeforeTheCoreRuns()
     {
         QSemaphore making, goOn;
+        const QString coreLog = Platform::logsDir() + "/core.log";
+        QFile::remove(coreLog);
         m_engine = std::make_unique<EngineHarness>();
         m_engine->signIn("alice", "secret");
+        setOthers("1");
         m_engine->setCoreHook([&](LinphoneCore*) {
             making.release();
             goOn.acquire();
@@ -220,6 +249,15 @@ private Q_SLOTS:
             if (!making.tryAcquire(1, 20000))
                 goOn.release();
         });
+        bool letGo = false;
+        const auto letTheMakingGoOn = [&] {
+            if (std::exchange(letGo, true))
+                return;
+            making.release(); // the watchdog ends
+            watchdog.join();
+            goOn.release();
+        };
+        const auto onFailure = qScopeGuard(letTheMakingGoOn);
 
         LinphoneAddress* target = linphone_factory_create_address(linphone_factory_get(), "sip:carol@127.0.0.1");
         QCOMPARE(phone->startCall(target), false);
@@ -228,6 +266,14 @@ private Q_SLOTS:
         phone->set_blind_transfer_invite_task(target);
         linphone_address_unref(target);
         phone->set_hangup_call_task("1", 3);
+        phone->set_attend_transfer_task();
+        QCOMPARE(phone->transfer_state("1").pending, false);
+        QCOMPARE(phone->is_current_call_transfer_pending(), false);
+        phone->set_transfer_mode(true);
+        QCOMPARE(phone->transferMode(), false);
+        QCOMPARE(phone->set_call_display_info("1", "0312345678", "svc-1"), false);
+        QCOMPARE(phone->call_info("1").uniqueId, QString());
+        QCOMPARE(phone->iscurrentCallPaused(), -1);
         phone->send_dtmf('5');
         phone->toggleMicrophone();
         QCOMPARE(phone->isMicMute(), false);
@@ -241,21 +287,59 @@ private Q_SLOTS:
         m_engine->settings().save_devices({{"playback", "none such"}, {"captureGain", "6"}});
         phone->init_sound_devices();
         QCOMPARE(phone->get_mic_gain_db(), 0.0f);
+        // The making has written the library's log so far.
+        QVERIFY(QFile::exists(coreLog));
+        setOthers("0");
+        phone->set_core_log(false);
         QVERIFY2(!phone->isCoreReady(), "an entry point waited for the core to be made");
-        making.release(); // the watchdog ends
-        watchdog.join();
-        goOn.release();
+        letTheMakingGoOn();
 
         const QString log = TestEnv::readLog();
         for (const char* what : {"startCall", "normalizeSipOrPhoneAddress", "set_blind_transfer_invite_task",
-                                 "set_hangup_call_task", "send_dtmf", "toggleMicrophone", "refresh_registers",
-                                 "get_sound_devices"})
+                                 "set_hangup_call_task", "set_attend_transfer_task", "send_dtmf", "toggleMicrophone",
+                                 "refresh_registers", "get_sound_devices", "the devices are applied once the core runs",
+                                 "the core log is set once the core runs"})
             QVERIFY2(log.contains(QStringLiteral("[SipPhone] %1: the SIP core is not running yet").arg(what)), what);
-        QVERIFY(log.contains("[SipPhone] the devices are applied once the core runs: the SIP core is not running yet"));
         QVERIFY(m_engine->waitForState(LinphoneRegistrationOk, 10000));
         QCOMPARE(phone->get_mic_gain_db(), 6.0f);
+        QVERIFY(!QFile::exists(coreLog));
+        QCOMPARE(linphone_logging_service_get_log_level_mask(linphone_logging_service_get()) & LinphoneLogLevelDebug, 0u);
         QVERIFY(m_engine->updates().isEmpty());
         QVERIFY(m_registrar->hasContacts({{"alice", 1}}));
+    }
+
+    // What the dial pad and the transfer picker make of typed text: an
+    // address at the account's server, a phone number with its separators
+    // dropped; nothing for empty text.
+    void typedAddress_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("address"); // empty: none
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("blank") << " " << "";
+        QTest::newRow("user name") << "bob" << "sip:bob@127.0.0.1:5060";
+        QTest::newRow("SIP address") << "sip:carol@127.0.0.1" << "sip:carol@127.0.0.1";
+        QTest::newRow("phone number with separators") << "03-1234 5678" << "sip:0312345678@127.0.0.1:5060";
+        QTest::newRow("international number") << "+81 3 1234 5678" << "sip:+81312345678@127.0.0.1:5060";
+    }
+
+    void typedAddress()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, address);
+        m_engine = std::make_unique<EngineHarness>();
+        m_engine->signIn("alice", "secret");
+        SipPhone* phone = m_engine->start();
+        QVERIFY(SipBed::waitFor([&] { return phone->get_default_account() != nullptr; }, 10000));
+        LinphoneAddress* made = phone->normalizeSipOrPhoneAddress(typed);
+        QString text;
+        if (made) {
+            char* uri = linphone_address_as_string_uri_only(made);
+            text = QString::fromUtf8(uri);
+            bctbx_free(uri);
+            linphone_address_unref(made);
+        }
+        QCOMPARE(text, address);
     }
 
     // Releasing the engine while it is busy registering and taking tasks.

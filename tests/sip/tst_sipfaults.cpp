@@ -109,16 +109,22 @@ private Q_SLOTS:
     // it makes its core, or once it is registered) ends within the bound:
     // the thread is left behind and logged, nothing is torn down under it,
     // no setting is lost; once the call comes back the thread ends by itself.
+    // A thread that comes back after the quit command gave up on it but
+    // before the main window goes is stopped as usual after all: its core
+    // stopped, its account unregistered.
     void quitWhileStuckInTheLibrary_data()
     {
         QTest::addColumn<bool>("starting");
-        QTest::newRow("starting its core") << true;
-        QTest::newRow("registered") << false;
+        QTest::addColumn<bool>("backBeforeRelease");
+        QTest::newRow("starting its core") << true << false;
+        QTest::newRow("registered") << false << false;
+        QTest::newRow("registered, back before the release") << false << true;
     }
 
     void quitWhileStuckInTheLibrary()
     {
         QFETCH(bool, starting);
+        QFETCH(bool, backBeforeRelease);
         struct Gate
         {
             QSemaphore entered, leave;
@@ -163,6 +169,16 @@ private Q_SLOTS:
         }
         QVERIFY(gate.entered.tryAcquire(1, 15000));
 
+        if (backBeforeRelease) {
+            QVERIFY(!phone->stopAndWait()); // the quit command's wait
+            gate.leave.release();
+            QVERIFY(phone->wait(15000));
+            m_engine->release(); // the main window goes
+            QVERIFY(!SipPhone::leftBehind());
+            QVERIFY(TestEnv::readLog().contains("[SipPhone] the engine's thread has ended after all"));
+            QVERIFY(m_registrar->contacts("alice").isEmpty());
+            return;
+        }
         QElapsedTimer took;
         took.start();
         m_engine->release();
