@@ -21,6 +21,7 @@ public:
     PeerCore& operator=(const PeerCore&) = delete;
 
     LinphoneCore* core() const { return m_core; }
+    const QString& user() const { return m_user; }
     bool started() const { return m_started; }
     // Lets the core work once; the engine's core, if any, stays idle meanwhile.
     void iterate();

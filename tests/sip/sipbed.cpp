@@ -52,7 +52,15 @@ SipPhone* registeredEngine(std::initializer_list<PeerCore*> peers, int ms)
                 return false;
         return phone->get_registration_state() == LinphoneRegistrationOk;
     };
-    return phone && waitFor(registered, ms, peers) ? phone : nullptr;
+    if (phone && waitFor(registered, ms, peers))
+        return phone;
+    // Which party did not get there, and where it stands.
+    QStringList states;
+    for (PeerCore* peer : peers)
+        states << QStringLiteral("%1 %2").arg(peer->user()).arg(peer->registrationState());
+    states << QStringLiteral("engine %1").arg(phone ? phone->get_registration_state() : -1);
+    qWarning("not registered in time: %s", qPrintable(states.join(QStringLiteral(", "))));
+    return nullptr;
 }
 
 QMap<QString, QString> callUsers()
