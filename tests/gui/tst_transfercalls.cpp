@@ -178,9 +178,13 @@ private Q_SLOTS:
         QVERIFY(item(picker, "transferSheet")->isVisible());
         QCOMPARE(item(picker, "dial_name")->property("text").toString(), QStringLiteral("佐藤一郎へ転送"));
         QVERIFY(clickOn(picker, "left_button"));
+        // "転送" once the page says carol talks, as a user would: carol's
+        // answer is not yet ours when her side already runs, and a leg not
+        // yet answered cannot be handed on.
         QVERIFY(waitFor([&] {
-            return currentPage<OnTransferView>() && m_carol->callIn(LinphoneCallStreamsRunning) &&
-                   !m_phone->transfer_call_key().isEmpty();
+            OnTransferView* transfer = currentPage<OnTransferView>();
+            return transfer && prop(transfer, "callStatus").toString().startsWith(QStringLiteral("転送先通話中 ")) &&
+                   m_carol->callIn(LinphoneCallStreamsRunning);
         }));
         QCOMPARE(m_carol->lastIncoming().value("To-display"), QStringLiteral("佐藤一郎"));
 
