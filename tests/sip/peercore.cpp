@@ -3,6 +3,8 @@
 #include "sip/linphonesetup.h"
 #include "sip/sipphone.h"
 
+#include <QTime>
+
 namespace {
 // While a peer's core handles SIP traffic, the engine's core (on its own
 // thread) must not: both would parse SDP with belle-sip's one parser object
@@ -32,6 +34,7 @@ PeerCore::PeerCore(const QString& user, const QString& password, const QString& 
     m_cbs = linphone_factory_create_core_cbs(factory);
     linphone_core_cbs_set_user_data(m_cbs, this);
     linphone_core_cbs_set_call_state_changed(m_cbs, &PeerCore::onCallState);
+    linphone_core_cbs_set_registration_state_changed(m_cbs, &PeerCore::onRegistrationState);
     linphone_core_add_callbacks(m_core, m_cbs);
 
     LinphoneTransports* transports = linphone_factory_create_transports(factory);
@@ -130,6 +133,16 @@ LinphoneCall* PeerCore::callIn(LinphoneCallState state) const
 void PeerCore::terminateAll()
 {
     linphone_core_terminate_all_calls(m_core);
+}
+
+void PeerCore::onRegistrationState(LinphoneCore* lc, LinphoneProxyConfig*, LinphoneRegistrationState state,
+                                   const char* message)
+{
+    if (PeerCore* peer = peerOf(lc))
+        peer->m_registrationTrail << QStringLiteral("%1 %2 @%3")
+                                         .arg(int(state))
+                                         .arg(QString::fromUtf8(message ? message : ""))
+                                         .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")));
 }
 
 void PeerCore::onCallState(LinphoneCore* lc, LinphoneCall* call, LinphoneCallState state, const char*)

@@ -29,6 +29,9 @@ public:
     // Registers user@server ("host:port").
     void registerAt(const QString& server);
     LinphoneRegistrationState registrationState() const;
+    // Each registration state the peer went through, with the library's
+    // message and when ("2 Registration successful @14:02:03.120").
+    QStringList registrationTrail() const { return m_registrationTrail; }
 
     // Calls uri ("sip:bob@127.0.0.1") with the given custom headers; null
     // when no call could be placed.
@@ -61,6 +64,8 @@ public:
 
 private:
     static void onCallState(LinphoneCore* lc, LinphoneCall* call, LinphoneCallState state, const char* message);
+    static void onRegistrationState(LinphoneCore* lc, LinphoneProxyConfig* proxy, LinphoneRegistrationState state,
+                                    const char* message);
 
     QString m_user;
     QString m_password;
@@ -69,6 +74,7 @@ private:
     LinphoneProxyConfig* m_proxy = nullptr;
     bool m_started = false;
     QList<LinphoneCallState> m_callStates;
+    QStringList m_registrationTrail;
     QHash<LinphoneCall*, QList<LinphoneCallState>> m_statesOf; // the calls are kept (m_calls)
     LinphoneReason m_lastReason = LinphoneReasonNone;
     int m_lastStatusCode = 0;

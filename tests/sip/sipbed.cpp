@@ -54,13 +54,21 @@ SipPhone* registeredEngine(std::initializer_list<PeerCore*> peers, int ms)
     };
     if (phone && waitFor(registered, ms, peers))
         return phone;
-    // Which party did not get there, and where it stands.
+    qWarning("not registered in time: %s, engine %d", qPrintable(standing(peers)),
+             phone ? int(phone->get_registration_state()) : -1);
+    return nullptr;
+}
+
+QString standing(std::initializer_list<PeerCore*> peers)
+{
     QStringList states;
     for (PeerCore* peer : peers)
-        states << QStringLiteral("%1 %2").arg(peer->user()).arg(peer->registrationState());
-    states << QStringLiteral("engine %1").arg(phone ? phone->get_registration_state() : -1);
-    qWarning("not registered in time: %s", qPrintable(states.join(QStringLiteral(", "))));
-    return nullptr;
+        states << QStringLiteral("%1 %2%3 (%4)")
+                      .arg(peer->user())
+                      .arg(peer->registrationState())
+                      .arg(peer->started() ? QString() : QStringLiteral(", core not started"))
+                      .arg(peer->registrationTrail().join(QStringLiteral("; ")));
+    return states.join(QStringLiteral(", "));
 }
 
 QMap<QString, QString> callUsers()
@@ -170,11 +178,10 @@ bool CallBed::start(const std::function<void(SipPhone*)>& started, std::chrono::
                    carol->registrationState() == LinphoneRegistrationOk;
         });
     if (!ready)
-        qWarning("not registered: engine states %s, bob %d (core %s), carol %d (core %s)",
+        qWarning("not registered: engine states %s, %s",
                  qPrintable(QString::number(engine->states().value(0, -1)) + ".." +
                             QString::number(engine->states().value(engine->states().size() - 1, -1))),
-                 int(bob->registrationState()), bob->started() ? "started" : "not started",
-                 int(carol->registrationState()), carol->started() ? "started" : "not started");
+                 qPrintable(SipBed::standing({bob.get(), carol.get()})));
     return ready;
 }
 

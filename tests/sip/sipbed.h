@@ -37,6 +37,9 @@ bool startBenchBed(Registrar& registrar);
 // The engine the main window started, once it and every one of `peers` are
 // registered; null when that takes longer than `ms`.
 SipPhone* registeredEngine(std::initializer_list<PeerCore*> peers, int ms = 10000);
+// Where each of `peers` stands with its registration, and how it got there:
+// what a test says when a registration does not come in time.
+QString standing(std::initializer_list<PeerCore*> peers);
 // The registrar's users of the call tests: the client's "alice" and the
 // peers "bob" and "carol".
 QMap<QString, QString> callUsers();
