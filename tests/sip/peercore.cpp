@@ -69,6 +69,8 @@ void PeerCore::iterate()
 {
     const auto idle = engineIdle();
     linphone_core_iterate(m_core);
+    ++m_iterations;
+    m_lastIterated.start();
 }
 
 void PeerCore::registerAt(const QString& server)

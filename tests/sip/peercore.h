@@ -3,6 +3,7 @@
 // process, with file audio (no sound card), random ports, no video and a data
 // folder of its own. It works only while the test iterates it (SipBed::waitFor).
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -32,6 +33,10 @@ public:
     // Each registration state the peer went through, with the library's
     // message and when ("2 Registration successful @14:02:03.120").
     QStringList registrationTrail() const { return m_registrationTrail; }
+    // How often the peer was let work, and how long ago it last was (-1:
+    // never): a peer that waits for an answer may simply not have been run.
+    int iterations() const { return m_iterations; }
+    qint64 msSinceIterated() const { return m_lastIterated.isValid() ? m_lastIterated.elapsed() : -1; }
 
     // Calls uri ("sip:bob@127.0.0.1") with the given custom headers; null
     // when no call could be placed.
@@ -75,6 +80,8 @@ private:
     bool m_started = false;
     QList<LinphoneCallState> m_callStates;
     QStringList m_registrationTrail;
+    int m_iterations = 0;
+    QElapsedTimer m_lastIterated;
     QHash<LinphoneCall*, QList<LinphoneCallState>> m_statesOf; // the calls are kept (m_calls)
     LinphoneReason m_lastReason = LinphoneReasonNone;
     int m_lastStatusCode = 0;

@@ -63,11 +63,13 @@ QString standing(std::initializer_list<PeerCore*> peers)
 {
     QStringList states;
     for (PeerCore* peer : peers)
-        states << QStringLiteral("%1 %2%3 (%4)")
+        states << QStringLiteral("%1 %2%3 (%4; run %5 times, last %6 ms ago)")
                       .arg(peer->user())
                       .arg(peer->registrationState())
                       .arg(peer->started() ? QString() : QStringLiteral(", core not started"))
-                      .arg(peer->registrationTrail().join(QStringLiteral("; ")));
+                      .arg(peer->registrationTrail().join(QStringLiteral("; ")))
+                      .arg(peer->iterations())
+                      .arg(peer->msSinceIterated());
     return states.join(QStringLiteral(", "));
 }
 
