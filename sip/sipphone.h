@@ -389,6 +389,8 @@ private:
         // Tells this call apart from every other call of the engine's life,
         // also from a later call the library places at the same address.
         quint64 key = 0;
+        // The key as the screens see it.
+        QString keyText() const { return QString::number(key, 16); }
     };
     CallRecord* recordOf(LinphoneCall* call, bool create);
     QString keyOf(LinphoneCall* call);
@@ -417,8 +419,9 @@ private:
         bool settled = false;
     };
     bool postTransfer(PostedTransfer& posted, const QString& target);
-    // The posted transfer of the call with `key`, if its pass has not come.
-    void settlePostedTransfer(const QString& key);
+    // The call's transfer ended before its REFER went out: the transfer
+    // posted for it, if its pass has not come, sends nothing.
+    void settlePostedTransfer(const CallRecord* record);
     bool isTransferPending(LinphoneCall* call);
     // The call's REFER went out and its transfer has not failed: the end of
     // the call is not the held caller hanging up.

@@ -43,7 +43,7 @@ SipPhone::CallRecord* SipPhone::recordOf(LinphoneCall* call, bool create)
 QString SipPhone::keyOf(LinphoneCall* call)
 {
     const CallRecord* record = recordOf(call, false);
-    return record ? QString::number(record->key, 16) : QString();
+    return record ? record->keyText() : QString();
 }
 
 LinphoneCall* SipPhone::callOfKey(const QString& key)
@@ -231,7 +231,7 @@ QString SipPhone::releaseStep(LinphoneCall* call, LinphoneCallState state)
 void SipPhone::sip_call_state_changed(LinphoneCore*, LinphoneCall* call, LinphoneCallState state, const char* message)
 {
     Guard guard(m_coreLock);
-    const QString key = QString::number(recordOf(call, true)->key, 16);
+    const QString key = recordOf(call, true)->keyText();
     QString phonestatus;
     QString special;
     bool declineBusy = false;

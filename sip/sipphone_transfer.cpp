@@ -54,10 +54,13 @@ bool SipPhone::postTransfer(PostedTransfer& posted, const QString& target)
     return true;
 }
 
-void SipPhone::settlePostedTransfer(const QString& key)
+void SipPhone::settlePostedTransfer(const CallRecord* record)
 {
+    if (record->transfer.referSent)
+        return;
+    const QString key = record->keyText();
     for (PostedTransfer* posted : {&m_attendTransfer, &m_blindTransfer}) {
-        if (!key.isEmpty() && posted->key == key)
+        if (posted->key == key)
             posted->settled = true;
     }
 }
@@ -206,8 +209,7 @@ void SipPhone::giveUpTransfer(CallRecord* record)
         return;
     MainWindow::log("[SipPhone] transfer given up: the call is hung up", 1);
     record->transfer.pending = false;
-    if (!record->transfer.referSent)
-        settlePostedTransfer(QString::number(record->key, 16));
+    settlePostedTransfer(record);
 }
 
 void SipPhone::finishTransfer(CallRecord* record, bool done)
@@ -217,8 +219,7 @@ void SipPhone::finishTransfer(CallRecord* record, bool done)
     t.timedOut = false;
     t.outcome = done ? TransferState::Done : TransferState::Failed;
     // A REFER still to go out in the next pass goes nowhere.
-    if (!t.referSent)
-        settlePostedTransfer(QString::number(record->key, 16));
+    settlePostedTransfer(record);
     reportTransfer(done, t.target);
 }
 

@@ -9,6 +9,7 @@
 #include "sip/sipphone.h"
 #include "screentest.h"
 #include "support/boxanswerer.h"
+#include "support/boxtexts.h"
 #include "support/testenv.h"
 #include "views/call/dialerview.h"
 #include "views/call/oncalldialerview.h"
@@ -25,7 +26,6 @@
 #include <QMessageBox>
 #include <QQuickItem>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
@@ -767,9 +767,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, before);
         QFETCH(QString, typed);
-        QStringList boxes;
-        ScreenMessage::setPresenter([&](QMessageBox::Icon, const QString&, const QString& text) { boxes << text; });
-        const auto restore = qScopeGuard([] { ScreenMessage::setPresenter({}); });
+        BoxTexts boxes;
         SettingData* settings = m_main->getSettingData();
         Settings accounts = settings->get_accounts();
         if (before == "no numbers")
@@ -805,7 +803,7 @@ private Q_SLOTS:
         press(typed);
         QTEST(prop(dialer, "dialnumbers").toString(), "shown");
         QFETCH(QString, box);
-        QCOMPARE(boxes, box.isEmpty() ? QStringList() : QStringList{box});
+        QCOMPARE(boxes.texts, box.isEmpty() ? QStringList() : QStringList{box});
         if (before == "redial") {
             // The first press only filled the entry; the second dials it.
             QCOMPARE(m_phone->current_call_key(), callBefore);
@@ -821,7 +819,7 @@ private Q_SLOTS:
             if (placed == "bob")
                 QVERIFY(waitFor([&] { return m_bob->calls().size() == bobCalls + 1; }));
         }
-        QCOMPARE(boxes.size(), box.isEmpty() ? 0 : 1);
+        QCOMPARE(boxes.texts.size(), box.isEmpty() ? 0 : 1);
     }
 
     // How a transfer went, told in a box above all windows with one OK

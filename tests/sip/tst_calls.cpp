@@ -6,6 +6,7 @@
 #include "sip/sipbed.h"
 #include "sip/sipp.h"
 #include "sip/sipphone.h"
+#include "support/boxtexts.h"
 #include "support/testenv.h"
 #include "views/call/oncallview.h"
 #include "views/call/ontransferview.h"
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QQuickItem>
 #include <QRegularExpression>
-#include <QScopeGuard>
 
 // Calls through kamailio with peer cores (and sipp where the bytes matter):
 // the engine's call slots, records, call updates and sounds, the service's
@@ -427,9 +427,7 @@ private Q_SLOTS:
         QVERIFY(!m_bed.carol->lastIncoming().contains("AiPhoneNumber"));
 
         // The transfer page in the call window tells the user in a box.
-        QStringList boxes;
-        ScreenMessage::setPresenter([&](QMessageBox::Icon, const QString&, const QString& text) { boxes << text; });
-        const auto restore = qScopeGuard([] { ScreenMessage::setPresenter({}); });
+        BoxTexts boxes;
         const int before = m_bed.engine->updates().size();
         LinphoneCall* bobFirst = m_bed.bob->lastCall();
         m_bed.phone->set_attend_transfer_task();
@@ -468,7 +466,7 @@ private Q_SLOTS:
         QCOMPARE(countUpdates({{"special_message", "transfer end"}}, before) +
                      countUpdates({{"special_message", "transfer failed"}}, before),
                  1);
-        QCOMPARE(boxes.contains(QStringLiteral("通話先が切断されました、これから転送処理できません。")), bobLeavesFirst);
+        QCOMPARE(boxes.texts.contains(QStringLiteral("通話先が切断されました、これから転送処理できません。")), bobLeavesFirst);
     }
 
     // Blind transfer that the caller carries out: the library reports it
@@ -548,17 +546,15 @@ private Q_SLOTS:
         const QString consultation = m_bed.phone->transfer_call_key();
         QVERIFY(waitForUpdate({{"call", consultation}, {"phonestatus", "転送先通話中"}}) >= 0);
         // The transfer page in the call window tells the user in a box.
-        QStringList boxes;
-        ScreenMessage::setPresenter([&](QMessageBox::Icon, const QString&, const QString& text) { boxes << text; });
-        const auto restore = qScopeGuard([] { ScreenMessage::setPresenter({}); });
+        BoxTexts boxes;
         const int before = m_bed.engine->updates().size();
         m_bed.bob->terminateAll();
         const int heldEnd = waitForUpdate({{"call", held}, {"state", "14"}}, before);
         QVERIFY(heldEnd >= 0);
         QCOMPARE(m_bed.engine->updates()[heldEnd].value("special_message"), QStringLiteral("intransfer_current_call_released"));
         QCOMPARE(m_soundAtUpdate[heldEnd], QStringLiteral("hold.wav -1"));
-        QVERIFY(waitFor([&] { return !boxes.isEmpty(); }));
-        QCOMPARE(boxes, QStringList{QStringLiteral("通話先が切断されました、これから転送処理できません。")});
+        QVERIFY(waitFor([&] { return !boxes.texts.isEmpty(); }));
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("通話先が切断されました、これから転送処理できません。")});
 
         m_bed.phone->set_hangup_task(3);
         const Map last{{"call", consultation}, {"state", "14"}, {"special_message", "current_call_released"}};
@@ -822,9 +818,7 @@ private Q_SLOTS:
             consultation = m_bed.phone->transfer_call_key();
             QVERIFY(waitForUpdate({{"call", consultation}, {"phonestatus", "転送先通話中"}}) >= 0);
         }
-        QStringList boxes;
-        ScreenMessage::setPresenter([&](QMessageBox::Icon, const QString&, const QString& text) { boxes << text; });
-        const auto restore = qScopeGuard([] { ScreenMessage::setPresenter({}); });
+        BoxTexts boxes;
         int port = 0;
         engineContact(&port);
         QVERIFY(port != 0);
@@ -850,8 +844,8 @@ private Q_SLOTS:
         QCOMPARE(m_bed.engine->updates()[failed].value("message"), QStringLiteral("加藤 京子"));
         if (attended) {
             // The transfer page tells the user; the consultation call is theirs.
-            QVERIFY(waitFor([&] { return !boxes.isEmpty(); }));
-            QCOMPARE(boxes, QStringList{QStringLiteral("通話先が切断されました、これから転送処理できません。")});
+            QVERIFY(waitFor([&] { return !boxes.texts.isEmpty(); }));
+            QCOMPARE(boxes.texts, QStringList{QStringLiteral("通話先が切断されました、これから転送処理できません。")});
             QCOMPARE(m_bed.phone->transfer_call_key(), consultation);
             QVERIFY(m_bed.carol->callIn(LinphoneCallStreamsRunning));
             m_bed.phone->set_hangup_task(3);
