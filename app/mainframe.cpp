@@ -228,7 +228,7 @@ bool MainFrame::rightPaneShows(const QWidget* page) const
     return page && m_splitter->count() > 1 && m_splitter->widget(1) == page;
 }
 
-void MainFrame::listRefreshShows(const QWidget* list, int id, bool isStaff, bool listed)
+void MainFrame::listRefreshShows(const QWidget* list, int id, bool isStaff, bool listed, bool named)
 {
     const bool history = list == m_historyView;
     if (!isListShown(list) || (!history && list != m_addressView))
@@ -239,7 +239,7 @@ void MainFrame::listRefreshShows(const QWidget* list, int id, bool isStaff, bool
     // No row lists the new-contact form, but while it shows, it is still
     // the page chosen.
     const bool form = !history && id == 0 && !isStaff;
-    if (shown && (listed || form))
+    if (shown && (listed || form) && !named)
         return;
     if (!listed)
         change_2ndwindow_toEmpty();

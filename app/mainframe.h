@@ -49,13 +49,16 @@ public:
     // The right pane after `list` rebuilt its rows for a refresh (a fetch
     // or a reload, which may have come from elsewhere: the transfer picker,
     // a link): `id` and `isStaff` are the list's selected entry, `listed`
-    // whether the new rows hold it. The pane belongs to the list page shown,
-    // so nothing happens beside another tab's list. A pane that already
-    // shows the selected entry's page, or the directory's new-contact form
-    // (0, not staff), is left as it is: nothing read or typed there is lost.
-    // Otherwise a listed entry's page opens, and anything else gives the
+    // whether the new rows hold it, `named` whether the refresh answers a
+    // reload that named that entry (a page of the service asking to be shown
+    // afresh, after a change saved there). The pane belongs to the list page
+    // shown, so nothing happens beside another tab's list. Unless named, a
+    // pane that already shows the selected entry's page, or the directory's
+    // new-contact form (0, not staff), is left as it is: nothing read or
+    // typed there is lost. Otherwise a listed entry's page opens (loaded
+    // again when it is the one shown), and anything else gives the
     // placeholder.
-    void listRefreshShows(const QWidget* list, int id, bool isStaff, bool listed);
+    void listRefreshShows(const QWidget* list, int id, bool isStaff, bool listed, bool named);
     void saveCurSplitterSate();
     void clearSplitter();
     // Sign-out: the lists emptied, the presence picker hidden, the presence

@@ -438,10 +438,10 @@ void MainWindow::change_2ndwindow_toAddressDetail(int id, bool isStaff)
         m_mainFrame->change_2ndwindow_toAddressDetail(id, isStaff);
 }
 
-void MainWindow::listRefreshShows(const QWidget* list, int id, bool isStaff, bool listed)
+void MainWindow::listRefreshShows(const QWidget* list, int id, bool isStaff, bool listed, bool named)
 {
     if (m_mainFrame)
-        m_mainFrame->listRefreshShows(list, id, isStaff, listed);
+        m_mainFrame->listRefreshShows(list, id, isStaff, listed, named);
 }
 
 void MainWindow::registerUrlScheme()

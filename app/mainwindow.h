@@ -95,7 +95,7 @@ public:
     void change_2ndwindow_toHistoryDetail(int row);
     void change_2ndwindow_toAddressDetail(int id, bool isStaff);
     // The right pane after a list page's refresh (see MainFrame).
-    void listRefreshShows(const QWidget* list, int id, bool isStaff, bool listed);
+    void listRefreshShows(const QWidget* list, int id, bool isStaff, bool listed, bool named);
 
     // Executes a link command ("tel:", "sip:", "callto:", "vaveziz:").
     void vavezIZClineProtocol(const QString& text);

@@ -22,6 +22,7 @@
 #include "views/signin/termsview.h"
 #include "sip/sipphone.h"
 
+#include <QPointer>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
@@ -36,6 +37,8 @@
 using namespace ScreenTest;
 
 namespace {
+// Declared before the application exists, as the client does.
+const bool s_schemes = (MainWindow::declareUrlSchemes(), true);
 // The web engine of the detail pages shares OpenGL with the Quick screens.
 const bool s_shareContexts = (QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts), true);
 
@@ -306,11 +309,11 @@ private Q_SLOTS:
         QVERIFY(f);
         m_main->change_to_historyView();
         m_main->change_2ndwindow_toHistoryDetail(3);
-        m_main->listRefreshShows(f->addressView(), -1, true, false);
+        m_main->listRefreshShows(f->addressView(), -1, true, false, false);
         QCOMPARE(f->splitter()->widget(1), f->historyDetailView());
         m_main->change_to_addressView();
         m_main->change_2ndwindow_toAddressDetail(11, true);
-        m_main->listRefreshShows(f->addressView(), 11, true, false);
+        m_main->listRefreshShows(f->addressView(), 11, true, false, false);
         QCOMPARE(f->splitter()->widget(1), f->emptyView());
     }
 
@@ -497,30 +500,49 @@ private Q_SLOTS:
     }
 
     // A refresh nobody asked for in the right pane (the transfer picker's
-    // fetch during a call, a reload link) leaves the page beside its list as
-    // it is: the page being read is not loaded again, and what was typed
-    // into it, the new-contact form's fields too, stays.
-    void refreshKeepsTheShownPage_data()
+    // fetch during a call, a reload link, a page's reload that names no
+    // entry) leaves the page beside its list as it is: the page being read
+    // is not loaded again, and what was typed into it, the new-contact
+    // form's fields too, stays. A page that names its own entry in its
+    // reload (after saving a change there) is loaded afresh.
+    void refreshOfTheShownPage_data()
     {
         QTest::addColumn<bool>("history");
         QTest::addColumn<int>("id");
         QTest::addColumn<bool>("isStaff");
-        QTest::addColumn<bool>("picker");
+        // "picker", a link the client is handed, or a dezuzo request the
+        // shown page makes itself.
+        QTest::addColumn<QString>("refresh");
         QTest::addColumn<QString>("path");
-        QTest::newRow("contact page, picker fetch") << false << 11 << true << true << "/api/mobile/staff/11";
-        QTest::newRow("contact page, reload link") << false << 11 << true << false << "/api/mobile/staff/11";
-        QTest::newRow("new-contact form, picker fetch") << false << 0 << false << true << "/desktop/contact/post";
-        QTest::newRow("new-contact form, reload link") << false << 0 << false << false << "/desktop/contact/post";
-        QTest::newRow("call page, reload link") << true << 0 << true << false << "/api/mobile/callHistory/70";
+        QTest::addColumn<bool>("reloaded");
+        QTest::newRow("contact page, picker fetch")
+            << false << 11 << true << "picker" << "/api/mobile/staff/11" << false;
+        QTest::newRow("contact page, reload link")
+            << false << 11 << true << "vaveziz://reload_contacts" << "/api/mobile/staff/11" << false;
+        QTest::newRow("new-contact form, picker fetch")
+            << false << 0 << false << "picker" << "/desktop/contact/post" << false;
+        QTest::newRow("new-contact form, reload link")
+            << false << 0 << false << "vaveziz://reload_contacts" << "/desktop/contact/post" << false;
+        QTest::newRow("call page, reload link")
+            << true << 0 << true << "vaveziz://reload_history" << "/api/mobile/callHistory/70" << false;
+        QTest::newRow("contact page, its reload naming no entry")
+            << false << 12 << false << "dezuzo://reload_contacts" << "/api/mobile/contact/12" << false;
+        QTest::newRow("call page, its own reload")
+            << true << 0 << true << "dezuzo://reload_history" << "/api/mobile/callHistory/70" << false;
+        QTest::newRow("contact page, its reload naming it")
+            << false << 12 << false << "dezuzo://reload_contacts?id=12" << "/api/mobile/contact/12" << true;
+        QTest::newRow("contact page, its reload_all naming it")
+            << false << 12 << false << "dezuzo://reload_all?id=12" << "/api/mobile/contact/12" << true;
     }
 
-    void refreshKeepsTheShownPage()
+    void refreshOfTheShownPage()
     {
         QFETCH(bool, history);
         QFETCH(int, id);
         QFETCH(bool, isStaff);
-        QFETCH(bool, picker);
+        QFETCH(QString, refresh);
         QFETCH(QString, path);
+        QFETCH(bool, reloaded);
         m_server->on("GET", path, formPage());
         resetStore();
         MainFrame* f = start();
@@ -548,38 +570,79 @@ private Q_SLOTS:
             },
             15000));
 
-        if (picker) {
-            store->fetchAddressContact_status = 0;
+        // The page object the shown document lives in: a detail page that is
+        // loaded again gets a new one.
+        const QPointer<QWebEnginePage> document = page->webView()->page();
+        const QString list = history ? kHistory : kDirectory;
+        int& status = history ? store->fetchHistory_status : store->fetchAddressContact_status;
+        if (refresh == "picker") {
+            status = 0;
             TransfereAddressView transfer(nullptr, store);
             transfer.viewWillAppear();
-            QVERIFY(m_server->waitForRequests(kDirectory, 2, 10000));
-            QVERIFY(TestEnv::waitFor([&] { return store->fetchAddressContact_status == 2; }, 10000));
-        } else if (history) {
-            m_main->vavezIZClineProtocol("vaveziz://reload_history");
-            QVERIFY(m_server->waitForRequests(kHistory, 2, 10000));
-            QVERIFY(TestEnv::waitFor([&] { return store->fetchHistory_status == 2; }, 10000));
-            QCOMPARE(f->historyView()->history()->rowCount(), 1);
+            QVERIFY(m_server->waitForRequests(list, 2, 10000));
+            QVERIFY(TestEnv::waitFor([&] { return status == 2; }, 10000));
+        } else if (refresh.startsWith("vaveziz:")) {
+            m_main->vavezIZClineProtocol(refresh);
+            QVERIFY(m_server->waitForRequests(list, 2, 10000));
+            QVERIFY(TestEnv::waitFor([&] { return status == 2; }, 10000));
         } else {
-            m_main->vavezIZClineProtocol("vaveziz://reload_contacts");
-            QVERIFY(m_server->waitForRequests(kDirectory, 2, 10000));
-            QVERIFY(TestEnv::waitFor([&] { return store->fetchAddressContact_status == 2; }, 10000));
+            // As a page of the service does it: it follows a link of the
+            // client's scheme.
+            inPage(page, QStringLiteral("var a = document.createElement('a'); a.href = '%1';"
+                                        "document.body.appendChild(a); a.click(); true")
+                             .arg(refresh));
+            QVERIFY(m_server->waitForRequests(list, 2, 15000));
+            QVERIFY(TestEnv::waitFor([&] { return status == 2; }, 10000));
         }
+        if (history)
+            QCOMPARE(f->historyView()->history()->rowCount(), 1);
         QCOMPARE(f->splitter()->widget(1), page);
-        QCOMPARE(inPage(page, "document.getElementById('name').value").toString(), typed);
-        QCOMPARE(m_server->requests(path).size(), 1);
+        if (reloaded) {
+            QVERIFY(m_server->waitForRequests(path, 2, 15000));
+            QVERIFY(TestEnv::waitFor(
+                [&] { return inPage(page, "var e = document.getElementById('name'); e ? e.value : null") == ""; },
+                15000));
+        } else {
+            QVERIFY(document && page->webView()->page() == document);
+            QCOMPARE(inPage(page, "document.getElementById('name').value").toString(), typed);
+        }
+        QCOMPARE(m_server->requests(path).size(), reloaded ? 2 : 1);
         if (!history)
             QCOMPARE(prop(f->addressView(), "curID").toInt(), id == 0 ? -1 : id);
     }
 
-    // A reload that names another entry selects it and opens its page.
+    // A reload that names another entry selects it and opens its page,
+    // unless the user chooses a row while it loads: that choice stays, and
+    // its page is not loaded again.
+    void reloadOpensTheNamedEntry_data()
+    {
+        QTest::addColumn<bool>("chosenMeanwhile");
+        QTest::newRow("another entry named") << false;
+        QTest::newRow("a row chosen while it loads") << true;
+    }
+
     void reloadOpensTheNamedEntry()
     {
+        QFETCH(bool, chosenMeanwhile);
         resetStore();
         MainFrame* f = start();
         QVERIFY(f);
         f->addressView()->slot_didselect_row_at(11, QStringLiteral("山田太郎"), true);
         QVERIFY(m_server->waitForRequests("/api/mobile/staff/11", 1, 15000));
         emit m_main->signal_reload_contacts(12, false);
+        if (chosenMeanwhile) {
+            f->addressView()->slot_didselect_row_at(11, QStringLiteral("山田太郎"), true);
+            // Every page the right pane is given is followed by this broadcast.
+            QSignalSpy paneEntries(m_main.get(), &MainWindow::signal_update_ui_appearance);
+            QVERIFY(m_server->waitForRequests(kDirectory, 2, 10000));
+            SettingData* store = m_main->getSettingData();
+            QVERIFY(TestEnv::waitFor([&] { return store->fetchAddressContact_status == 2; }, 10000));
+            QCOMPARE(paneEntries.size(), 0);
+            QCOMPARE(prop(f->addressView(), "curID").toInt(), 11);
+            QCOMPARE(prop(f->addressView(), "curIsStaff").toBool(), true);
+            QVERIFY(m_server->requests("/api/mobile/contact/12").isEmpty());
+            return;
+        }
         QVERIFY(m_server->waitForRequests(kDirectory, 2, 10000));
         QVERIFY(m_server->waitForRequests("/api/mobile/contact/12", 1, 15000));
         QCOMPARE(f->splitter()->widget(1), f->addressDetailView());

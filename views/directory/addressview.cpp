@@ -70,10 +70,14 @@ void AddressView::slot_reload_contacts(int id, bool isStaff)
     m_settingData->fetchAddressContact_status = 0;
     // A reload that names no entry (a link, a page of the service) asks for
     // fresh rows only: the entry chosen stays chosen, and its page with it.
-    if (id == -1)
+    // One that names an entry (a page of the service, after a change saved
+    // there) asks for that entry's page too, afresh.
+    if (id == -1) {
         viewWillAppear(m_selectedId, m_selectedIsStaff);
-    else
+    } else {
+        m_namedByReload = std::make_pair(id, isStaff);
         viewWillAppear(id, isStaff);
+    }
 }
 
 void AddressView::slot_reload_click()
@@ -110,7 +114,10 @@ void AddressView::slot_get_address_result()
         }
     }
     setupMainSegment();
-    updateListModel();
+    // Whichever fetch comes back first answers the reload; by then the user
+    // may have chosen something else.
+    const auto named = std::exchange(m_namedByReload, std::nullopt);
+    updateListModel(named && *named == std::make_pair(m_selectedId, m_selectedIsStaff));
     setRootProperty("comboBoxIdx", m_departs->rowCount() > 0 ? m_comboIndex : -1);
     setRootProperty("search_text", m_searchText);
 }
@@ -120,7 +127,7 @@ void AddressView::setupMainSegment()
     m_comboIndex = m_entries.fillDepartments(m_departs, kAll, m_departFilter);
 }
 
-void AddressView::updateListModel()
+void AddressView::updateListModel(bool namedByReload)
 {
     m_entries.fillRows(m_contacts, m_departFilter, kAll, m_searchText, MainWindow::IsInDarkTheme());
 
@@ -139,7 +146,7 @@ void AddressView::updateListModel()
     // Rebuilt by a fetch that may have come from elsewhere (the transfer
     // picker, a link): the main frame decides what the right pane shows.
     if (MainWindow::g_pMainWindow)
-        MainWindow::g_pMainWindow->listRefreshShows(this, m_selectedId, m_selectedIsStaff, idx != -1);
+        MainWindow::g_pMainWindow->listRefreshShows(this, m_selectedId, m_selectedIsStaff, idx != -1, namedByReload);
 }
 
 void AddressView::slot_update_searchtext(QString searchStr)

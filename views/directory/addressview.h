@@ -5,6 +5,9 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+#include <utility>
+
 class SettingData;
 class StringListModel;
 
@@ -25,7 +28,9 @@ public:
     // Rebuilds the rows from the held directory by filter and search, marks
     // the selected entry when it is listed, and has the main frame show its
     // page beside the list (or the empty right pane when it is not listed).
-    void updateListModel();
+    // `namedByReload`: the rows answer a reload that named the selected
+    // entry, whose page is then loaded again even when it is shown.
+    void updateListModel(bool namedByReload = false);
 
     AddressListModel* contacts() const { return m_contacts; }
     StringListModel* departs() const { return m_departs; }
@@ -38,7 +43,8 @@ public Q_SLOTS:
     void slot_reload_click();
     void slot_get_address_result();
     // A reload asked for from outside the list: fetched anew, then (id,
-    // isStaff) selected; -1 keeps the entry selected now.
+    // isStaff) selected and its page loaded afresh; -1 keeps the entry
+    // selected now, and its page as it is.
     void slot_reload_contacts(int id = -1, bool isStaff = true);
 
 private:
@@ -54,4 +60,6 @@ private:
     int m_comboIndex = -1;
     int m_selectedId = -1;
     bool m_selectedIsStaff = true;
+    // The entry a reload named, until the next fetch result is shown.
+    std::optional<std::pair<int, bool>> m_namedByReload;
 };

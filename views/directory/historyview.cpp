@@ -106,9 +106,10 @@ void HistoryView::updateListModel()
     if (QObject* list = rootObject()->findChild<QObject*>("listView"))
         QMetaObject::invokeMethod(list, "scrollToIndex", Q_ARG(QVariant, QVariant(found)));
     // A reload may come from a link, also while another tab is shown: the
-    // main frame decides what the right pane shows.
+    // main frame decides what the right pane shows. A history reload never
+    // names an entry, not even from the history's own page.
     if (MainWindow::g_pMainWindow)
-        MainWindow::g_pMainWindow->listRefreshShows(this, m_selectedId, true, true);
+        MainWindow::g_pMainWindow->listRefreshShows(this, m_selectedId, true, true, false);
 }
 
 void HistoryView::slot_get_nextpage_data()
