@@ -161,10 +161,11 @@ private Q_SLOTS:
 
     // sip links as a browser hands them over: without a host, the fields of
     // a tel link and the extension or user name at the account's own domain;
-    // a whole address is called as written, without the headers it names,
-    // with the name that follows it. (The organization is display data of
-    // the address, as on the dial pad, and not sent; the name is the user
-    // when the link gives none.)
+    // a whole address (also after slashes, or with its "@" encoded) is
+    // called as written, without the headers it names, with the name that
+    // follows it. (The organization is display data of the address, as on
+    // the dial pad, and not sent; the name is the user when the link gives
+    // none.)
     void sipLinks()
     {
         QProcess* running = launch({});
@@ -179,7 +180,9 @@ private Q_SLOTS:
                                    {"sip:2002", "2002", m_peer.get()},
                                    {"sip:2002@127.0.0.1?X-Injected=yes", "2002", m_peer.get()},
                                    {"sip:bob:%E5%B1%B1%E7%94%B0", "山田", m_bob.get()},
-                                   {"sip:bob@127.0.0.1:5060:山田:営業", "山田", m_bob.get()}};
+                                   {"sip:bob@127.0.0.1:5060:山田:営業", "山田", m_bob.get()},
+                                   {"sip://bob@127.0.0.1", "bob", m_bob.get()},
+                                   {"sip:2002%40127.0.0.1:%E5%B1%B1%E7%94%B0", "山田", m_peer.get()}};
         for (const Case& c : cases) {
             const int ended = TestEnv::readLog().count("[SipPhone] current call end");
             const int before = c.peer->calls().size();
