@@ -44,7 +44,9 @@ class TestLinkCalls : public QObject
     std::unique_ptr<PeerCore> m_peer;
     // Reached by user name, not by number.
     std::unique_ptr<PeerCore> m_bob;
-    ClientProcesses m_clients;
+    // A client's launch and end are waited for with the peers kept running:
+    // a peer that is not run misses its registration's refresh.
+    ClientProcesses m_clients{[this](const std::function<bool()>& done, int ms) { return waitFor(done, ms); }};
 
     QProcess* launch(const QStringList& args) { return m_clients.start(args); }
 
@@ -129,7 +131,7 @@ private Q_SLOTS:
 
         QProcess* second = launch({"tel:20-02"});
         QVERIFY(second);
-        QVERIFY(second->waitForFinished(40000));
+        QVERIFY(m_clients.waitForEnd(second, 40000));
         QCOMPARE(second->exitCode(), 1);
         QVERIFY2(peerRings(), qPrintable(TestEnv::readLog().right(2000)));
         QCOMPARE(running->state(), QProcess::Running);
@@ -141,7 +143,7 @@ private Q_SLOTS:
         QVERIFY(waitFor([] { return TestEnv::readLog().contains("[vavezIZClineProtocol] curcall is not end"); }, 10000));
         // ...and a command link places nothing either.
         QProcess* third = launch({"vaveziz://call:2002:Bob::0501112222"});
-        QVERIFY(third->waitForFinished(40000));
+        QVERIFY(m_clients.waitForEnd(third, 40000));
         QCOMPARE(third->exitCode(), 1);
         QVERIFY(waitFor([] { return TestEnv::readLog().contains("vaveziz:call:2002:Bob::0501112222"); }, 10000));
         waitFor([] { return false; }, 1000);
@@ -153,7 +155,7 @@ private Q_SLOTS:
         const int before = m_peer->calls().size();
         waitFor([] { return false; }, 1000); // the client hears the end of the call
         QProcess* fourth = launch({"vaveziz://call:2002:Bob::0501112222"});
-        QVERIFY(fourth->waitForFinished(40000));
+        QVERIFY(m_clients.waitForEnd(fourth, 40000));
         QVERIFY(waitFor([&] { return m_peer->calls().size() > before; }, 20000));
         QVERIFY(peerRings());
         QCOMPARE(m_peer->lastIncoming().value("AiPhoneNumber"), QString("0501112222"));
@@ -288,7 +290,7 @@ private Q_SLOTS:
         QElapsedTimer took;
         took.start();
         client->terminate();
-        QVERIFY(client->waitForFinished(SipPhone::QuitWaitMs + 5000));
+        QVERIFY(m_clients.waitForEnd(client, SipPhone::QuitWaitMs + 5000));
         QVERIFY2(took.elapsed() < SipPhone::QuitWaitMs + 3000, qPrintable(QString::number(took.elapsed())));
         QCOMPARE(client->exitStatus(), QProcess::NormalExit);
         QCOMPARE(client->exitCode(), 0);
