@@ -80,8 +80,9 @@ QStringList decodedFields(const QString& rest)
         f = decodeField(f);
     return fields;
 }
-// A SIP user name as a link may give it without a host ("sip:bob"): the
-// characters of a URI's user part, nothing that would need escaping.
+
+// A SIP user name as a link gives it, with a host or without ("sip:bob"):
+// the characters of a URI's user part, nothing that would need escaping.
 bool isSipUserName(const QString& text)
 {
     static const QRegularExpression user(QStringLiteral("^[A-Za-z0-9\\-_.!~*'()=+$,/]+$"));
@@ -91,9 +92,8 @@ bool isSipUserName(const QString& text)
 // A call link's fields after the scheme: number, display name, organization.
 // `userNames`: a field that is not a number may be a user name, called at the
 // account's own domain (sip links); tel and callto links take numbers only.
-void readNumberFields(LinkCommand& c, const QString& rest, const QString& refusal, bool userNames = false)
+void readNumberFields(LinkCommand& c, const QStringList& fields, const QString& refusal, bool userNames = false)
 {
-    const QStringList fields = decodedFields(rest);
     c.workingText = c.scheme + u':' + fields.join(u':');
     c.target = cleanPhoneNumber(fields.value(0));
     if (c.target.isEmpty() && userNames) {
@@ -109,39 +109,42 @@ void readNumberFields(LinkCommand& c, const QString& rest, const QString& refusa
         c.action = LinkCommand::Action::Call;
 }
 
-// A sip link with a host: the address (user@host, with the port when the
-// field after the host is digits, parameters kept), then the display name
-// and the organization as in a tel link. The address itself is handed to
-// the engine as written.
-void readAddressFields(LinkCommand& c, const QString& rest)
+// user@host: a user name, the host a name or an IPv6 address in brackets,
+// then the port and parameters if any.
+bool isSipAddress(const QString& address)
 {
-    const int at = rest.indexOf(u'@');
-    int hostEnd = at + 1;
-    if (rest.mid(hostEnd).startsWith(u'[')) {
-        // An IPv6 host holds colons of its own.
-        hostEnd = rest.indexOf(u']', hostEnd);
-        if (hostEnd < 0) {
-            c.refusal = QStringLiteral("not a SIP address");
-            return;
-        }
+    static const QRegularExpression host(QStringLiteral("^(?:[A-Za-z0-9][A-Za-z0-9.\\-]*|\\[[0-9A-Fa-f:.]+\\])"
+                                                        "(?::[0-9]{1,5})?(?:;\\S*)?$"));
+    const int at = address.indexOf(u'@');
+    return isSipUserName(address.left(at)) && host.match(address.mid(at + 1)).hasMatch() && !hasControl(address);
+}
+
+// A sip link with a host, from its decoded fields: the address (user@host,
+// with the port when the field after the host is digits, parameters kept),
+// then the display name and the organization as in a tel link.
+void readAddressFields(LinkCommand& c, QStringList fields)
+{
+    QString address = fields.takeFirst();
+    // An IPv6 host holds colons of its own, so it spans fields.
+    const int at = address.indexOf(u'@');
+    if (address.mid(at + 1).startsWith(u'[')) {
+        while (address.indexOf(u']', at) < 0 && !fields.isEmpty())
+            address += u':' + fields.takeFirst();
     }
-    const int colon = rest.indexOf(u':', hostEnd);
-    QString address = colon < 0 ? rest : rest.left(colon);
-    QStringList fields = colon < 0 ? QStringList() : rest.mid(colon + 1).split(u':');
     static const QRegularExpression port(QStringLiteral("^[0-9]+(;.*)?$"));
     if (!fields.isEmpty() && port.match(fields.first()).hasMatch())
         address += u':' + fields.takeFirst();
-    if (hasControl(address)) {
+    // Headers may also have come in encoded.
+    address = sipAddress(address, c.notes);
+    c.workingText = c.scheme + u':' + address + (fields.isEmpty() ? QString() : u':' + fields.join(u':'));
+    if (!isSipAddress(address)) {
         c.refusal = QStringLiteral("not a SIP address");
         return;
     }
-    for (QString& f : fields)
-        f = decodeField(f);
     c.action = LinkCommand::Action::Call;
     c.target = QStringLiteral("sip:") + address;
     c.displayName = plainText(fields.value(0));
     c.organization = plainText(fields.value(1));
-    c.workingText = fields.isEmpty() ? c.target : c.target + u':' + fields.join(u':');
 }
 } // namespace
 
@@ -170,14 +173,18 @@ LinkCommand LinkCommand::parse(const QString& text, const QMap<QString, QString>
     const QString rest = colon > 0 ? link.mid(colon + 1) : QString();
     c.workingText = link;
 
-    if (c.scheme == QLatin1String("sip") && !rest.contains(u'@')) {
-        // No host: the fields of a tel link, the number or user name called
-        // at the account's own domain, as on the dial pad.
-        readNumberFields(c, sipAddress(rest, c.notes), QStringLiteral("not a SIP address"), true);
-    } else if (c.scheme == QLatin1String("sip")) {
-        readAddressFields(c, sipAddress(rest, c.notes));
+    if (c.scheme == QLatin1String("sip")) {
+        // "sip:bob@example.com", "sip://bob@example.com" and, as a page builds
+        // it with encodeURIComponent, "sip:bob%40example.com" all name a host.
+        const QStringList fields = decodedFields(sipAddress(rest, c.notes));
+        // Without a host: the fields of a tel link, the number or user name
+        // called at the account's own domain, as on the dial pad.
+        if (fields.value(0).contains(u'@'))
+            readAddressFields(c, fields);
+        else
+            readNumberFields(c, fields, QStringLiteral("not a SIP address"), true);
     } else if (c.scheme == QLatin1String("tel") || c.scheme == QLatin1String("callto")) {
-        readNumberFields(c, rest, QStringLiteral("not a phone number"));
+        readNumberFields(c, decodedFields(rest), QStringLiteral("not a phone number"));
     } else if (c.scheme == QLatin1String("vaveziz")) {
         const QStringList fields = decodedFields(rest);
         c.workingText = c.scheme + u':' + fields.join(u':');

@@ -44,7 +44,9 @@ class TestLinkCalls : public QObject
     std::unique_ptr<PeerCore> m_peer;
     // Reached by user name, not by number.
     std::unique_ptr<PeerCore> m_bob;
-    ClientProcesses m_clients;
+    // A client's launch and end are waited for with the peers kept running:
+    // a peer that is not run misses its registration's refresh.
+    ClientProcesses m_clients{[this](const std::function<bool()>& done, int ms) { return waitFor(done, ms); }};
 
     QProcess* launch(const QStringList& args) { return m_clients.start(args); }
 
@@ -129,7 +131,7 @@ private Q_SLOTS:
 
         QProcess* second = launch({"tel:20-02"});
         QVERIFY(second);
-        QVERIFY(second->waitForFinished(40000));
+        QVERIFY(m_clients.waitForEnd(second, 40000));
         QCOMPARE(second->exitCode(), 1);
         QVERIFY2(peerRings(), qPrintable(TestEnv::readLog().right(2000)));
         QCOMPARE(running->state(), QProcess::Running);
@@ -141,7 +143,7 @@ private Q_SLOTS:
         QVERIFY(waitFor([] { return TestEnv::readLog().contains("[vavezIZClineProtocol] curcall is not end"); }, 10000));
         // ...and a command link places nothing either.
         QProcess* third = launch({"vaveziz://call:2002:Bob::0501112222"});
-        QVERIFY(third->waitForFinished(40000));
+        QVERIFY(m_clients.waitForEnd(third, 40000));
         QCOMPARE(third->exitCode(), 1);
         QVERIFY(waitFor([] { return TestEnv::readLog().contains("vaveziz:call:2002:Bob::0501112222"); }, 10000));
         waitFor([] { return false; }, 1000);
@@ -153,7 +155,7 @@ private Q_SLOTS:
         const int before = m_peer->calls().size();
         waitFor([] { return false; }, 1000); // the client hears the end of the call
         QProcess* fourth = launch({"vaveziz://call:2002:Bob::0501112222"});
-        QVERIFY(fourth->waitForFinished(40000));
+        QVERIFY(m_clients.waitForEnd(fourth, 40000));
         QVERIFY(waitFor([&] { return m_peer->calls().size() > before; }, 20000));
         QVERIFY(peerRings());
         QCOMPARE(m_peer->lastIncoming().value("AiPhoneNumber"), QString("0501112222"));
@@ -161,10 +163,11 @@ private Q_SLOTS:
 
     // sip links as a browser hands them over: without a host, the fields of
     // a tel link and the extension or user name at the account's own domain;
-    // a whole address is called as written, without the headers it names,
-    // with the name that follows it. (The organization is display data of
-    // the address, as on the dial pad, and not sent; the name is the user
-    // when the link gives none.)
+    // a whole address (also after slashes, or with its "@" encoded) is
+    // called as written, without the headers it names, with the name that
+    // follows it. (The organization is display data of the address, as on
+    // the dial pad, and not sent; the name is the user when the link gives
+    // none.)
     void sipLinks()
     {
         QProcess* running = launch({});
@@ -179,7 +182,9 @@ private Q_SLOTS:
                                    {"sip:2002", "2002", m_peer.get()},
                                    {"sip:2002@127.0.0.1?X-Injected=yes", "2002", m_peer.get()},
                                    {"sip:bob:%E5%B1%B1%E7%94%B0", "山田", m_bob.get()},
-                                   {"sip:bob@127.0.0.1:5060:山田:営業", "山田", m_bob.get()}};
+                                   {"sip:bob@127.0.0.1:5060:山田:営業", "山田", m_bob.get()},
+                                   {"sip://bob@127.0.0.1", "bob", m_bob.get()},
+                                   {"sip:2002%40127.0.0.1:%E5%B1%B1%E7%94%B0", "山田", m_peer.get()}};
         for (const Case& c : cases) {
             const int ended = TestEnv::readLog().count("[SipPhone] current call end");
             const int before = c.peer->calls().size();
@@ -285,7 +290,7 @@ private Q_SLOTS:
         QElapsedTimer took;
         took.start();
         client->terminate();
-        QVERIFY(client->waitForFinished(SipPhone::QuitWaitMs + 5000));
+        QVERIFY(m_clients.waitForEnd(client, SipPhone::QuitWaitMs + 5000));
         QVERIFY2(took.elapsed() < SipPhone::QuitWaitMs + 3000, qPrintable(QString::number(took.elapsed())));
         QCOMPARE(client->exitStatus(), QProcess::NormalExit);
         QCOMPARE(client->exitCode(), 0);

@@ -7,13 +7,26 @@
 
 #include <QProcess>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class ClientProcesses
 {
 public:
-    ~ClientProcesses() { endAll(); }
+    // Waits until `done` holds or `ms` pass; true when it holds.
+    using Wait = std::function<bool(const std::function<bool()>& done, int ms)>;
+
+    // By default the test blocks while a client ends. A test whose other
+    // parties work only while it runs them (peer SIP cores) gives a `wait`
+    // that keeps them running.
+    explicit ClientProcesses(Wait wait = {}) : m_wait(std::move(wait)) {}
+    // By now what the wait runs may be gone: block.
+    ~ClientProcesses()
+    {
+        m_wait = {};
+        endAll();
+    }
 
     // A started client, or null when it could not start; `env` is the
     // test's own unless given.
@@ -34,9 +47,18 @@ public:
     int runToEnd(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
     {
         QProcess* p = start(args, env);
-        if (!p || !p->waitForFinished(40000))
+        if (!p || !waitForEnd(p, 40000))
             return -1;
         return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+    }
+
+    // Waits for a started client to end; true once it has.
+    bool waitForEnd(QProcess* p, int ms)
+    {
+        if (!m_wait)
+            return p->state() == QProcess::NotRunning || p->waitForFinished(ms);
+        // The process's end is seen by the event loop, which the wait runs.
+        return m_wait([p] { return p->state() == QProcess::NotRunning; }, ms);
     }
 
     void endAll()
@@ -45,14 +67,15 @@ public:
             if (p->state() == QProcess::NotRunning)
                 continue;
             p->terminate();
-            if (!p->waitForFinished(15000)) {
+            if (!waitForEnd(p.get(), 15000)) {
                 p->kill();
-                p->waitForFinished(5000);
+                waitForEnd(p.get(), 5000);
             }
         }
         m_processes.clear();
     }
 
 private:
+    Wait m_wait;
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };

@@ -121,6 +121,24 @@ private Q_SLOTS:
             << "";
         QTest::newRow("sip with an unclosed IPv6 host") << "sip:bob@[2001:db8::1:Bob" << in << none << "" << ""
                                                         << "" << "" << "not a SIP address";
+        // However the host is written: after slashes, with "@" encoded as a
+        // page's encodeURIComponent writes it; a hyphen in it stays.
+        QTest::newRow("sip with two slashes") << "sip://bob@example.com" << in << call << "sip:bob@example.com"
+                                              << "" << "" << "" << "";
+        QTest::newRow("sip, encoded at sign") << "sip:bob%40example.com" << in << call << "sip:bob@example.com"
+                                              << "" << "" << "" << "";
+        QTest::newRow("sip, a hyphen in the host, encoded at sign, port and name")
+            << "sip:bob%40pbx-1.example.com:5070:%E5%B1%B1%E7%94%B0" << in << call
+            << "sip:bob@pbx-1.example.com:5070" << "山田" << "" << "" << "";
+        QTest::newRow("sip, encoded headers are not taken")
+            << "sip:bob%40example.com%3FX-Injected%3Dyes" << in << call << "sip:bob@example.com" << "" << "" << ""
+            << "";
+        QTest::newRow("sip, no user") << "sip://@example.com" << in << none << "" << "" << "" << ""
+                                      << "not a SIP address";
+        QTest::newRow("sip, no host") << "sip:bob@:Bob" << in << none << "" << "" << "" << "" << "not a SIP address";
+        QTest::newRow("sip, an encoded line break after the host")
+            << "sip:bob@example.com%0D%0AX-Injected%3A%20yes" << in << none << "" << "" << "" << ""
+            << "not a SIP address";
         QTest::newRow("call command, host-less sip address")
             << "vaveziz://call:sip%3A2002:Bob" << in << call << "2002" << "Bob" << "" << "0503334444" << "";
 
