@@ -5,6 +5,8 @@
 
 #include <QTime>
 
+#include <atomic>
+
 namespace {
 // While a peer's core handles SIP traffic, the engine's core (on its own
 // thread) must not: both would parse SDP with belle-sip's one parser object
@@ -14,6 +16,21 @@ std::unique_lock<std::recursive_mutex> engineIdle()
     SipPhone* engine = SipPhone::existingInstance();
     return engine ? engine->lockCore() : std::unique_lock<std::recursive_mutex>();
 }
+
+// liblinphone binds every UDP socket with SO_REUSEADDR, and Linux then hands
+// out a port that another such socket holds, whether the kernel picks it
+// (SIP, port 0) or the library does (media, at random): the two sockets share
+// it and one of them never sees its datagrams, so a peer's REGISTER stays "in
+// progress" for good. Each peer therefore takes ports no other party uses:
+// below the namespace's ephemeral range (in-netns.sh), where the kernel picks
+// for the engine, and clear of the engine's media ports (7078 on). A slot is
+// one SIP port and a block of media ports (a core takes the first free even
+// port of its block for each call); slots are reused only after forty peers.
+constexpr int kPortSlots = 40;
+constexpr int kFirstSipPort = 20000;
+constexpr int kFirstMediaPort = 22000;
+constexpr int kMediaPortsPerSlot = 200;
+std::atomic<int> nextPortSlot{0};
 
 PeerCore* peerOf(LinphoneCore* lc)
 {
@@ -37,11 +54,13 @@ PeerCore::PeerCore(const QString& user, const QString& password, const QString& 
     linphone_core_cbs_set_registration_state_changed(m_cbs, &PeerCore::onRegistrationState);
     linphone_core_add_callbacks(m_core, m_cbs);
 
+    const int slot = nextPortSlot++ % kPortSlots;
+    m_sipPort = kFirstSipPort + slot;
     LinphoneTransports* transports = linphone_factory_create_transports(factory);
-    linphone_transports_set_udp_port(transports, LC_SIP_TRANSPORT_RANDOM);
+    linphone_transports_set_udp_port(transports, m_sipPort);
     linphone_core_set_transports(m_core, transports);
     linphone_transports_unref(transports);
-    linphone_core_set_audio_port(m_core, -1);
+    linphone_core_set_audio_port(m_core, kFirstMediaPort + slot * kMediaPortsPerSlot);
     linphone_core_set_use_files(m_core, true);
     linphone_core_enable_video_capture(m_core, false);
     linphone_core_enable_video_display(m_core, false);
@@ -87,6 +106,10 @@ void PeerCore::registerAt(const QString& server)
     linphone_address_unref(identity);
     linphone_proxy_config_set_server_addr(m_proxy, server.toUtf8().constData());
     linphone_proxy_config_enable_register(m_proxy, true);
+    // Longer than any test runs (the registrar grants it unless a test asks
+    // for less): a peer that a test does not iterate for a while (a launch
+    // of the client, a sipp script) must not lose its registration.
+    linphone_proxy_config_set_expires(m_proxy, 3600);
     linphone_core_add_proxy_config(m_core, m_proxy);
     linphone_core_set_default_proxy_config(m_core, m_proxy);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Another party of a SIP test: a liblinphone core of its own in the test
-// process, with file audio (no sound card), random ports, no video and a data
+// process, with file audio (no sound card), ports of its own, no video and a data
 // folder of its own. It works only while the test iterates it (SipBed::waitFor).
 
 #include <QElapsedTimer>
@@ -24,6 +24,8 @@ public:
     LinphoneCore* core() const { return m_core; }
     const QString& user() const { return m_user; }
     bool started() const { return m_started; }
+    // The UDP port of its SIP traffic: no other party of the test uses it.
+    int sipPort() const { return m_sipPort; }
     // Lets the core work once; the engine's core, if any, stays idle meanwhile.
     void iterate();
 
@@ -78,6 +80,7 @@ private:
     LinphoneCoreCbs* m_cbs = nullptr;
     LinphoneProxyConfig* m_proxy = nullptr;
     bool m_started = false;
+    int m_sipPort = 0;
     QList<LinphoneCallState> m_callStates;
     QStringList m_registrationTrail;
     int m_iterations = 0;

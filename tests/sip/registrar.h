@@ -18,8 +18,9 @@ public:
     static constexpr int Port = 5060;
 
     // users: user name -> password. maxExpires: the longest registration the
-    // registrar grants, in seconds. port: its UDP port on 127.0.0.1.
-    explicit Registrar(const QMap<QString, QString>& users, int maxExpires = 60, int port = Port);
+    // registrar grants, in seconds (the engine asks for 60, the peers for an
+    // hour). port: its UDP port on 127.0.0.1.
+    explicit Registrar(const QMap<QString, QString>& users, int maxExpires = 3600, int port = Port);
     ~Registrar();
     Registrar(const Registrar&) = delete;
     Registrar& operator=(const Registrar&) = delete;

@@ -3,12 +3,14 @@
 #include "app/platform.h"
 #include "settings/settingdata.h"
 #include "sip/peercore.h"
+#include "sip/sipp.h"
 #include "sip/sipphone.h"
 #include "support/testenv.h"
 #include "views/call/popupwindow.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -70,6 +72,11 @@ QString standing(std::initializer_list<PeerCore*> peers)
                       .arg(peer->registrationTrail().join(QStringLiteral("; ")))
                       .arg(peer->iterations())
                       .arg(peer->msSinceIterated());
+    QStringList shared;
+    for (int port : sharedUdpPorts())
+        shared << QString::number(port);
+    if (!shared.isEmpty())
+        states << QStringLiteral("UDP ports held by two sockets: ") + shared.join(u' ');
     return states.join(QStringLiteral(", "));
 }
 
@@ -112,8 +119,40 @@ bool consult(SipPhone* phone, const QString& user, const QString& displayName)
     return placed;
 }
 
-bool datagramWaiting(int port)
+QString engineContact(const Registrar& registrar, int* port)
 {
+    const QStringList contacts = registrar.contacts("alice");
+    const QString contact =
+        contacts.size() == 1 ? QString(contacts.first()).remove(QRegularExpression("^<|>$")) : QString();
+    const QRegularExpressionMatch m = QRegularExpression(":(\\d+)").match(contact.section('@', 1));
+    if (port)
+        *port = m.hasMatch() ? m.captured(1).toInt() : 0;
+    return contact;
+}
+
+bool callFromSipp(Sipp& sipp, const Registrar& registrar, const QString& scenario, const QStringList& args,
+                  int timeLimitS)
+{
+    int port = 0;
+    const QString contact = engineContact(registrar, &port);
+    if (port == 0)
+        return false;
+    return sipp.start(scenario, 5070,
+                      QStringList{"-key", "ruri", contact} + args + QStringList{"127.0.0.1:" + QString::number(port)},
+                      timeLimitS);
+}
+
+namespace {
+struct UdpSocket
+{
+    int port = 0;
+    qint64 queued = 0; // bytes waiting to be read
+};
+
+// The UDP sockets of this host (the test's network namespace), IPv4 and IPv6.
+QList<UdpSocket> udpSockets()
+{
+    QList<UdpSocket> sockets;
     // Lines of "sl local_address rem_address st tx_queue:rx_queue ...", the
     // port and the queues in hexadecimal.
     for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
@@ -123,13 +162,36 @@ bool datagramWaiting(int port)
         const QList<QByteArray> lines = file.readAll().split('\n');
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QList<QByteArray> fields = lines[i].simplified().split(' ');
-            if (fields.size() < 5 || fields[1].split(':').value(1).toInt(nullptr, 16) != port)
+            if (fields.size() < 5)
                 continue;
-            if (fields[4].split(':').value(1).toLongLong(nullptr, 16) > 0)
-                return true;
+            sockets.append({fields[1].split(':').value(1).toInt(nullptr, 16),
+                            fields[4].split(':').value(1).toLongLong(nullptr, 16)});
         }
     }
+    return sockets;
+}
+} // namespace
+
+bool datagramWaiting(int port)
+{
+    for (const UdpSocket& socket : udpSockets()) {
+        if (socket.port == port && socket.queued > 0)
+            return true;
+    }
     return false;
+}
+
+QList<int> sharedUdpPorts()
+{
+    QMap<int, int> holders;
+    for (const UdpSocket& socket : udpSockets())
+        ++holders[socket.port];
+    QList<int> shared;
+    for (auto it = holders.cbegin(); it != holders.cend(); ++it) {
+        if (it.value() > 1)
+            shared << it.key();
+    }
+    return shared;
 }
 
 void blindTransfer(SipPhone* phone, const QString& user, const QString& displayName)

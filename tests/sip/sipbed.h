@@ -20,6 +20,7 @@
 
 class PeerCore;
 class PopupWindow;
+class Sipp;
 class SettingData;
 class SipPhone;
 
@@ -51,9 +52,20 @@ bool dial(SipPhone* phone, const QString& user, const QString& callout = QString
 bool consult(SipPhone* phone, const QString& user, const QString& displayName = QString());
 // Hands the current call on to `user` (shown as `displayName` when given).
 void blindTransfer(SipPhone* phone, const QString& user, const QString& displayName = QString());
+// The client's contact as registered for "alice" at `registrar`, and its SIP
+// port in `port` (empty and 0 unless it has exactly one).
+QString engineContact(const Registrar& registrar, int* port = nullptr);
+// sipp on 127.0.0.1:5070 running `scenario` (tests/sip/scenarios) as a caller
+// of that contact (its "ruri" key), with `args` added; false when the client
+// has no contact or sipp does not start.
+bool callFromSipp(Sipp& sipp, const Registrar& registrar, const QString& scenario, const QStringList& args = {},
+                  int timeLimitS = 20);
 // Whether a datagram waits, unread, at UDP port `port` of this host (the
 // test's network namespace): a message that has reached a core kept idle.
 bool datagramWaiting(int port);
+// The UDP ports of this host held by more than one socket: a port two parties
+// share delivers each datagram to one of them only.
+QList<int> sharedUdpPorts();
 }
 
 class EngineHarness : public QObject

@@ -14,9 +14,11 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QQuickItem>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 // Calls through kamailio with peer cores (and sipp where the bytes matter):
 // the engine's call slots, records, call updates and sounds, the service's
@@ -75,27 +77,10 @@ class TestCalls : public QObject
         });
     }
 
-    // The client's registered contact, and its SIP port (0 when none).
-    QString engineContact(int* port = nullptr) const
-    {
-        const QStringList contacts = m_bed.registrar->contacts("alice");
-        const QString contact =
-            contacts.size() == 1 ? QString(contacts.first()).remove(QRegularExpression("^<|>$")) : QString();
-        const QRegularExpressionMatch m = QRegularExpression(":(\\d+)").match(contact.section('@', 1));
-        if (port)
-            *port = m.hasMatch() ? m.captured(1).toInt() : 0;
-        return contact;
-    }
-
     // sipp calling the client's registered contact directly.
     bool startSipp(Sipp& sipp, const QString& scenario, const QStringList& keys)
     {
-        int port = 0;
-        const QString contact = engineContact(&port);
-        if (port == 0)
-            return false;
-        const QStringList args = QStringList{"-key", "ruri", contact} + keys;
-        return sipp.start(scenario, 5070, args + QStringList{"127.0.0.1:" + QString::number(port)});
+        return SipBed::callFromSipp(sipp, *m_bed.registrar, scenario, keys);
     }
 
 private Q_SLOTS:
@@ -121,6 +106,35 @@ private Q_SLOTS:
     void cleanup() { m_bed.stop(); }
 
     void cleanupTestCase() { m_bed.registrar.reset(); }
+
+    // liblinphone binds with SO_REUSEADDR, and Linux then gives a port that a
+    // live socket holds to a second one, which takes its datagrams: with the
+    // kernel's choice narrowed to one port, two more peers still register
+    // and no two sockets of the namespace share a port.
+    void partiesHoldPortsOfTheirOwn()
+    {
+        QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+        QVERIFY(range.open(QIODevice::ReadOnly));
+        const QByteArray ephemeral = range.readAll();
+        range.close();
+        const auto setRange = [&range](const QByteArray& ports) {
+            return range.open(QIODevice::WriteOnly) && range.write(ports) == ports.size() && (range.close(), true);
+        };
+        auto restore = qScopeGuard([&] { setRange(ephemeral); });
+        QVERIFY(setRange("40000 40000\n"));
+
+        std::unique_ptr<PeerCore> second[] = {SipBed::registeredPeer("bob", "bob-pw"),
+                                              SipBed::registeredPeer("carol", "carol-pw")};
+        const bool registered = SipBed::waitFor(
+            [&] {
+                return second[0]->registrationState() == LinphoneRegistrationOk &&
+                       second[1]->registrationState() == LinphoneRegistrationOk;
+            },
+            10000, {second[0].get(), second[1].get(), m_bed.bob.get(), m_bed.carol.get()});
+        QVERIFY2(registered, qPrintable(SipBed::standing({second[0].get(), second[1].get()})));
+        QVERIFY2(SipBed::sharedUdpPorts().isEmpty(),
+                 qPrintable(SipBed::standing({second[0].get(), second[1].get(), m_bed.bob.get(), m_bed.carol.get()})));
+    }
 
     // What an incoming INVITE tells the engine: the caller record of the
     // "caller" header, "alert-info" and "BB-Callid", and the address the
@@ -820,7 +834,7 @@ private Q_SLOTS:
         }
         BoxTexts boxes;
         int port = 0;
-        engineContact(&port);
+        SipBed::engineContact(*m_bed.registrar, &port);
         QVERIFY(port != 0);
         const int before = m_bed.engine->updates().size();
         {

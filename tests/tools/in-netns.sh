@@ -10,6 +10,10 @@ if [ "${VAVEZIZ_IN_NETNS:-}" != 1 ]; then
   exec unshare "${userns[@]}" --net --pid --fork --kill-child --mount-proc "$0" "$@"
 fi
 ip link set lo up
+# The kernel picks ports for sockets bound to port 0 (the engine's SIP port)
+# from this range only; the test peers take fixed ports below it
+# (tests/sip/peercore.cpp), so the two never meet.
+echo "32768 60999" > /proc/sys/net/ipv4/ip_local_port_range
 # liblinphone declares the network down when its local address is a loopback
 # one: give the namespace an address and a default route on a veth pair whose
 # other end goes nowhere.
