@@ -35,9 +35,12 @@ Rectangle {
     property string curName: ""
     property string curPhoneNumber: ""
     property string curOrganization: ""
-    // A transfer of the call waits for its outcome: the sheet says so and
-    // offers neither choice, nor its close, meanwhile.
+    // A transfer of the call waits for its outcome: no sheet offers the
+    // choices meanwhile, and the sheet of its target (row and number) says so.
     property bool transferPending: false
+    property int pendingID: -1
+    property string pendingNumber: ""
+    readonly property bool sheetPending: transferPending && curID === pendingID && curPhoneNumber === pendingNumber
     property int minFontSize: 4
     property int maxFontSize: 15
 
@@ -440,7 +443,7 @@ Rectangle {
                 anchors.centerIn: parent
                 maxFontSize: root.maxFontSize
                 minFontSize: root.minFontSize
-                text: root.curName + (root.transferPending ? "へ転送中" : "へ転送")
+                text: root.curName + (root.sheetPending ? "へ転送中" : "へ転送")
                 textFormat: Text.StyledText
                 color: colours.text
             }
@@ -452,22 +455,10 @@ Rectangle {
                 height: 20
                 anchors.verticalCenter: parent.verticalCenter
                 source: root.image("transfer", "transfer_icon24_close_default", "transfer_icon24_close_default_dark")
-                // While the transfer waits for its outcome the sheet stays
-                // (its title says so) and keeps the page under it out of
-                // reach: back would not get the caller off hold meanwhile.
-                enabled: !root.transferPending
                 onClicked: {
                     root.curID = -1
                     root.curName = ""
                     root.bSelected = false
-                }
-                // The greyed look, laid over the image: the pressed look
-                // writes the image's own opacity.
-                Rectangle {
-                    anchors.fill: parent
-                    color: colours.panel
-                    opacity: 0.6
-                    visible: !cancel_select_button.enabled
                 }
             }
         }

@@ -383,6 +383,10 @@ void SipPhone::pause()
         break;
     case LinphoneCallPaused:
         linphone_call_resume(target);
+        // Resumed by the user (after a transfer that failed, say): a later
+        // hold is the user's own, not the transfer button's.
+        if (CallRecord* record = recordOf(target, false))
+            record->heldForPicker = false;
         break;
     default:
         break;

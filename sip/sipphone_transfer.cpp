@@ -175,6 +175,7 @@ void SipPhone::onTransferState(LinphoneCall* transferred, LinphoneCallState stat
         if (!t.farEndActed) {
             t.farEndActed = true;
             t.deadline = QDeadlineTimer(m_transferRingTimeout);
+            MainWindow::log("[SipPhone] transfer taken up: the far end calls " + Utility::logSafe(t.target), 1);
         }
         break;
     case LinphoneCallConnected:

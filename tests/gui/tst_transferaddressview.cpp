@@ -545,21 +545,25 @@ private Q_SLOTS:
         QCOMPARE(close.width(), 20);
         QVERIFY(inkedPixels(shot, close, text, 40) > 10);
 
-        // While the transfer waits for its outcome the sheet says so and
-        // stays: its close is greyed and takes no click.
-        p.view->rootObject()->setProperty("transferPending", true);
+        // While the call's transfer waits for its outcome, the sheet of its
+        // target says so and offers neither choice (greyed); its close is
+        // drawn and works as always.
+        QQuickItem* root = p.view->rootObject();
+        root->setProperty("pendingID", 7);
+        root->setProperty("pendingNumber", p.root("curPhoneNumber"));
+        root->setProperty("transferPending", true);
         QTest::qWait(50);
         shot = p.view->grabFramebuffer();
         keep(shot, "transfer-sheet-pending-" + set);
         QCOMPARE(p.at("dial_name")->property("text").toString(), QStringLiteral("伊藤三郎へ転送中"));
-        QCOMPARE(inkedPixels(shot, close, text, 40), 0);
+        QVERIFY(inkedPixels(shot, close, text, 40) > 10);
+        QCOMPARE(inkedPixels(shot, rectIn(p.at("right_button")), text, 40), 0);
         click(p.view.get(), p.at("cancel_select_button"));
-        QVERIFY(sheet->isVisible());
-        QCOMPARE(p.root("curID").toInt(), 7);
-        p.view->rootObject()->setProperty("transferPending", false);
+        QVERIFY(!sheet->isVisible());
+        QCOMPARE(p.root("curID").toInt(), -1);
+        root->setProperty("transferPending", false);
 
         // The number wheel of a contact with two numbers.
-        click(p.view.get(), p.at("cancel_select_button"));
         QVERIFY(p.clickRow(1));
         QVERIFY(p.at("phonePickerSheet")->isVisible());
         QTest::qWait(50);

@@ -6,6 +6,7 @@
 #include "sip/peercore.h"
 #include "sip/registrar.h"
 #include "sip/sipbed.h"
+#include "sip/sipp.h"
 #include "sip/sipphone.h"
 #include "support/accountfixture.h"
 #include "support/boxanswerer.h"
@@ -300,50 +301,92 @@ private Q_SLOTS:
         QCOMPARE(m_carol->calls().size(), 1);
     }
 
-    // While a blind transfer waits for carol, the sheet stays up and says
-    // so: its close and the back control under the dimmed page take no
-    // click (back could not take bob off hold meanwhile). Carol refuses:
-    // the sheet offers its choices again, another target's sheet is not
-    // shown as pending, and back takes bob off hold.
+    // While a blind transfer waits for carol the user can still leave the
+    // sheet: another row's sheet is not the pending one and offers neither
+    // choice, back leads to the in-call page, which says the transfer waits
+    // and shows bob held. Carol refuses: the page offers its controls again
+    // and its hold button takes bob off hold; that hold was the transfer
+    // button's, and it ends there.
     void refusedTransferFromTheSheet()
     {
         BoxAnswerer boxes;
         OnCallView* page = nullptr;
         TransfereAddressView* picker = blindTransferWaitsForCarol(&page);
         QVERIFY(picker);
-        QVERIFY(prop(picker, "transferPending").toBool());
-        QVERIFY(clickOn(picker, "cancel_select_button"));
-        QVERIFY(clickOn(picker, "return_button"));
-        // As the back control would call it, were the tap let through.
-        picker->slot_return_click();
-        QCOMPARE(currentPage<TransfereAddressView>(), picker);
-        QVERIFY(item(picker, "transferSheet")->isVisible());
         QCOMPARE(item(picker, "dial_name")->property("text").toString(), QStringLiteral("佐藤一郎へ転送中"));
-        QVERIFY(m_phone->transferMode());
-
-        linphone_call_decline(m_carol->callIn(LinphoneCallIncomingReceived), LinphoneReasonDeclined);
-        QVERIFY(waitFor([&] { return !boxes.seen.isEmpty() && !prop(picker, "transferPending").toBool(); }, 15000));
-        QCOMPARE(boxes.seen.first().text, QStringLiteral("佐藤一郎への転送に失敗しました   "));
-        QCOMPARE(item(picker, "dial_name")->property("text").toString(), QStringLiteral("佐藤一郎へ転送"));
-        for (const char* name : {"left_button", "right_button", "cancel_select_button"})
-            QVERIFY2(item(picker, name)->isEnabled(), name);
-
+        QVERIFY(!item(picker, "right_button")->isEnabled());
         QVERIFY(clickOn(picker, "cancel_select_button"));
         QVERIFY(!item(picker, "transferSheet")->isVisible());
         QVERIFY(clickOn(picker, "row21"));
         QVERIFY(clickOn(picker, "phonePickerTick"));
         QCOMPARE(item(picker, "dial_name")->property("text").toString(), QStringLiteral("加藤京子へ転送"));
-        QVERIFY(item(picker, "right_button")->isEnabled());
+        QVERIFY(!item(picker, "left_button")->isEnabled());
+        QVERIFY(clickOn(picker, "cancel_select_button"));
+        QVERIFY(clickOn(picker, "row22"));
+        QCOMPARE(item(picker, "dial_name")->property("text").toString(), QStringLiteral("佐藤一郎へ転送中"));
         QVERIFY(clickOn(picker, "cancel_select_button"));
 
         QVERIFY(clickOn(picker, "return_button"));
+        QVERIFY(waitFor([&] { return currentPage<OnCallView>() == page && prop(page, "transferPending").toBool(); }));
+        QVERIFY(QTest::qWaitForWindowExposed(m_main->getPopupWindow()));
+        QCOMPARE(item(page, "transferButtonCaption")->property("text").toString(), QStringLiteral("転送中"));
+        QVERIFY(!prop(page, "enableButton").toBool());
+        QVERIFY(prop(page, "pauseSelected").toBool());
+        QVERIFY(item(page, "hangupButton")->isVisible() && item(page, "hangupButton")->isEnabled());
+        QVERIFY(m_phone->transferMode());
+        QCOMPARE(m_phone->iscurrentCallPaused(), 1);
+
+        linphone_call_decline(m_carol->callIn(LinphoneCallIncomingReceived), LinphoneReasonDeclined);
+        QVERIFY(waitFor([&] { return !boxes.seen.isEmpty() && prop(page, "enableButton").toBool(); }, 15000));
+        QCOMPARE(boxes.seen.first().text, QStringLiteral("佐藤一郎への転送に失敗しました   "));
+        QVERIFY(!prop(page, "transferPending").toBool());
+        QCOMPARE(item(page, "transferButtonCaption")->property("text").toString(), QStringLiteral("転送"));
+        QVERIFY(prop(page, "pauseSelected").toBool());
+
+        // bob's phone took its own hold off the call once carol refused;
+        // what holds bob now is this side's.
+        QVERIFY(waitFor([&] { return m_bob->callIn(LinphoneCallPausedByRemote) != nullptr; }));
+        click(page, item(page, "pauseButton"));
         QVERIFY(waitFor([&] {
-            return currentPage<OnCallView>() && m_phone->is_current_call_streams_running() &&
-                   m_bob->callIn(LinphoneCallStreamsRunning);
+            return m_phone->is_current_call_streams_running() && m_bob->callIn(LinphoneCallStreamsRunning) &&
+                   !prop(page, "pauseSelected").toBool();
         }));
         QVERIFY(!m_phone->transferMode());
-        QVERIFY(waitFor([&] { return prop(page, "enableButton").toBool() && !prop(page, "pauseSelected").toBool(); }));
         QCOMPARE(m_carol->calls().size(), 1);
+    }
+
+    // A blind transfer that the far end takes (202, "100 Trying") and then
+    // says nothing more of: the user closes the sheet, goes back to the
+    // in-call page, which says the transfer waits, and hangs up there; the
+    // far end gets the BYE, and no outcome is claimed.
+    void pendingTransferLeftAndHungUp()
+    {
+        BoxAnswerer boxes;
+        Sipp sipp;
+        QVERIFY(SipBed::callFromSipp(sipp, *m_registrar, "held_refer_no_outcome.xml", {}, 60));
+        OnCallView* page = nullptr;
+        QVERIFY(waitFor([&] { return (page = currentPage<OnCallView>()) && m_phone->is_incoming_ringing(); }));
+        page->slot_answerbutton_click();
+        QVERIFY(waitFor([&] { return m_phone->is_current_call_streams_running(); }));
+        TransfereAddressView* picker = openPicker(page);
+        QVERIFY(picker);
+        QVERIFY(clickOn(picker, "row22"));
+        QVERIFY(clickOn(picker, "right_button"));
+        QVERIFY(waitFor([] {
+            return TestEnv::readLog().contains(QStringLiteral("[SipPhone] transfer taken up: the far end calls 佐藤一郎"));
+        }));
+        QCOMPARE(item(picker, "dial_name")->property("text").toString(), QStringLiteral("佐藤一郎へ転送中"));
+
+        QVERIFY(clickOn(picker, "cancel_select_button"));
+        QVERIFY(clickOn(picker, "return_button"));
+        QVERIFY(waitFor([&] { return currentPage<OnCallView>() == page && prop(page, "transferPending").toBool(); }));
+        QVERIFY(QTest::qWaitForWindowExposed(m_main->getPopupWindow()));
+        click(page, item(page, "hangupButton"));
+        QVERIFY(waitFor([&] { return !sipp.isRunning(); }, 30000));
+        QVERIFY2(sipp.exitCode() == 0, qPrintable(sipp.output()));
+        QVERIFY(waitFor([&] { return m_phone->check_curcall_is_end() && !m_main->getPopupWindow()->isVisible(); }));
+        waitFor([] { return false; }, 300);
+        QVERIFY(boxes.seen.isEmpty());
     }
 
     // Closing the call window while the transfer waits hangs the call up as

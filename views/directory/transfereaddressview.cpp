@@ -109,17 +109,12 @@ void TransfereAddressView::slot_reload_click()
 void TransfereAddressView::slot_return_click()
 {
     MainWindow::log("[TransfereAddressView] onReturnClick", 1);
-    // The engine does not resume a call whose transfer waits for its
-    // outcome: leaving now would drop the hold mark with the caller still
-    // held, and a failed transfer would leave them so. The sheet stays up
-    // until the outcome.
-    if (transferPending()) {
-        MainWindow::log("[TransfereAddressView] return ignored: a transfer is pending", 1);
-        return;
-    }
     SipPhone* phone = SipPhone::existingInstance();
-    // Resume the call only when the transfer button held it.
-    if (phone && phone->iscurrentCallPaused() == 1 && phone->transferMode()) {
+    // Resume the call only when the transfer button held it. While its
+    // transfer waits for the outcome the engine keeps the caller held, and
+    // so does the mark: should the transfer fail, the in-call page shows the
+    // caller held and resumes them.
+    if (phone && !transferPending() && phone->iscurrentCallPaused() == 1 && phone->transferMode()) {
         phone->set_transfer_mode(false);
         phone->set_pause_task();
     }
@@ -153,7 +148,12 @@ bool TransfereAddressView::transferPending() const
 
 void TransfereAddressView::showTransferState()
 {
-    setRootProperty("transferPending", transferPending());
+    // The transfer belongs to the call: while it waits, no sheet offers the
+    // choices, and only the sheet of the target it went to reads as pending.
+    const bool pending = transferPending();
+    setRootProperty("transferPending", pending);
+    setRootProperty("pendingID", pending ? m_postedID : -1);
+    setRootProperty("pendingNumber", pending ? m_postedNumber : QString());
 }
 
 void TransfereAddressView::slot_LinphoneCallUpdate(QMap<QString, QString> params)
@@ -199,6 +199,8 @@ void TransfereAddressView::slot_transfer(int curID, QString curName, QString cur
         return;
     // The engine keeps a copy and reports how the transfer went once the
     // library says so; nothing is claimed before.
+    m_postedID = curID;
+    m_postedNumber = curPhoneNumber;
     SipPhone::existingInstance()->set_blind_transfer_invite_task(address);
     linphone_address_unref(address);
     showTransferState();

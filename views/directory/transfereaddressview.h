@@ -65,4 +65,7 @@ private:
     QString m_departFilter;
     int m_comboIndex = -1;
     QString m_callKey; // the call the picker was opened for
+    // The sheet's row and number of the last blind transfer posted.
+    int m_postedID = -1;
+    QString m_postedNumber;
 };
