@@ -109,14 +109,27 @@ void readNumberFields(LinkCommand& c, const QStringList& fields, const QString& 
         c.action = LinkCommand::Action::Call;
 }
 
-// user@host: a user name, the host a name or an IPv6 address in brackets,
-// then the port and parameters if any.
+// user@host: a user part (user parameters allowed), the host a name or an
+// IPv6 address in brackets, then the port and parameters if any.
 bool isSipAddress(const QString& address)
 {
+    static const QRegularExpression user(QStringLiteral("^[A-Za-z0-9\\-_.!~*'()=+$,/;&]+$"));
     static const QRegularExpression host(QStringLiteral("^(?:[A-Za-z0-9][A-Za-z0-9.\\-]*|\\[[0-9A-Fa-f:.]+\\])"
                                                         "(?::[0-9]{1,5})?(?:;\\S*)?$"));
     const int at = address.indexOf(u'@');
-    return isSipUserName(address.left(at)) && host.match(address.mid(at + 1)).hasMatch() && !hasControl(address);
+    return user.match(address.left(at)).hasMatch() && host.match(address.mid(at + 1)).hasMatch() &&
+           !hasControl(address);
+}
+
+// A decoded user@host as a link writes it, slashes around it and "?"
+// headers included: the engine's target ("sip:user@host…"), or empty when it
+// is not an address.
+QString sipTarget(QString address, QStringList& notes)
+{
+    address = sipAddress(stripSlashes(address), notes);
+    while (address.endsWith(u'/'))
+        address.chop(1);
+    return isSipAddress(address) ? QStringLiteral("sip:") + address : QString();
 }
 
 // A sip link with a host, from its decoded fields: the address (user@host,
@@ -131,18 +144,16 @@ void readAddressFields(LinkCommand& c, QStringList fields)
         while (address.indexOf(u']', at) < 0 && !fields.isEmpty())
             address += u':' + fields.takeFirst();
     }
-    static const QRegularExpression port(QStringLiteral("^[0-9]+(;.*)?$"));
+    static const QRegularExpression port(QStringLiteral("^[0-9]+(;.*)?/*$"));
     if (!fields.isEmpty() && port.match(fields.first()).hasMatch())
         address += u':' + fields.takeFirst();
-    // Headers may also have come in encoded.
-    address = sipAddress(address, c.notes);
+    c.target = sipTarget(address, c.notes);
     c.workingText = c.scheme + u':' + address + (fields.isEmpty() ? QString() : u':' + fields.join(u':'));
-    if (!isSipAddress(address)) {
+    if (c.target.isEmpty()) {
         c.refusal = QStringLiteral("not a SIP address");
         return;
     }
     c.action = LinkCommand::Action::Call;
-    c.target = QStringLiteral("sip:") + address;
     c.displayName = plainText(fields.value(0));
     c.organization = plainText(fields.value(1));
 }
@@ -207,11 +218,15 @@ LinkCommand LinkCommand::parse(const QString& text, const QMap<QString, QString>
                 c.action = Action::Call;
                 c.target = target;
                 if (target.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive)) {
-                    // As in a sip link: a host-less address is a number at
-                    // the account's domain.
-                    c.target = sipAddress(target, c.notes);
-                    if (!target.contains(u'@'))
-                        c.target = c.target.mid(4);
+                    // As in a sip link: an address however it is written,
+                    // and a host-less one a number at the account's domain.
+                    if (target.contains(u'@')) {
+                        c.target = sipTarget(target.mid(4), c.notes);
+                        if (c.target.isEmpty())
+                            c.refusal = QStringLiteral("not a SIP address");
+                    } else {
+                        c.target = sipAddress(target, c.notes).mid(4);
+                    }
                 }
                 // The caller number presented: one of the account's own, the
                 // one asked for or else the one last chosen on the dial pad.

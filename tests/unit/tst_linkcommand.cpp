@@ -133,6 +133,13 @@ private Q_SLOTS:
         QTest::newRow("sip, encoded headers are not taken")
             << "sip:bob%40example.com%3FX-Injected%3Dyes" << in << call << "sip:bob@example.com" << "" << "" << ""
             << "";
+        QTest::newRow("sip with slashes around") << "sip://bob@example.com/" << in << call << "sip:bob@example.com"
+                                                 << "" << "" << "" << "";
+        QTest::newRow("sip, port and a trailing slash") << "sip://bob@example.com:5070/" << in << call
+                                                        << "sip:bob@example.com:5070" << "" << "" << "" << "";
+        QTest::newRow("sip, user parameters")
+            << "sip:+81312345678;phone-context=example.com@example.com" << in << call
+            << "sip:+81312345678;phone-context=example.com@example.com" << "" << "" << "" << "";
         QTest::newRow("sip, no user") << "sip://@example.com" << in << none << "" << "" << "" << ""
                                       << "not a SIP address";
         QTest::newRow("sip, no host") << "sip:bob@:Bob" << in << none << "" << "" << "" << "" << "not a SIP address";
@@ -163,6 +170,11 @@ private Q_SLOTS:
         QTest::newRow("call, an encoded SIP address")
             << "vaveziz://call:sip%3Abob%40example.com%3A5070:Bob" << in << call << "sip:bob@example.com:5070"
             << "Bob" << "" << "0503334444" << "";
+        QTest::newRow("call, an encoded SIP address with slashes")
+            << "vaveziz://call:sip%3A%2F%2Fbob%40example.com:Bob" << in << call << "sip:bob@example.com" << "Bob"
+            << "" << "0503334444" << "";
+        QTest::newRow("call, an encoded SIP address without a user")
+            << "vaveziz://call:sip%3A%40example.com" << in << none << "" << "" << "" << "" << "not a SIP address";
         QTest::newRow("call without number") << "vaveziz://call" << in << none << "" << "" << "" << ""
                                              << "no number";
         QTest::newRow("reload_history") << "vaveziz://reload_history" << in << int(A::ReloadHistory) << "" << ""
