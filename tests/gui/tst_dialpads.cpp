@@ -328,17 +328,23 @@ private Q_SLOTS:
         AccountServer server(AccountFixture::pki());
         QVERIFY(server.listen());
         server.on("POST", AccountServer::api("getPhoneNumber"), reply);
+        SettingData* settings = m_main->getSettingData();
+        const auto signOut = qScopeGuard([&] { settings->save_accounts(withNumbers(1, -1)); });
+        // Opened before with a single number, the box shows that number: what
+        // it says next is the controller's doing, not the screen's first text.
+        settings->save_accounts(withNumbers(1, -1));
+        m_main->change_to_dialerView();
+        auto* page = qobject_cast<DialerView*>(m_main->getPopupWindow()->currentPage());
+        QVERIFY(page);
+        QCOMPARE(prop(page, "comboPlaceholder").toString(), QStringLiteral("0501110000"));
+
         Settings accounts = withNumbers(stored, -1);
         accounts.insert(AccountFixture::signedIn());
         accounts["ai_server_addr"] = server.hostPort();
         accounts["last_used_ai_outline_phone_number"] = lastUsed;
-        SettingData* settings = m_main->getSettingData();
         settings->save_accounts(accounts);
-        const auto signOut = qScopeGuard([&] { settings->save_accounts(withNumbers(1, -1)); });
-
         m_main->change_to_dialerView();
-        auto* page = qobject_cast<DialerView*>(m_main->getPopupWindow()->currentPage());
-        QVERIFY(page);
+        QCOMPARE(m_main->getPopupWindow()->currentPage(), page);
         if (stored == 0) {
             // Asked, not yet answered.
             QCOMPARE(prop(page, "comboPlaceholder").toString(), QStringLiteral("通知番号選択"));
