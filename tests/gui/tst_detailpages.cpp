@@ -185,8 +185,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("reachable");
         QTest::addColumn<QString>("text");
         QTest::newRow("server error page") << FixtureReply::raw(500, "oops") << true << kLoadError;
-        // Nothing to show, and no page shown before it.
+        // Nothing to show, and no page shown before it: the view stays blank.
         QTest::newRow("no content") << FixtureReply::raw(204, "") << true << kLoadError;
+        QTest::newRow("server error, blank page")
+            << FixtureReply::raw(500, "<html><body></body></html>", "text/html") << true << kLoadError;
+        // No body at all: the web engine shows an error page of its own.
         QTest::newRow("empty server error") << FixtureReply::raw(500, "") << true << kLoadError;
         QTest::newRow("refusal in other words")
             << FixtureReply::json(QJsonObject{{"success", false}, {"message", "unauthenticated"}}, 401) << true << kLoadError;
