@@ -371,6 +371,26 @@ private Q_SLOTS:
         QVERIFY(item(s.view.get(), "listView")->isVisible());
     }
 
+    // "再試行" under the error, clicked in the window, fetches the directory
+    // again, and the list it brings takes the error's place.
+    void retryClickFetchesAgain()
+    {
+        Screen s;
+        QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
+        s.serveReply(FixtureReply::envelope(false, "boom"));
+        QVERIFY(s.open());
+        QCOMPARE(s.root("err_string").toString(), kLoadError);
+        s.serve(company());
+        QQuickItem* retry = withText(s.view.get(), QStringLiteral("再試行"));
+        QVERIFY(retry);
+        click(s.view.get(), retry);
+        QVERIFY(s.fx.server().waitForRequests(AccountServer::api("getDirectories"), 2, 10000));
+        QVERIFY(s.settled());
+        QCOMPARE(s.fetches(), 2);
+        QCOMPARE(s.root("err_string").toString(), QString());
+        QCOMPARE(ids(s.view->contacts()), kAllIds);
+    }
+
     // An error shown by this screen goes once a complete directory arrives,
     // whichever screen fetched it.
     void goodListEndsAnError()

@@ -216,9 +216,13 @@ private Q_SLOTS:
         QQuickItem* area = item(d.view->errorView(), "err_area");
         QVERIFY(area && area->isVisible()); // the text and "再試行"
 
-        // Retry asks again.
+        // "再試行", clicked where the user sees it, asks again, once.
         const int before = int(d.fx.server().requests("/api/mobile/staff/3").size());
-        emit d.view->errorView()->signal_reload();
+        QSignalSpy retried(d.view->errorView(), &EmptyErrorView::signal_reload);
+        QQuickItem* retry = withText(d.view->errorView(), QStringLiteral("再試行"));
+        QVERIFY(retry);
+        click(d.view->errorView(), retry);
+        QCOMPARE(retried.count(), 1);
         QCOMPARE(d.overlay("err_string").toString(), QString());
         if (reachable)
             QVERIFY(d.fx.server().waitForRequests("/api/mobile/staff/3", before + 1, 15000));
