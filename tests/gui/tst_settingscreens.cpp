@@ -25,12 +25,20 @@ const Settings kSignedIn{{"Terms_Alert", "true"},      {"ai_account_login", "tru
                          {"ai_app_version", "1.1.8"},  {"ai_signin_type", "Manual"},
                          {"ai_account_email", "a@example.jp"}, {"ai_cookie", "session=abc;"}};
 
-// A screen built in the dark or the light appearance, and shown.
-template <class Screen> std::unique_ptr<Screen> showIn(bool dark)
+// The dark or the light appearance for the rest of the test function. It
+// must hold the whole time, not only while a screen is built: the main window
+// re-broadcasts the appearance it reads at every palette change, and showing
+// a window may bring one.
+auto pinAppearance(bool dark)
 {
     qputenv("VAVEZIZ_APPEARANCE", dark ? "dark" : "light");
+    return qScopeGuard([] { qunsetenv("VAVEZIZ_APPEARANCE"); });
+}
+
+// A screen built and shown.
+template <class Screen> std::unique_ptr<Screen> shown()
+{
     auto screen = std::make_unique<Screen>();
-    qunsetenv("VAVEZIZ_APPEARANCE");
     screen->show();
     return screen;
 }
@@ -276,14 +284,11 @@ private Q_SLOTS:
         QFETCH(QColor, trackOff);
         QFETCH(QColor, knob);
         TestEnv::freshStore(kSignedIn);
+        const auto appearance = pinAppearance(dark);
         MainWindow w(m_logger.get());
-        const auto shown = showIn<SettingView>(dark);
-        SettingView& view = *shown;
+        const auto screen = shown<SettingView>();
+        SettingView& view = *screen;
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        // The main frame behind re-broadcasts the appearance on each of its
-        // pane changes (the rows below make some): the whole test runs in it.
-        qputenv("VAVEZIZ_APPEARANCE", dark ? "dark" : "light");
-        const auto lookBack = qScopeGuard([] { qunsetenv("VAVEZIZ_APPEARANCE"); });
         view.viewWillAppear();
         QCOMPARE(view.size(), QSize(270, 480));
         const auto at = [&](const char* name) { return rectIn(item(&view, name)); };
@@ -358,9 +363,10 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         QFETCH(QColor, logo);
         TestEnv::freshStore(kSignedIn);
+        const auto appearance = pinAppearance(dark);
         MainWindow w(m_logger.get());
-        const auto shown = showIn<AboutView>(dark);
-        AboutView& view = *shown;
+        const auto screen = shown<AboutView>();
+        AboutView& view = *screen;
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QQuickItem* image = item(&view, "image");
         QCOMPARE(rectIn(image), QRect(8, 60, 254, 50));
