@@ -81,11 +81,13 @@ QStringList decodedFields(const QString& rest)
     return fields;
 }
 
-// A SIP user name as a link gives it, with a host or without ("sip:bob"):
-// the characters of a URI's user part, nothing that would need escaping.
+// The characters of a SIP URI's user part that need no escaping.
+const char kSipUserChars[] = "A-Za-z0-9\\-_.!~*'()=+$,/";
+
+// A SIP user name as a link gives it without a host ("sip:bob").
 bool isSipUserName(const QString& text)
 {
-    static const QRegularExpression user(QStringLiteral("^[A-Za-z0-9\\-_.!~*'()=+$,/]+$"));
+    static const QRegularExpression user(QStringLiteral("^[") + QLatin1String(kSipUserChars) + QStringLiteral("]+$"));
     return user.match(text).hasMatch();
 }
 
@@ -113,7 +115,8 @@ void readNumberFields(LinkCommand& c, const QStringList& fields, const QString& 
 // IPv6 address in brackets, then the port and parameters if any.
 bool isSipAddress(const QString& address)
 {
-    static const QRegularExpression user(QStringLiteral("^[A-Za-z0-9\\-_.!~*'()=+$,/;&]+$"));
+    static const QRegularExpression user(QStringLiteral("^[") + QLatin1String(kSipUserChars) +
+                                         QStringLiteral(";&]+$"));
     static const QRegularExpression host(QStringLiteral("^(?:[A-Za-z0-9][A-Za-z0-9.\\-]*|\\[[0-9A-Fa-f:.]+\\])"
                                                         "(?::[0-9]{1,5})?(?:;\\S*)?$"));
     const int at = address.indexOf(u'@');
