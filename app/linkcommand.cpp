@@ -64,11 +64,12 @@ QString sipAddress(const QString& address, QStringList& notes)
     return address.left(headers);
 }
 
-QString stripSlashes(QString text)
+QString stripSlashes(const QString& text)
 {
-    while (text.startsWith(u'/'))
-        text.remove(0, 1);
-    return text;
+    qsizetype from = 0;
+    while (from < text.size() && text.at(from) == u'/')
+        ++from;
+    return text.mid(from);
 }
 
 // The fields of a link after its scheme. Split first, decode afterwards: an
@@ -91,26 +92,6 @@ bool isSipUserName(const QString& text)
     return user.match(text).hasMatch();
 }
 
-// A call link's fields after the scheme: number, display name, organization.
-// `userNames`: a field that is not a number may be a user name, called at the
-// account's own domain (sip links); tel and callto links take numbers only.
-void readNumberFields(LinkCommand& c, const QStringList& fields, const QString& refusal, bool userNames = false)
-{
-    c.workingText = c.scheme + u':' + fields.join(u':');
-    c.target = cleanPhoneNumber(fields.value(0));
-    if (c.target.isEmpty() && userNames) {
-        const QString user = fields.value(0).section(u';', 0, 0).trimmed();
-        if (isSipUserName(user))
-            c.target = user;
-    }
-    c.displayName = plainText(fields.value(1));
-    c.organization = plainText(fields.value(2));
-    if (c.target.isEmpty())
-        c.refusal = refusal;
-    else
-        c.action = LinkCommand::Action::Call;
-}
-
 // user@host: a user part (user parameters allowed), the host a name or an
 // IPv6 address in brackets, then the port and parameters if any.
 bool isSipAddress(const QString& address)
@@ -126,39 +107,95 @@ bool isSipAddress(const QString& address)
 
 // A decoded user@host as a link writes it, slashes around it and "?"
 // headers included: the engine's target ("sip:user@host…"), or empty when it
-// is not an address.
+// is not an address. A dialled number as the user ("03-1234-5678@…") is
+// called without its separators, as on the dial pad; a user name such as
+// "jean-luc" stays as written.
 QString sipTarget(QString address, QStringList& notes)
 {
     address = sipAddress(stripSlashes(address), notes);
     while (address.endsWith(u'/'))
         address.chop(1);
+    const int at = address.indexOf(u'@');
+    if (at > 0) {
+        const int parameters = address.left(at).indexOf(u';');
+        const QString number = cleanPhoneNumber(address.left(at));
+        if (!number.isEmpty())
+            address.replace(0, parameters < 0 ? at : parameters, number);
+    }
     return isSipAddress(address) ? QStringLiteral("sip:") + address : QString();
 }
 
-// A sip link with a host, from its decoded fields: the address (user@host,
-// with the port when the field after the host is digits, parameters kept),
-// then the display name and the organization as in a tel link.
-void readAddressFields(LinkCommand& c, QStringList fields)
+// A user@host that spans fields, taken from the head of `fields`: an IPv6
+// host holds colons of its own, and the field after the host is its port
+// when it is digits.
+QString takeAddress(QStringList& fields)
 {
     QString address = fields.takeFirst();
-    // An IPv6 host holds colons of its own, so it spans fields.
     const int at = address.indexOf(u'@');
     if (address.mid(at + 1).startsWith(u'[')) {
-        while (address.indexOf(u']', at) < 0 && !fields.isEmpty())
-            address += u':' + fields.takeFirst();
+        bool closed = address.indexOf(u']', at) >= 0;
+        while (!closed && !fields.isEmpty()) {
+            const QString next = fields.takeFirst();
+            closed = next.contains(u']');
+            address += u':' + next;
+        }
     }
     static const QRegularExpression port(QStringLiteral("^[0-9]+(;.*)?/*$"));
     if (!fields.isEmpty() && port.match(fields.first()).hasMatch())
         address += u':' + fields.takeFirst();
-    c.target = sipTarget(address, c.notes);
-    c.workingText = c.scheme + u':' + address + (fields.isEmpty() ? QString() : u':' + fields.join(u':'));
-    if (c.target.isEmpty()) {
-        c.refusal = QStringLiteral("not a SIP address");
+    return address;
+}
+
+bool isCallScheme(const QString& word)
+{
+    return word.compare(QLatin1String("sip"), Qt::CaseInsensitive) == 0 ||
+           word.compare(QLatin1String("tel"), Qt::CaseInsensitive) == 0 ||
+           word.compare(QLatin1String("callto"), Qt::CaseInsensitive) == 0;
+}
+
+// Reads the call target at the head of the decoded `fields` as a link of
+// `scheme` writes it, and removes the fields it spans. `scheme` is "" for a
+// call command's target written without one. An address with a host (not in
+// tel and callto links) is a SIP address, never passed on unchecked; without
+// a host the target is a dialled number or, but in tel and callto links, a
+// user name called at the account's own domain, as on the dial pad. Sets
+// c.target, or c.refusal.
+void takeTarget(LinkCommand& c, const QString& scheme, QStringList& fields)
+{
+    const bool numbersOnly = scheme == QLatin1String("tel") || scheme == QLatin1String("callto");
+    if (!numbersOnly && fields.value(0).contains(u'@')) {
+        c.target = sipTarget(takeAddress(fields), c.notes);
+        if (c.target.isEmpty())
+            c.refusal = QStringLiteral("not a SIP address");
         return;
     }
+    const QString field = fields.isEmpty() ? QString() : fields.takeFirst();
+    if (numbersOnly) {
+        c.target = cleanPhoneNumber(field);
+        if (c.target.isEmpty())
+            c.refusal = QStringLiteral("not a phone number");
+        return;
+    }
+    const QString user = sipAddress(stripSlashes(field), c.notes);
+    c.target = cleanPhoneNumber(user);
+    if (c.target.isEmpty() && isSipUserName(user.section(u';', 0, 0).trimmed()))
+        c.target = user.section(u';', 0, 0).trimmed();
+    if (c.target.isEmpty())
+        c.refusal = scheme.isEmpty() ? QStringLiteral("not a phone number or SIP address")
+                                     : QStringLiteral("not a SIP address");
+}
+
+// A call link's fields after the scheme: the target, then the display name
+// and the organization; what follows them stays in `fields`.
+void readCallFields(LinkCommand& c, const QString& scheme, QStringList& fields)
+{
+    takeTarget(c, scheme, fields);
+    if (!c.refusal.isEmpty())
+        return;
     c.action = LinkCommand::Action::Call;
     c.displayName = plainText(fields.value(0));
     c.organization = plainText(fields.value(1));
+    fields = fields.mid(2);
 }
 } // namespace
 
@@ -182,27 +219,26 @@ LinkCommand LinkCommand::parse(const QString& text, const QMap<QString, QString>
     const QString link = text.section(u'&', 0, 0).trimmed();
     if (text.contains(u'&'))
         c.notes << QStringLiteral("%1arguments after the first ignored").arg(kTag);
+    if (link.size() > MaxLength) {
+        c.workingText = link.left(80) + QStringLiteral("…");
+        c.refusal = QStringLiteral("too long");
+        return c;
+    }
     const int colon = link.indexOf(u':');
     c.scheme = colon > 0 ? link.left(colon).toLower() : QString();
     const QString rest = colon > 0 ? link.mid(colon + 1) : QString();
     c.workingText = link;
 
-    if (c.scheme == QLatin1String("sip")) {
-        // "sip:bob@example.com", "sip://bob@example.com" and, as a page builds
-        // it with encodeURIComponent, "sip:bob%40example.com" all name a host.
-        const QStringList fields = decodedFields(sipAddress(rest, c.notes));
-        // Without a host: the fields of a tel link, the number or user name
-        // called at the account's own domain, as on the dial pad.
-        if (fields.value(0).contains(u'@'))
-            readAddressFields(c, fields);
-        else
-            readNumberFields(c, fields, QStringLiteral("not a SIP address"), true);
-    } else if (c.scheme == QLatin1String("tel") || c.scheme == QLatin1String("callto")) {
-        readNumberFields(c, decodedFields(rest), QStringLiteral("not a phone number"));
-    } else if (c.scheme == QLatin1String("vaveziz")) {
-        const QStringList fields = decodedFields(rest);
+    if (c.scheme == QLatin1String("sip") || c.scheme == QLatin1String("tel") ||
+        c.scheme == QLatin1String("callto")) {
+        // A sip link's "?" headers go before it is split: "sip:2002:Bob?Subject=x".
+        QStringList fields = decodedFields(c.scheme == QLatin1String("sip") ? sipAddress(rest, c.notes) : rest);
         c.workingText = c.scheme + u':' + fields.join(u':');
-        QString command = fields.value(0).trimmed();
+        readCallFields(c, c.scheme, fields);
+    } else if (c.scheme == QLatin1String("vaveziz")) {
+        QStringList fields = decodedFields(rest);
+        c.workingText = c.scheme + u':' + fields.join(u':');
+        QString command = fields.isEmpty() ? QString() : fields.takeFirst().trimmed();
         while (command.endsWith(u'/'))
             command.chop(1);
         // Browsers hand the host part over in small letters.
@@ -212,29 +248,32 @@ LinkCommand LinkCommand::parse(const QString& text, const QMap<QString, QString>
         } else if (command == QLatin1String("reload_contacts")) {
             c.action = Action::ReloadContacts;
         } else if (command == QLatin1String("call")) {
-            const QString target = fields.value(1).trimmed();
-            c.displayName = plainText(fields.value(2));
-            c.organization = plainText(fields.value(3));
-            if (target.isEmpty() || hasControl(target)) {
+            // The target may name its scheme: encoded with it ("sip%3Abob…"),
+            // or written plainly, when the scheme is a field of its own
+            // ("call:sip:bob@…:Bob") and the target is the field after it.
+            QString scheme;
+            if (!fields.isEmpty()) {
+                const QString head = stripSlashes(fields.first().trimmed());
+                const int end = head.indexOf(u':');
+                if (isCallScheme(head.left(end))) {
+                    scheme = head.left(end).toLower();
+                    if (end < 0)
+                        fields.removeFirst();
+                    else
+                        fields.first() = head.mid(end + 1);
+                }
+            }
+            if (fields.value(0).trimmed().isEmpty()) {
                 c.refusal = QStringLiteral("no number to call");
             } else {
-                c.action = Action::Call;
-                c.target = target;
-                if (target.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive)) {
-                    // As in a sip link: an address however it is written,
-                    // and a host-less one a number at the account's domain.
-                    if (target.contains(u'@')) {
-                        c.target = sipTarget(target.mid(4), c.notes);
-                        if (c.target.isEmpty())
-                            c.refusal = QStringLiteral("not a SIP address");
-                    } else {
-                        c.target = sipAddress(target, c.notes).mid(4);
-                    }
-                }
+                fields.first() = fields.first().trimmed();
+                readCallFields(c, scheme, fields);
+            }
+            if (c.refusal.isEmpty()) {
                 // The caller number presented: one of the account's own, the
                 // one asked for or else the one last chosen on the dial pad.
                 const QStringList stored = storedOutboundNumbers(accounts);
-                const QString asked = fields.value(4).trimmed();
+                const QString asked = fields.value(0).trimmed();
                 if (!asked.isEmpty() && stored.contains(asked)) {
                     c.calloutNumber = asked;
                 } else {
@@ -330,7 +369,7 @@ void whenEngineSettles(MainWindow& window, const std::function<void()>& action)
 // waits for it; false once it has waited.
 void carryOut(MainWindow& window, const QString& text, bool mayWait)
 {
-    qDebug().noquote() << "[vavezIZClineProtocol] paramsString: " + Utility::logSafe(text);
+    qDebug().noquote() << "[vavezIZClineProtocol] paramsString: " + Utility::logSafe(text.left(LinkCommand::MaxLength));
     SettingData* settings = window.getSettingData();
     const LinkCommand c = LinkCommand::parse(text, settings ? settings->get_accounts() : QMap<QString, QString>());
     qDebug().noquote() << "[vavezIZClineProtocol] decodedString: " + Utility::logSafe(c.workingText);

@@ -3,7 +3,8 @@
 // place a call, "vaveziz:" links carry a command ("call", "reload_history",
 // "reload_contacts"). They come from web pages and other programs, so the
 // text is read as untrusted: the kind is the scheme before the first ":",
-// fields are split before they are decoded, and a call presents only one of
+// fields are split before they are decoded, a target is a checked number,
+// user name or SIP address without headers, and a call presents only one of
 // the account's own outbound numbers.
 
 #include <QMap>
@@ -31,6 +32,9 @@ struct LinkCommand
     QString refusal;
     // Remarks for the log that do not stop the link.
     QStringList notes;
+
+    // No real link is longer; a longer one is refused before it is read.
+    static constexpr int MaxLength = 8192;
 
     // Reads the text a second launch or the desktop handed over; only the
     // first of the handed-over arguments (joined by "&") is the link.

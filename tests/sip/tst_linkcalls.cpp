@@ -165,11 +165,16 @@ private Q_SLOTS:
     // a tel link and the extension or user name at the account's own domain;
     // a whole address (also after slashes, or with its "@" encoded) is
     // called as written, without the headers it names, with the name that
-    // follows it. (The organization is display data of the address, as on
-    // the dial pad, and not sent; the name is the user when the link gives
-    // none.)
+    // follows it. A call command's target is read the same way, whether or
+    // not it names its scheme, and no link's own headers reach the call: with
+    // no outbound number last used, none is presented. (The organization is
+    // display data of the address, as on the dial pad, and not sent; the name
+    // is the user when the link gives none.)
     void sipLinks()
     {
+        QMap<QString, QString> accounts = signedInAccounts();
+        accounts.remove("last_used_ai_outline_phone_number");
+        TestEnv::freshStore(accounts);
         QProcess* running = launch({});
         QVERIFY(running);
         QVERIFY(waitFor([&] { return m_registrar->hasContacts({{"alice", 1}}); }, 20000));
@@ -184,7 +189,12 @@ private Q_SLOTS:
                                    {"sip:bob:%E5%B1%B1%E7%94%B0", "山田", m_bob.get()},
                                    {"sip:bob@127.0.0.1:5060:山田:営業", "山田", m_bob.get()},
                                    {"sip://bob@127.0.0.1", "bob", m_bob.get()},
-                                   {"sip:2002%40127.0.0.1:%E5%B1%B1%E7%94%B0", "山田", m_peer.get()}};
+                                   {"sip:2002%40127.0.0.1:%E5%B1%B1%E7%94%B0", "山田", m_peer.get()},
+                                   {"sip:20-02@127.0.0.1", "2002", m_peer.get()},
+                                   {"vaveziz://call:2002@127.0.0.1?callout_number=0120000000&X-Injected=yes", "2002",
+                                    m_peer.get()},
+                                   {"vaveziz://call:2002%40127.0.0.1%3FX-Injected%3Dyes:Bob", "Bob", m_peer.get()},
+                                   {"vaveziz://call:sip:bob@127.0.0.1:Bob", "Bob", m_bob.get()}};
         for (const Case& c : cases) {
             const int ended = TestEnv::readLog().count("[SipPhone] current call end");
             const int before = c.peer->calls().size();
@@ -196,6 +206,7 @@ private Q_SLOTS:
                                                                : QStringLiteral("2002@127.0.0.1"));
             QCOMPARE(invite.value("To-display"), c.name);
             QVERIFY(!invite.contains("X-Injected"));
+            QVERIFY2(!invite.contains("AiPhoneNumber"), qPrintable(invite.value("AiPhoneNumber")));
             c.peer->terminateAll();
             QVERIFY(waitFor([&] { return TestEnv::readLog().count("[SipPhone] current call end") > ended; }, 10000));
         }

@@ -146,6 +146,22 @@ private Q_SLOTS:
         QTest::newRow("sip, an encoded line break after the host")
             << "sip:bob@example.com%0D%0AX-Injected%3A%20yes" << in << none << "" << "" << "" << ""
             << "not a SIP address";
+        // A dialled number as the user of an address loses its separators,
+        // as it does in a tel link; a user name keeps them.
+        QTest::newRow("sip, a dialled number at a host")
+            << "sip:03-1234-5678@example.com" << in << call << "sip:0312345678@example.com" << "" << "" << "" << "";
+        QTest::newRow("sip, a dialled number with a user parameter")
+            << "sip:(03)%201234.5678;user=phone@example.com" << in << call
+            << "sip:0312345678;user=phone@example.com" << "" << "" << "" << "";
+        QTest::newRow("sip, a user name with a hyphen") << "sip:jean-luc@example.com" << in << call
+                                                         << "sip:jean-luc@example.com" << "" << "" << "" << "";
+        // Longer than any real link: refused before it is read (an unclosed
+        // IPv6 host once took time growing with the square of its length).
+        QTest::newRow("a link too long")
+            << "sip:bob@[" + QString(200000, u':') << in << none << "" << "" << "" << "" << "too long";
+        QTest::newRow("a long name still fits")
+            << "tel:0312345678:" + QString(LinkCommand::MaxLength - 15, u'a') << in << call << "0312345678"
+            << QString(LinkCommand::MaxLength - 15, u'a') << "" << "" << "";
         QTest::newRow("call command, host-less sip address")
             << "vaveziz://call:sip%3A2002:Bob" << in << call << "2002" << "Bob" << "" << "0503334444" << "";
 
@@ -175,6 +191,41 @@ private Q_SLOTS:
             << "" << "0503334444" << "";
         QTest::newRow("call, an encoded SIP address without a user")
             << "vaveziz://call:sip%3A%40example.com" << in << none << "" << "" << "" << "" << "not a SIP address";
+        // Whatever a call command's target holds, it is read as a sip link's
+        // address is: no header of its own reaches the call.
+        QTest::newRow("call, an address with headers")
+            << "vaveziz://call:2002@example.com?X-Injected=yes" << in << call << "sip:2002@example.com" << "" << ""
+            << "0503334444" << "";
+        QTest::newRow("call, an encoded address with a caller number header")
+            << "vaveziz://call:bob%40example.com%3Fcallout_number%3D0120000000" << "no last used" << call
+            << "sip:bob@example.com" << "" << "" << "" << "";
+        QTest::newRow("call, an address without a user")
+            << "vaveziz://call:@example.com" << in << none << "" << "" << "" << "" << "not a SIP address";
+        QTest::newRow("call, an address, port, name and outbound number")
+            << "vaveziz://call:2002@127.0.0.1:5060:Bob:Org:0501112222" << in << call << "sip:2002@127.0.0.1:5060"
+            << "Bob" << "Org" << "0501112222" << "";
+        QTest::newRow("call, a host-less number with headers")
+            << "vaveziz://call:2002?X-Injected=yes:Bob" << in << call << "2002" << "Bob" << "" << "0503334444" << "";
+        QTest::newRow("call, neither a number nor an address")
+            << "vaveziz://call:<sip:bob@example.com>" << in << none << "" << "" << "" << ""
+            << "not a phone number or SIP address";
+        // A scheme written plainly is a field of its own: the target is the
+        // field after it, and the name and the rest follow.
+        QTest::newRow("call, a plain sip scheme")
+            << "vaveziz://call:sip:bob@example.com:Bob" << in << call << "sip:bob@example.com" << "Bob" << ""
+            << "0503334444" << "";
+        QTest::newRow("call, a plain SIP scheme, slashes, IPv6, port and all fields")
+            << "vaveziz://call:SIP://bob@[::1]:5060:Bob:Org:0501112222" << in << call << "sip:bob@[::1]:5060" << "Bob"
+            << "Org" << "0501112222" << "";
+        QTest::newRow("call, a plain tel scheme")
+            << "vaveziz://call:tel:03-1234-5678:Bob" << in << call << "0312345678" << "Bob" << "" << "0503334444"
+            << "";
+        QTest::newRow("call, an encoded tel scheme") << "vaveziz://call:Tel%3A2002" << in << call << "2002" << ""
+                                                     << "" << "0503334444" << "";
+        QTest::newRow("call, a tel scheme with an address")
+            << "vaveziz://call:tel:bob@example.com" << in << none << "" << "" << "" << "" << "not a phone number";
+        QTest::newRow("call, a scheme alone") << "vaveziz://call:callto" << in << none << "" << "" << "" << ""
+                                              << "no number";
         QTest::newRow("call without number") << "vaveziz://call" << in << none << "" << "" << "" << ""
                                              << "no number";
         QTest::newRow("reload_history") << "vaveziz://reload_history" << in << int(A::ReloadHistory) << "" << ""
