@@ -11,7 +11,8 @@ BUILD_PACKAGES="cmake make g++ pkg-config
   liblinphone-dev fonts-noto-cjk gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libgl1-mesa-dri xvfb xauth xdg-utils desktop-file-utils"
 TEST_PACKAGES="kamailio sip-tester libnss3-tools openssl iproute2 util-linux procps x11-utils
-  libbenchmark-dev python3 clang-14 libclang-rt-14-dev ccache xdotool tzdata libgstreamer1.0-dev twm"
+  libbenchmark-dev python3 clang-14 libclang-rt-14-dev ccache xdotool tzdata libgstreamer1.0-dev twm
+  coreutils gdb"
 
 # ensure_packages <package>...: installs the ones dpkg does not list as installed.
 ensure_packages() {

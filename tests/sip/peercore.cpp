@@ -5,7 +5,12 @@
 
 #include <QTime>
 
-#include <atomic>
+#include <bitset>
+#include <mutex>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 // While a peer's core handles SIP traffic, the engine's core (on its own
@@ -22,15 +27,68 @@ std::unique_lock<std::recursive_mutex> engineIdle()
 // (SIP, port 0) or the library does (media, at random): the two sockets share
 // it and one of them never sees its datagrams, so a peer's REGISTER stays "in
 // progress" for good. Each peer therefore takes ports no other party uses:
-// below the namespace's ephemeral range (in-netns.sh), where the kernel picks
-// for the engine, and clear of the engine's media ports (7078 on). A slot is
-// one SIP port and a block of media ports (a core takes the first free even
-// port of its block for each call); slots are reused only after forty peers.
+// below the ephemeral range, where the kernel picks for the engine, and clear
+// of the engine's media ports (7078 on). A slot is one SIP port and a block of
+// media ports (a core takes the first free even port of its block for each
+// call). Another program on the same network (the demo, a test run outside
+// its namespace) numbers its slots the same way, so a slot is taken only when
+// nothing holds its ports.
 constexpr int kPortSlots = 40;
 constexpr int kFirstSipPort = 20000;
 constexpr int kFirstMediaPort = 22000;
 constexpr int kMediaPortsPerSlot = 200;
-std::atomic<int> nextPortSlot{0};
+std::mutex slotsLock;
+std::bitset<kPortSlots> slotsTaken; // by this process's live peers
+
+// Whether no socket of this network holds UDP `port`: a bind without address
+// reuse fails while any socket does, whatever its own options.
+bool udpPortFree(int port)
+{
+    const auto bindsAlone = [](int family, int port) {
+        const int fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return family == AF_INET6; // no IPv6 here: nothing can hold it
+        int bound = -1;
+        if (family == AF_INET) {
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(quint16(port));
+            bound = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        } else {
+            const int v6only = 1;
+            ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6only, sizeof v6only);
+            sockaddr_in6 a{};
+            a.sin6_family = AF_INET6;
+            a.sin6_port = htons(quint16(port));
+            bound = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        }
+        ::close(fd);
+        return bound == 0;
+    };
+    return bindsAlone(AF_INET, port) && bindsAlone(AF_INET6, port);
+}
+
+// The lowest slot that neither a peer of this process nor anything else on
+// the network holds, marked taken; -1 when there is none.
+int takePortSlot()
+{
+    const std::lock_guard<std::mutex> lock(slotsLock);
+    for (int slot = 0; slot < kPortSlots; ++slot) {
+        const int media = kFirstMediaPort + slot * kMediaPortsPerSlot;
+        if (!slotsTaken[slot] && udpPortFree(kFirstSipPort + slot) && udpPortFree(media) && udpPortFree(media + 1)) {
+            slotsTaken[slot] = true;
+            return slot;
+        }
+    }
+    return -1;
+}
+
+void releasePortSlot(int slot)
+{
+    const std::lock_guard<std::mutex> lock(slotsLock);
+    if (slot >= 0)
+        slotsTaken[slot] = false;
+}
 
 PeerCore* peerOf(LinphoneCore* lc)
 {
@@ -54,7 +112,12 @@ PeerCore::PeerCore(const QString& user, const QString& password, const QString& 
     linphone_core_cbs_set_registration_state_changed(m_cbs, &PeerCore::onRegistrationState);
     linphone_core_add_callbacks(m_core, m_cbs);
 
-    const int slot = nextPortSlot++ % kPortSlots;
+    m_slot = takePortSlot();
+    if (m_slot < 0) {
+        qWarning("PeerCore %s: every port slot is held; the peer is not started", qPrintable(user));
+        return;
+    }
+    const int slot = m_slot;
     m_sipPort = kFirstSipPort + slot;
     LinphoneTransports* transports = linphone_factory_create_transports(factory);
     linphone_transports_set_udp_port(transports, m_sipPort);
@@ -82,6 +145,7 @@ PeerCore::~PeerCore()
         linphone_proxy_config_unref(m_proxy);
     linphone_core_cbs_unref(m_cbs);
     linphone_core_unref(m_core);
+    releasePortSlot(m_slot);
 }
 
 void PeerCore::iterate()
@@ -112,6 +176,12 @@ void PeerCore::registerAt(const QString& server)
     linphone_proxy_config_set_expires(m_proxy, 3600);
     linphone_core_add_proxy_config(m_core, m_proxy);
     linphone_core_set_default_proxy_config(m_core, m_proxy);
+}
+
+void PeerCore::refreshRegistration()
+{
+    const auto idle = engineIdle();
+    linphone_core_refresh_registers(m_core);
 }
 
 LinphoneRegistrationState PeerCore::registrationState() const

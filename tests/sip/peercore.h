@@ -32,6 +32,8 @@ public:
     // Registers user@server ("host:port").
     void registerAt(const QString& server);
     LinphoneRegistrationState registrationState() const;
+    // Sends its REGISTER again now.
+    void refreshRegistration();
     // Each registration state the peer went through, with the library's
     // message and when ("2 Registration successful @14:02:03.120").
     QStringList registrationTrail() const { return m_registrationTrail; }
@@ -80,6 +82,7 @@ private:
     LinphoneCoreCbs* m_cbs = nullptr;
     LinphoneProxyConfig* m_proxy = nullptr;
     bool m_started = false;
+    int m_slot = -1; // of the fixed ports (peercore.cpp); -1 while none is taken
     int m_sipPort = 0;
     QList<LinphoneCallState> m_callStates;
     QStringList m_registrationTrail;

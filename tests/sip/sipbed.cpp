@@ -82,7 +82,7 @@ QString standing(std::initializer_list<PeerCore*> peers)
 
 QMap<QString, QString> callUsers()
 {
-    return {{"alice", "secret"}, {"bob", "bob-pw"}, {"carol", "carol-pw"}};
+    return {{"alice", "secret"}, {"bob", "bob-pw"}, {"carol", "carol-pw"}, {"dave", "dave-pw"}};
 }
 
 namespace {

@@ -41,8 +41,8 @@ SipPhone* registeredEngine(std::initializer_list<PeerCore*> peers, int ms = 1000
 // Where each of `peers` stands with its registration, and how it got there:
 // what a test says when a registration does not come in time.
 QString standing(std::initializer_list<PeerCore*> peers);
-// The registrar's users of the call tests: the client's "alice" and the
-// peers "bob" and "carol".
+// The registrar's users of the call tests: the client's "alice", the peers
+// "bob" and "carol", and "dave" for peers a test makes of its own.
 QMap<QString, QString> callUsers();
 // The engine calls `user` as the dial pad does, with the outbound number as
 // the address's "callout_number" when one is given; what startCall answered.

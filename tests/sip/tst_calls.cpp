@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -113,6 +114,9 @@ private Q_SLOTS:
     // and no two sockets of the namespace share a port.
     void partiesHoldPortsOfTheirOwn()
     {
+        if (!TestEnv::inOwnNetworkNamespace())
+            QSKIP("narrows the network's ephemeral port range: only in a network namespace of its own "
+                  "(tests/tools/in-netns.sh)");
         QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
         QVERIFY(range.open(QIODevice::ReadOnly));
         const QByteArray ephemeral = range.readAll();
@@ -134,6 +138,57 @@ private Q_SLOTS:
         QVERIFY2(registered, qPrintable(SipBed::standing({second[0].get(), second[1].get()})));
         QVERIFY2(SipBed::sharedUdpPorts().isEmpty(),
                  qPrintable(SipBed::standing({second[0].get(), second[1].get(), m_bed.bob.get(), m_bed.carol.get()})));
+    }
+
+    // Another program on the same network (the demo, a test run outside its
+    // namespace) numbers its peers' ports as this one does. A peer takes only
+    // ports that nothing holds: the other program's peer registers, bob's
+    // registration, made before it, is still answered, and a peer made here
+    // after it registers too.
+    void peersOfTwoProgramsRegister()
+    {
+        QProcess other;
+        other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        other.start(VAVEZIZ_PEER_PROCESS, {"dave", "dave-pw", QStringLiteral("%1:%2").arg(Registrar::Host).arg(Registrar::Port),
+                                           TestEnv::root() + "/peer-dave-other"});
+        QVERIFY(other.waitForStarted(10000));
+        auto end = qScopeGuard([&] {
+            other.closeWriteChannel();
+            if (!other.waitForFinished(10000))
+                other.kill();
+            other.waitForFinished(5000);
+        });
+        QByteArray said;
+        const auto registrations = [&] {
+            said += other.readAllStandardOutput();
+            return said.count("\nregistration 2 ");
+        };
+        QVERIFY2(waitFor([&] { return registrations() == 1; }), said.constData());
+        const int otherPort = QRegularExpression("^port (\\d+)$", QRegularExpression::MultilineOption)
+                                  .match(QString::fromLatin1(said))
+                                  .captured(1)
+                                  .toInt();
+        QVERIFY(otherPort > 0);
+
+        const auto registeredTimes = [](const PeerCore& peer) {
+            return peer.registrationTrail().filter(QRegularExpression("^2 ")).size();
+        };
+        const int bobBefore = registeredTimes(*m_bed.bob);
+        m_bed.bob->refreshRegistration();
+        std::unique_ptr<PeerCore> dave = SipBed::registeredPeer("dave", "dave-pw");
+        other.write("refresh\n");
+        const bool registered = SipBed::waitFor(
+            [&] {
+                return registeredTimes(*m_bed.bob) > bobBefore &&
+                       dave->registrationState() == LinphoneRegistrationOk && registrations() == 2;
+            },
+            10000, {m_bed.bob.get(), m_bed.carol.get(), dave.get()});
+        QVERIFY2(registered, qPrintable(SipBed::standing({m_bed.bob.get(), dave.get()}) + "; the other program: " +
+                                        QString::fromLatin1(said)));
+        const QList<int> ports = {m_bed.bob->sipPort(), m_bed.carol->sipPort(), dave->sipPort(), otherPort};
+        QCOMPARE(QSet<int>(ports.begin(), ports.end()).size(), ports.size());
+        for (int port : SipBed::sharedUdpPorts())
+            QVERIFY2(!ports.contains(port), qPrintable(QString::number(port)));
     }
 
     // What an incoming INVITE tells the engine: the caller record of the

@@ -11,6 +11,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 namespace {
 QTemporaryDir* s_dir = nullptr;
 }
@@ -102,6 +104,17 @@ bool waitFor(const std::function<bool()>& pred, int ms)
 QString clientExe()
 {
     return QStringLiteral(VAVEZIZ_CLIENT_EXE);
+}
+
+bool inOwnNetworkNamespace()
+{
+    // The namespace's name as readlink gives it ("net:[4026532301]"): unique
+    // while the namespace lives, so a copy of the variable elsewhere names
+    // nothing there.
+    const QByteArray made = qgetenv("VAVEZIZ_NETNS");
+    char own[64] = {};
+    const ssize_t n = ::readlink("/proc/self/ns/net", own, sizeof own - 1);
+    return !made.isEmpty() && n > 0 && made == QByteArray(own, int(n));
 }
 
 QList<Process> processes()

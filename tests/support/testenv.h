@@ -33,6 +33,10 @@ QString readLog();
 bool waitFor(const std::function<bool()>& pred, int ms);
 // Path of the built client executable.
 QString clientExe();
+// Whether the test runs in the private network namespace that
+// tests/tools/in-netns.sh made for it: only there may it change the
+// network's settings (interfaces, the ephemeral port range).
+bool inOwnNetworkNamespace();
 
 // A running process as /proc tells it.
 struct Process

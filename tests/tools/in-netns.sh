@@ -2,13 +2,26 @@
 # Runs a command in a private network namespace with only loopback, inside a
 # private PID namespace: when the command ends, everything it started (SIP
 # registrar, peers) ends with it, and no packet can leave the machine.
+# Nothing here touches the network the script was started in: its settings
+# are written only once the script runs in a namespace other than that one,
+# which it names to the command in VAVEZIZ_NETNS (TestEnv::inOwnNetworkNamespace).
 set -u
-if [ "${VAVEZIZ_IN_NETNS:-}" != 1 ]; then
+if [ "${1:-}" != --inside ]; then
   userns=()
   [ "$(id -u)" -ne 0 ] && userns=(--map-root-user)
-  export VAVEZIZ_IN_NETNS=1
-  exec unshare "${userns[@]}" --net --pid --fork --kill-child --mount-proc "$0" "$@"
+  exec unshare "${userns[@]}" --net --pid --fork --kill-child --mount-proc \
+    "$0" --inside "$(readlink /proc/self/ns/net)" "$@"
 fi
+started_in=$2
+shift 2
+VAVEZIZ_NETNS=$(readlink /proc/self/ns/net)
+# PID 1 of the PID namespace unshare made, in a network namespace that is not
+# the one it was started in.
+if [ $$ -ne 1 ] || [ -z "$VAVEZIZ_NETNS" ] || [ "$VAVEZIZ_NETNS" = "$started_in" ]; then
+  echo "in-netns.sh: no network namespace of its own; nothing run" >&2
+  exit 1
+fi
+export VAVEZIZ_NETNS
 ip link set lo up
 # The kernel picks ports for sockets bound to port 0 (the engine's SIP port)
 # from this range only; the test peers take fixed ports below it

@@ -23,6 +23,8 @@ class TestMachineId : public QObject
 private Q_SLOTS:
     void interfacesComeAndGo()
     {
+        if (!TestEnv::inOwnNetworkNamespace())
+            QSKIP("adds network interfaces: only in a network namespace of its own (tests/tools/in-netns.sh)");
         const QString before = Utility::generateMachineIdentifier();
         // A container bridge, a container's veth pair, a VPN's tap device.
         QVERIFY(ip({"link", "add", "vzbr0", "type", "bridge"}));
