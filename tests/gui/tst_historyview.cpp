@@ -296,10 +296,12 @@ private Q_SLOTS:
         QCOMPARE(s.requests(), signedIn ? 1 : 0);
     }
 
-    // A failed next page shows the error; retry starts again from page one.
+    // A failed next page shows the error; "再試行", clicked in the window,
+    // starts again from page one.
     void failedNextPageThenRetry()
     {
         Screen s;
+        QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
         s.serveTwoPages(FixtureReply::envelope(false, "boom"));
         s.view->viewWillAppear(-1);
         QVERIFY(s.settled());
@@ -308,7 +310,9 @@ private Q_SLOTS:
         QCOMPARE(prop(s.view.get(), "err_string").toString(), kLoadError);
         QCOMPARE(s.rows(), 20);
 
-        s.view->slot_reload_click();
+        QQuickItem* retry = withText(s.view.get(), QStringLiteral("再試行"));
+        QVERIFY(retry);
+        click(s.view.get(), retry);
         QVERIFY(s.settled());
         QCOMPARE(prop(s.view.get(), "err_string").toString(), QString());
         QCOMPARE(s.rows(), 20);

@@ -491,6 +491,9 @@ private Q_SLOTS:
         // leaves it there.
         m_main->change_to_addressView();
         QCOMPARE(f->splitter()->widget(1), f->addressDetailView());
+        // Its page is asked for again; awaited here, or that request could
+        // reach the server after this test and count in the next one.
+        QVERIFY(m_server->waitForRequests("/api/mobile/staff/11", 2, 15000));
         const qsizetype historyFetches = m_server->requests(kHistory).size();
         emit m_main->signal_reload_history();
         QVERIFY(m_server->waitForRequests(kHistory, int(historyFetches) + 1, 10000));
@@ -572,7 +575,7 @@ private Q_SLOTS:
 
         // The page object the shown document lives in: a detail page that is
         // loaded again gets a new one.
-        const QPointer<QWebEnginePage> document = page->webView()->page();
+        QPointer<QWebEnginePage> document = page->webView()->page();
         const QString list = history ? kHistory : kDirectory;
         int& status = history ? store->fetchHistory_status : store->fetchAddressContact_status;
         if (refresh == "picker") {
@@ -602,10 +605,18 @@ private Q_SLOTS:
             QVERIFY(TestEnv::waitFor(
                 [&] { return inPage(page, "var e = document.getElementById('name'); e ? e.value : null") == ""; },
                 15000));
-        } else {
-            QVERIFY(document && page->webView()->page() == document);
-            QCOMPARE(inPage(page, "document.getElementById('name').value").toString(), typed);
+            // The entry was named for that one reload: typed into again, the
+            // page stays through a later refresh that names no entry.
+            const QString typeAgain = QStringLiteral("document.getElementById('name').value = '%1'; true");
+            QVERIFY(inPage(page, typeAgain.arg(typed)).toBool());
+            document = page->webView()->page();
+            const int fetches = int(m_server->requests(list).size());
+            m_main->vavezIZClineProtocol("vaveziz://reload_contacts");
+            QVERIFY(m_server->waitForRequests(list, fetches + 1, 10000));
+            QVERIFY(TestEnv::waitFor([&] { return status == 2; }, 10000));
         }
+        QVERIFY(document && page->webView()->page() == document);
+        QCOMPARE(inPage(page, "document.getElementById('name').value").toString(), typed);
         QCOMPARE(m_server->requests(path).size(), reloaded ? 2 : 1);
         if (!history)
             QCOMPARE(prop(f->addressView(), "curID").toInt(), id == 0 ? -1 : id);

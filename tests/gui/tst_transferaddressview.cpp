@@ -218,11 +218,13 @@ private Q_SLOTS:
     }
 
     // An empty or failed fetch shows the error text with the combo disabled;
-    // "再試行" fetches again, keeping the search and the department, and a
-    // directory that arrives later (fetched by another screen) is shown.
+    // "再試行", clicked in the window, fetches again, keeping the search and
+    // the department, and a directory that arrives later (fetched by another
+    // screen) is shown.
     void errorAndRetry()
     {
         Picker p;
+        QVERIFY(QTest::qWaitForWindowExposed(p.view.get()));
         p.serveReply(FixtureReply::raw(500, "down"));
         p.view->slot_update_searchtext("営業");
         QVERIFY(p.open());
@@ -232,12 +234,15 @@ private Q_SLOTS:
         QCOMPARE(p.view->contacts()->rowCount(), 0);
 
         p.serve({});
-        p.view->slot_reload_click();
+        QQuickItem* retry = withText(p.view.get(), QStringLiteral("再試行"));
+        QVERIFY(retry);
+        click(p.view.get(), retry);
         QVERIFY(p.settled());
+        QCOMPARE(p.fetches(), 2);
         QCOMPARE(p.root("err_string").toString(), kLoadError);
 
         p.serve(company());
-        p.view->slot_reload_click();
+        click(p.view.get(), retry);
         QCOMPARE(p.root("showprogressBar").toBool(), true);
         QCOMPARE(p.root("err_string").toString(), QString());
         QVERIFY(p.settled());

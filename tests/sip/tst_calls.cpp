@@ -149,8 +149,8 @@ private Q_SLOTS:
     {
         QProcess other;
         other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        other.start(VAVEZIZ_PEER_PROCESS, {"dave", "dave-pw", QStringLiteral("%1:%2").arg(Registrar::Host).arg(Registrar::Port),
-                                           TestEnv::root() + "/peer-dave-other"});
+        const QString registrar = QStringLiteral("%1:%2").arg(Registrar::Host).arg(Registrar::Port);
+        other.start(VAVEZIZ_PEER_PROCESS, {"dave", "dave-pw", registrar, TestEnv::root() + "/peer-dave-other"});
         QVERIFY(other.waitForStarted(10000));
         auto end = qScopeGuard([&] {
             other.closeWriteChannel();
