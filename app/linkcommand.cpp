@@ -101,7 +101,7 @@ bool isSipAddress(const QString& address)
     static const QRegularExpression host(QStringLiteral("^(?:[A-Za-z0-9][A-Za-z0-9.\\-]*|\\[[0-9A-Fa-f:.]+\\])"
                                                         "(?::[0-9]{1,5})?(?:;\\S*)?$"));
     const int at = address.indexOf(u'@');
-    return user.match(address.left(at)).hasMatch() && host.match(address.mid(at + 1)).hasMatch() &&
+    return at > 0 && user.match(address.left(at)).hasMatch() && host.match(address.mid(at + 1)).hasMatch() &&
            !hasControl(address);
 }
 
@@ -115,13 +115,10 @@ QString sipTarget(QString address, QStringList& notes)
     address = sipAddress(stripSlashes(address), notes);
     while (address.endsWith(u'/'))
         address.chop(1);
-    const int at = address.indexOf(u'@');
-    if (at > 0) {
-        const int parameters = address.left(at).indexOf(u';');
-        const QString number = cleanPhoneNumber(address.left(at));
-        if (!number.isEmpty())
-            address.replace(0, parameters < 0 ? at : parameters, number);
-    }
+    const QString user = address.left(address.indexOf(u'@'));
+    const QString number = cleanPhoneNumber(user);
+    if (!number.isEmpty())
+        address.replace(0, user.section(u';', 0, 0).size(), number);
     return isSipAddress(address) ? QStringLiteral("sip:") + address : QString();
 }
 
@@ -177,9 +174,10 @@ void takeTarget(LinkCommand& c, const QString& scheme, QStringList& fields)
         return;
     }
     const QString user = sipAddress(stripSlashes(field), c.notes);
+    const QString name = user.section(u';', 0, 0).trimmed();
     c.target = cleanPhoneNumber(user);
-    if (c.target.isEmpty() && isSipUserName(user.section(u';', 0, 0).trimmed()))
-        c.target = user.section(u';', 0, 0).trimmed();
+    if (c.target.isEmpty() && isSipUserName(name))
+        c.target = name;
     if (c.target.isEmpty())
         c.refusal = scheme.isEmpty() ? QStringLiteral("not a phone number or SIP address")
                                      : QStringLiteral("not a SIP address");

@@ -201,6 +201,9 @@ private Q_SLOTS:
             << "sip:bob@example.com" << "" << "" << "" << "";
         QTest::newRow("call, an address without a user")
             << "vaveziz://call:@example.com" << in << none << "" << "" << "" << "" << "not a SIP address";
+        QTest::newRow("call, an at sign only in the headers")
+            << "vaveziz://call:2002?X-Injected=a@example.com" << in << none << "" << "" << "" << ""
+            << "not a SIP address";
         QTest::newRow("call, an address, port, name and outbound number")
             << "vaveziz://call:2002@127.0.0.1:5060:Bob:Org:0501112222" << in << call << "sip:2002@127.0.0.1:5060"
             << "Bob" << "Org" << "0501112222" << "";
