@@ -5,8 +5,8 @@
 //
 // It prints "port <SIP port>" once its core is made, then "registration <n>
 // <message>" at each registration state it goes through (the library's
-// numbers: 2 is registered). A line "refresh" on standard input registers it again; it ends
-// when standard input closes.
+// numbers: 2 is registered). A line "refresh" on standard input registers it
+// again; it ends when standard input closes.
 
 #include "sip/peercore.h"
 
