@@ -92,6 +92,14 @@ bool isSipUserName(const QString& text)
     return user.match(text).hasMatch();
 }
 
+// A port as an address writes it: 1 to 65535.
+bool isPort(QStringView digits)
+{
+    bool ok = false;
+    const int port = digits.size() <= 5 ? digits.toInt(&ok) : 0;
+    return ok && port >= 1 && port <= 65535;
+}
+
 // user@host: a user part (user parameters allowed), the host a name or an
 // IPv6 address in brackets, then the port and parameters if any.
 bool isSipAddress(const QString& address)
@@ -99,10 +107,12 @@ bool isSipAddress(const QString& address)
     static const QRegularExpression user(QStringLiteral("^[") + QLatin1String(kSipUserChars) +
                                          QStringLiteral(";&]+$"));
     static const QRegularExpression host(QStringLiteral("^(?:[A-Za-z0-9][A-Za-z0-9.\\-]*|\\[[0-9A-Fa-f:.]+\\])"
-                                                        "(?::[0-9]{1,5})?(?:;\\S*)?$"));
+                                                        "(?::([0-9]+))?(?:;\\S*)?$"));
     const int at = address.indexOf(u'@');
-    return at > 0 && user.match(address.left(at)).hasMatch() && host.match(address.mid(at + 1)).hasMatch() &&
-           !hasControl(address);
+    if (at <= 0 || !user.match(address.left(at)).hasMatch() || hasControl(address))
+        return false;
+    const QRegularExpressionMatch m = host.match(address.mid(at + 1));
+    return m.hasMatch() && (!m.hasCaptured(1) || isPort(m.capturedView(1)));
 }
 
 // A decoded user@host as a link writes it, slashes around it and "?"
@@ -124,7 +134,8 @@ QString sipTarget(QString address, QStringList& notes)
 
 // A user@host that spans fields, taken from the head of `fields`: an IPv6
 // host holds colons of its own, and the field after the host is its port
-// when it is digits.
+// when it is one ("sip:bob@host:5060:Bob"); other digits there are the
+// display name ("call:2002@host:0312345678").
 QString takeAddress(QStringList& fields)
 {
     QString address = fields.takeFirst();
@@ -137,8 +148,9 @@ QString takeAddress(QStringList& fields)
             address += u':' + next;
         }
     }
-    static const QRegularExpression port(QStringLiteral("^[0-9]+(;.*)?/*$"));
-    if (!fields.isEmpty() && port.match(fields.first()).hasMatch())
+    static const QRegularExpression port(QStringLiteral("^([0-9]+)(;.*)?/*$"));
+    const QRegularExpressionMatch m = port.match(fields.value(0));
+    if (m.hasMatch() && isPort(m.capturedView(1)))
         address += u':' + fields.takeFirst();
     return address;
 }
@@ -148,6 +160,13 @@ bool isCallScheme(const QString& word)
     return word.compare(QLatin1String("sip"), Qt::CaseInsensitive) == 0 ||
            word.compare(QLatin1String("tel"), Qt::CaseInsensitive) == 0 ||
            word.compare(QLatin1String("callto"), Qt::CaseInsensitive) == 0;
+}
+
+// A scheme where the user should be ("sip:sip:2002@…", "call:sips:…") is a
+// link written wrong, never the user to call.
+bool isSchemeWord(const QString& word)
+{
+    return isCallScheme(word) || word.compare(QLatin1String("sips"), Qt::CaseInsensitive) == 0;
 }
 
 // Reads the call target at the head of the decoded `fields` as a link of
@@ -176,7 +195,7 @@ void takeTarget(LinkCommand& c, const QString& scheme, QStringList& fields)
     const QString user = sipAddress(stripSlashes(field), c.notes);
     const QString name = user.section(u';', 0, 0).trimmed();
     c.target = cleanPhoneNumber(user);
-    if (c.target.isEmpty() && isSipUserName(name))
+    if (c.target.isEmpty() && isSipUserName(name) && !isSchemeWord(name))
         c.target = name;
     if (c.target.isEmpty())
         c.refusal = scheme.isEmpty() ? QStringLiteral("not a phone number or SIP address")
@@ -208,6 +227,11 @@ QStringList LinkCommand::storedOutboundNumbers(const QMap<QString, QString>& acc
             numbers << number;
     }
     return numbers;
+}
+
+QString LinkCommand::forLog(const QString& text)
+{
+    return Utility::logSafe(text.left(MaxLength));
 }
 
 LinkCommand LinkCommand::parse(const QString& text, const QMap<QString, QString>& accounts)
@@ -367,7 +391,7 @@ void whenEngineSettles(MainWindow& window, const std::function<void()>& action)
 // waits for it; false once it has waited.
 void carryOut(MainWindow& window, const QString& text, bool mayWait)
 {
-    qDebug().noquote() << "[vavezIZClineProtocol] paramsString: " + Utility::logSafe(text.left(LinkCommand::MaxLength));
+    qDebug().noquote() << "[vavezIZClineProtocol] paramsString: " + LinkCommand::forLog(text);
     SettingData* settings = window.getSettingData();
     const LinkCommand c = LinkCommand::parse(text, settings ? settings->get_accounts() : QMap<QString, QString>());
     qDebug().noquote() << "[vavezIZClineProtocol] decodedString: " + Utility::logSafe(c.workingText);

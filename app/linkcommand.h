@@ -41,6 +41,10 @@ struct LinkCommand
     // `accounts` is the settings' accounts map: signed out, nothing runs.
     static LinkCommand parse(const QString& text, const QMap<QString, QString>& accounts);
 
+    // A handed-over text as a log line writes it: no longer than a link can
+    // be, line breaks made safe.
+    static QString forLog(const QString& text);
+
     // The account's stored outbound numbers, in order.
     static QStringList storedOutboundNumbers(const QMap<QString, QString>& accounts);
 };

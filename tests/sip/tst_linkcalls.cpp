@@ -191,8 +191,9 @@ private Q_SLOTS:
                                    {"sip://bob@127.0.0.1", "bob", m_bob.get()},
                                    {"sip:2002%40127.0.0.1:%E5%B1%B1%E7%94%B0", "山田", m_peer.get()},
                                    {"sip:20-02@127.0.0.1", "2002", m_peer.get()},
-                                   {"vaveziz://call:2002@127.0.0.1?callout_number=0120000000&X-Injected=yes", "2002",
-                                    m_peer.get()},
+                                   {"vaveziz://call:2002@127.0.0.1?callout_number=0120000000%26X-Injected=yes",
+                                    "2002", m_peer.get()},
+                                   {"vaveziz://call:2002@127.0.0.1:0312345678", "0312345678", m_peer.get()},
                                    {"vaveziz://call:2002%40127.0.0.1%3FX-Injected%3Dyes:Bob", "Bob", m_peer.get()},
                                    {"vaveziz://call:sip:bob@127.0.0.1:Bob", "Bob", m_bob.get()}};
         for (const Case& c : cases) {

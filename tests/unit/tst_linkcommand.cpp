@@ -119,6 +119,19 @@ private Q_SLOTS:
         QTest::newRow("sip with an IPv6 host, port and name")
             << "sip:bob@[2001:db8::1]:5070:Bob" << in << call << "sip:bob@[2001:db8::1]:5070" << "Bob" << "" << ""
             << "";
+        // The field after the host is its port only when it is one; other
+        // digits there are the display name.
+        QTest::newRow("sip with host, digits as the name, and organization")
+            << "sip:bob@example.com:0312345678:Org" << in << call << "sip:bob@example.com" << "0312345678" << "Org"
+            << "" << "";
+        QTest::newRow("sip with host, the highest port")
+            << "sip:bob@example.com:65535:Bob" << in << call << "sip:bob@example.com:65535" << "Bob" << "" << ""
+            << "";
+        QTest::newRow("sip with host, a number past the ports is the name")
+            << "sip:bob@example.com:65536:Bob" << in << call << "sip:bob@example.com" << "65536" << "Bob" << ""
+            << "";
+        QTest::newRow("sip, an encoded port out of range")
+            << "sip:bob%40example.com%3A99999" << in << none << "" << "" << "" << "" << "not a SIP address";
         QTest::newRow("sip with an unclosed IPv6 host") << "sip:bob@[2001:db8::1:Bob" << in << none << "" << ""
                                                         << "" << "" << "not a SIP address";
         // However the host is written: after slashes, with "@" encoded as a
@@ -225,6 +238,20 @@ private Q_SLOTS:
             << "";
         QTest::newRow("call, an encoded tel scheme") << "vaveziz://call:Tel%3A2002" << in << call << "2002" << ""
                                                      << "" << "0503334444" << "";
+        QTest::newRow("call, an address and digits as the name")
+            << "vaveziz://call:2002@127.0.0.1:0312345678" << in << call << "sip:2002@127.0.0.1" << "0312345678" << ""
+            << "0503334444" << "";
+        // A scheme where the user should be is a link written wrong: nobody
+        // named after the scheme is called.
+        QTest::newRow("sip, the scheme twice")
+            << "sip:sip:2002@127.0.0.1" << in << none << "" << "" << "" << "" << "not a SIP address";
+        QTest::newRow("sip, a tel scheme after it") << "sip:TEL:2002" << in << none << "" << "" << "" << ""
+                                                    << "not a SIP address";
+        QTest::newRow("call, a sips scheme")
+            << "vaveziz://call:sips:2002@127.0.0.1:Bob" << in << none << "" << "" << "" << ""
+            << "not a phone number or SIP address";
+        QTest::newRow("call, a plain sip scheme twice")
+            << "vaveziz://call:sip:Sip:bob@127.0.0.1" << in << none << "" << "" << "" << "" << "not a SIP address";
         QTest::newRow("call, a tel scheme with an address")
             << "vaveziz://call:tel:bob@example.com" << in << none << "" << "" << "" << "" << "not a phone number";
         QTest::newRow("call, a scheme alone") << "vaveziz://call:callto" << in << none << "" << "" << "" << ""
