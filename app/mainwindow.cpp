@@ -459,7 +459,7 @@ void MainWindow::vavezIZClineProtocol(const QString& text)
 void MainWindow::setPendingLink(const QString& text)
 {
     m_pendingLink = text;
-    log("[main] link at start:" + Utility::logSafe(text), 1);
+    log("[main] link at start:" + LinkCommand::forLog(text), 1);
     LinkCommands::runWhenReady(*this, text);
 }
 

@@ -1,5 +1,6 @@
 #include "app/myapplication.h"
 
+#include "app/linkcommand.h"
 #include "app/mainwindow.h"
 #include "app/utility.h"
 
@@ -21,7 +22,7 @@ bool MyApplication::event(QEvent* e)
         if (!url.isEmpty()) {
             const QString text = url.toString();
             if (m_mainWindow) {
-                MainWindow::log("[MyApplication]" + Utility::logSafe(text), 1);
+                MainWindow::log("[MyApplication]" + LinkCommand::forLog(text), 1);
                 m_mainWindow->vavezIZClineProtocol(text);
             }
             return true;

@@ -1,5 +1,6 @@
 #include "app/singleinstance.h"
 
+#include "app/linkcommand.h"
 #include "app/mainwindow.h"
 #include "app/platform.h"
 #include "app/utility.h"
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QTextStream>
 #include <QThread>
 
 #include <fcntl.h>
@@ -54,7 +54,7 @@ HandOver handOver(InstanceLock& lock, const QString& message, int waitMs)
         Client client;
         if (client.connectServer(serverName(), 1000)) {
             if (!message.isEmpty()) {
-                MainWindow::log("[main] client send message:" + Utility::logSafe(message), 1);
+                MainWindow::log("[main] client send message:" + LinkCommand::forLog(message), 1);
                 client.sendMessage(message);
             }
             return HandOver::Delivered;
@@ -90,6 +90,11 @@ bool InstanceLock::tryAcquire()
     return m_held;
 }
 
+namespace {
+// What a connection has handed over so far, kept on its socket.
+const char kText[] = "vavezizHandedOver";
+} // namespace
+
 Server::Server(QString name, MainWindow* w) : QObject(w), m_window(w)
 {
     m_server = new QLocalServer(this);
@@ -106,6 +111,8 @@ Server::Server(QString name, MainWindow* w) : QObject(w), m_window(w)
 
 Server::~Server()
 {
+    // Connections that close now carry nothing more to run.
+    m_window = nullptr;
     delete m_socket;
     m_socket = nullptr;
     if (m_server) {
@@ -129,9 +136,16 @@ void Server::solt_socket_new_connection()
         return;
     }
     connect(m_socket, &QLocalSocket::readyRead, this, &Server::solt_ready_read_handler);
-    // Every link clicked in a browser is a connection: each goes once its
-    // launch has had its answer.
-    connect(m_socket, &QLocalSocket::disconnected, m_socket, &QObject::deleteLater);
+    // Every link clicked in a browser is a connection: its text runs, and the
+    // connection goes, once its launch has had its answer and left.
+    QLocalSocket* socket = m_socket;
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+        takeText(socket);
+        const QByteArray text = socket->property(kText).toByteArray();
+        if (m_window && !text.isEmpty())
+            m_window->vavezIZClineProtocol(QString::fromUtf8(text));
+        socket->deleteLater();
+    });
 }
 
 void Server::solt_ready_read_handler()
@@ -139,13 +153,26 @@ void Server::solt_ready_read_handler()
     auto* socket = qobject_cast<QLocalSocket*>(sender());
     if (!socket)
         return;
-    QTextStream in(socket);
-    in.setEncoding(QStringConverter::Utf8);
-    const QString text = in.readAll();
-    if (m_window)
-        m_window->vavezIZClineProtocol(text);
-    socket->write(QByteArrayLiteral("OK"));
-    socket->flush();
+    const bool answered = socket->property(kText).isValid();
+    takeText(socket);
+    // The launch waits for this answer and then leaves: the text is whole
+    // once it has gone, however many reads it took.
+    if (!answered) {
+        socket->write(QByteArrayLiteral("OK"));
+        socket->flush();
+    }
+}
+
+void Server::takeText(QLocalSocket* socket)
+{
+    // Kept up to a little more than the longest link can be in UTF-8, so a
+    // longer one is still seen as too long; the rest is read and dropped.
+    constexpr qint64 kKept = 4 * (qint64(LinkCommand::MaxLength) + 1);
+    QByteArray text = socket->property(kText).toByteArray();
+    text += socket->read(qMax<qint64>(0, kKept - text.size()));
+    while (socket->bytesAvailable() > 0)
+        socket->skip(socket->bytesAvailable());
+    socket->setProperty(kText, text);
 }
 
 Client::Client(QObject* parent) : QObject(parent), m_socket(new QLocalSocket) {}

@@ -67,6 +67,9 @@ private Q_SLOTS:
     void solt_ready_read_handler();
 
 private:
+    // Adds what `socket` has brought to the text it hands over.
+    static void takeText(QLocalSocket* socket);
+
     QLocalServer* m_server = nullptr;
     // Freed when its peer leaves, so it may be gone before the server.
     QPointer<QLocalSocket> m_socket;

@@ -1,3 +1,4 @@
+#include "app/linkcommand.h"
 #include "app/singleinstance.h"
 #include "support/clientprocesses.h"
 #include "support/testenv.h"
@@ -80,6 +81,23 @@ private Q_SLOTS:
         QVERIFY(!next->waitForFinished(1500));
         QCOMPARE(runToEnd({"tel:111"}), 1);
         QVERIFY(logHas("link ignored: tel:111"));
+    }
+
+    // A link as long as a launch can be given is logged no longer than the
+    // client reads one, by the first instance and by the launch handing it over.
+    void longLinkLogLinesAreCut()
+    {
+        const QString link = "tel:" + QString(131000, u'1');
+        QProcess* first = start({link});
+        QVERIFY(first);
+        QVERIFY(logHas("[main] link at start:tel:111", 20000));
+        QVERIFY(TestEnv::waitFor([] { return QFile::exists(SingleInstance::serverName()); }, 20000));
+        QCOMPARE(runToEnd({link}), 1);
+        QVERIFY(logHas("[main] client send message:tel:111"));
+        QVERIFY(TestEnv::waitFor([&] { return logCount("too long, link ignored") == 2; }, 15000));
+        const QStringList lines = TestEnv::readLog().split(u'\n');
+        for (const QString& line : lines)
+            QVERIFY2(line.size() <= LinkCommand::MaxLength + 100, qPrintable(line.left(100)));
     }
 
     // Two launches in quick succession: whatever the gap, one client runs,
