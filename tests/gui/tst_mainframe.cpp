@@ -578,12 +578,16 @@ private Q_SLOTS:
         QPointer<QWebEnginePage> document = page->webView()->page();
         const QString list = history ? kHistory : kDirectory;
         int& status = history ? store->fetchHistory_status : store->fetchAddressContact_status;
-        if (refresh == "picker") {
+        // The transfer picker's fetch during a call: it names no entry.
+        const auto pickerFetch = [&](int fetches) {
             status = 0;
             TransfereAddressView transfer(nullptr, store);
             transfer.viewWillAppear();
-            QVERIFY(m_server->waitForRequests(list, 2, 10000));
-            QVERIFY(TestEnv::waitFor([&] { return status == 2; }, 10000));
+            return m_server->waitForRequests(list, fetches, 10000) &&
+                   TestEnv::waitFor([&] { return status == 2; }, 10000);
+        };
+        if (refresh == "picker") {
+            QVERIFY(pickerFetch(2));
         } else if (refresh.startsWith("vaveziz:")) {
             m_main->vavezIZClineProtocol(refresh);
             QVERIFY(m_server->waitForRequests(list, 2, 10000));
@@ -610,10 +614,7 @@ private Q_SLOTS:
             const QString typeAgain = QStringLiteral("document.getElementById('name').value = '%1'; true");
             QVERIFY(inPage(page, typeAgain.arg(typed)).toBool());
             document = page->webView()->page();
-            const int fetches = int(m_server->requests(list).size());
-            m_main->vavezIZClineProtocol("vaveziz://reload_contacts");
-            QVERIFY(m_server->waitForRequests(list, fetches + 1, 10000));
-            QVERIFY(TestEnv::waitFor([&] { return status == 2; }, 10000));
+            QVERIFY(pickerFetch(int(m_server->requests(list).size()) + 1));
         }
         QVERIFY(document && page->webView()->page() == document);
         QCOMPARE(inPage(page, "document.getElementById('name').value").toString(), typed);
