@@ -74,7 +74,7 @@ int runPeer(const QString& dataDir, int talkMs)
     if (!bob.started())
         return 1;
     bob.setAutoAnswer(true);
-    bob.registerAt(QString::fromLatin1(Registrar::Host) + ":" + QString::number(Registrar::Port));
+    bob.registerAt(QString::fromLatin1(Registrar::Host) + ":" + QString::number(Registrar::bedPort()));
     bool ready = false;
     QList<LinphoneCall*> handled;
     QHash<LinphoneCall*, Clock::time_point> talking;

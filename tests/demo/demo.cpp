@@ -5,7 +5,9 @@
 //   vaveziz-demo [--client PATH] [--keep-display]
 //
 // Commands on standard input: "c" (the peer calls you), "h" (the peer hangs
-// up), "q" (quit). Ctrl-C, or quitting the client, ends everything.
+// up), "q" (quit). Ctrl-C, or quitting the client, ends everything; were the
+// demo killed, what it started ends with it, and its folder goes at the next
+// start.
 
 #include "demoaccount.h"
 
@@ -13,6 +15,7 @@
 #include "sip/peercore.h"
 #include "sip/registrar.h"
 #include "support/accountfixture.h"
+#include "support/testenv.h"
 #include "testpki.h"
 
 #include <QCommandLineParser>
@@ -24,10 +27,8 @@
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
-#include <QUdpSocket>
 
 #include <csignal>
 #include <unistd.h>
@@ -47,14 +48,6 @@ QTextStream& out()
     return s;
 }
 
-// A UDP port on loopback that nothing uses now.
-int freeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    return probe.localPort();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -65,15 +58,18 @@ int main(int argc, char** argv)
     cli.addOption({"client", "The client executable.", "path", VAVEZIZ_CLIENT_EXE});
     cli.process(app);
 
-    QTemporaryDir work(QDir::tempPath() + "/vaveziz-demo-XXXXXX");
+    OwnTempDir work("vaveziz-demo");
     if (!work.isValid()) {
         out() << "cannot make a temporary folder\n";
         return 1;
     }
     const QString home = work.filePath("home");
     const QString runtime = work.filePath("runtime");
-    for (const QString& d : {home, runtime, work.filePath("peer")})
+    for (const QString& d : {home, runtime, work.filePath("peer"), work.filePath("tmp")})
         QDir().mkpath(d);
+    // What the demo and its programs make besides (kamailio's folder among
+    // it) stays in its folder, and goes with it.
+    qputenv("TMPDIR", QFile::encodeName(work.filePath("tmp")));
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     TestPki pki;
@@ -92,7 +88,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const int sipPort = freeUdpPort();
+    // On the machine's network: a port that no other program uses.
+    const int sipPort = Registrar::bedPort();
     Registrar registrar({{DemoAccount::SipUser, DemoAccount::SipPassword},
                          {DemoAccount::PeerUser, DemoAccount::PeerPassword}},
                         300, sipPort);
@@ -169,6 +166,7 @@ int main(int argc, char** argv)
         env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
 
     QProcess client;
+    TestEnv::tieToThisProcess(client);
     client.setProcessEnvironment(env);
     client.setProcessChannelMode(QProcess::MergedChannels);
     client.setStandardOutputFile(work.filePath("client-output.txt"));

@@ -216,8 +216,9 @@ private Q_SLOTS:
         };
         const QStringList foldersBefore = demoFolders();
         m_demo.setProcessChannelMode(QProcess::MergedChannels);
-        // A session of its own, so that everything it starts can be found.
-        m_demo.setChildProcessModifier([] { ::setsid(); });
+        // A session of its own, so that everything it starts can be found;
+        // it ends with this test however that ends.
+        TestEnv::tieToThisProcess(m_demo, [] { ::setsid(); });
         m_demo.start(VAVEZIZ_DEMO_EXE, {"--client", VAVEZIZ_CLIENT_EXE});
         QVERIFY(m_demo.waitForStarted(10000));
         m_session = m_demo.processId();

@@ -99,6 +99,7 @@ class TestKillRecovery : public QObject
     void start(QProcess& p, const QStringList& args = {})
     {
         const QStringList command = clientCommand(args);
+        TestEnv::tieToThisProcess(p);
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.setStandardOutputFile(QProcess::nullDevice());
         p.start(command.first(), command.mid(1));

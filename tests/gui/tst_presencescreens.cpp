@@ -680,6 +680,7 @@ private Q_SLOTS:
         env.insert("VAVEZIZ_PICKER_CHILD", TestEnv::root());
         env.insert("QT_QPA_PLATFORM", "offscreen");
         child.setProcessEnvironment(env);
+        TestEnv::tieToThisProcess(child);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {"registrationText"});
         QVERIFY(child.waitForStarted(10000));

@@ -57,6 +57,7 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("LC_ALL", "C");
         m_windowManager.setProcessEnvironment(env);
+        TestEnv::tieToThisProcess(m_windowManager);
         m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_windowManager.start("twm", {"-f", config});
         QVERIFY(m_windowManager.waitForStarted(10000));

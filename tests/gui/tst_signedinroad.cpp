@@ -105,7 +105,7 @@ private Q_SLOTS:
         QVERIFY(m_server->listen());
         // A fresh client's default server is this one.
         qputenv("VAVEZIZ_PRODUCTION_HOST", m_server->hostPort().toUtf8());
-        AccountFixture::servePasswordAccount(*m_server, {kEmail, kPassword, kSipUser, kSipPassword, Registrar::Port,
+        AccountFixture::servePasswordAccount(*m_server, {kEmail, kPassword, kSipUser, kSipPassword, Registrar::bedPort(),
                                                          {"vaveziz_session=RoadCookie-5e1d; Path=/; Secure; HttpOnly"},
                                                          "0501112222"});
         serveSignedInAccount(*m_server);
@@ -245,7 +245,7 @@ private Q_SLOTS:
                      FixtureReply::envelope(true, "",
                                             QJsonObject{{"sipUsername", kSipUser},
                                                         {"sipServer", "127.0.0.1"},
-                                                        {"sipPort", Registrar::Port},
+                                                        {"sipPort", Registrar::bedPort()},
                                                         {"sipPassword", AccountFixture::sipPasswordCipher(kSipUser, kSipPassword)}})
                          .withCookie("vaveziz_session=Renewed-7a2f; Path=/; Secure; HttpOnly"));
         TestBrowser browser;
@@ -260,7 +260,7 @@ private Q_SLOTS:
                          {"ai_refreshtoken", "old-refresh-Tk0"},
                          {"ai_server_addr", m_server->hostPort()},
                          {"ai_sip_server_addr", "127.0.0.1"},
-                         {"ai_sip_port_number", QString::number(Registrar::Port)},
+                         {"ai_sip_port_number", QString::number(Registrar::bedPort())},
                          {"ai_sip_account_name", kSipUser},
                          {"ai_sip_account_pw", kSipPassword}});
         TestEnv::freshStore(accounts);
@@ -296,7 +296,7 @@ private Q_SLOTS:
                          {"ai_app_version", "1.1.8"},
                          {"ai_server_addr", m_server->hostPort()},
                          {"ai_sip_server_addr", "127.0.0.1"},
-                         {"ai_sip_port_number", QString::number(Registrar::Port)},
+                         {"ai_sip_port_number", QString::number(Registrar::bedPort())},
                          {"ai_sip_account_name", kSipUser},
                          {"ai_sip_account_pw", kSipPassword}});
         TestEnv::freshStore(accounts);

@@ -112,7 +112,7 @@ private Q_SLOTS:
                          {"ai_app_version", "1.1.8"},
                          {"ai_server_addr", m_server->hostPort()},
                          {"ai_sip_server_addr", "127.0.0.1"},
-                         {"ai_sip_port_number", "5060"},
+                         {"ai_sip_port_number", QString::number(Registrar::bedPort())},
                          {"ai_sip_account_name", "alice"},
                          {"ai_sip_account_pw", "secret"}});
         TestEnv::freshStore(accounts);

@@ -2,15 +2,12 @@
 
 #include "sip/linphonesetup.h"
 #include "sip/sipphone.h"
+#include "support/testenv.h"
 
 #include <QTime>
 
 #include <bitset>
 #include <mutex>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 // While a peer's core handles SIP traffic, the engine's core (on its own
@@ -32,7 +29,7 @@ std::unique_lock<std::recursive_mutex> engineIdle()
 // media ports (a core takes the first free even port of its block for each
 // call). Another program on the same network (the demo, a test run outside
 // its namespace) numbers its slots the same way, so a slot is taken only when
-// nothing holds its ports.
+// nothing holds its ports and no other program has reserved it.
 constexpr int kPortSlots = 40;
 constexpr int kFirstSipPort = 20000;
 constexpr int kFirstMediaPort = 22000;
@@ -40,45 +37,22 @@ constexpr int kMediaPortsPerSlot = 200;
 std::mutex slotsLock;
 std::bitset<kPortSlots> slotsTaken; // by this process's live peers
 
-// Whether no socket of this network holds UDP `port`: a bind without address
-// reuse fails while any socket does, whatever its own options.
-bool udpPortFree(int port)
-{
-    const auto bindsAlone = [](int family, int port) {
-        const int fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return family == AF_INET6; // no IPv6 here: nothing can hold it
-        int bound = -1;
-        if (family == AF_INET) {
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(quint16(port));
-            bound = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        } else {
-            const int v6only = 1;
-            ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6only, sizeof v6only);
-            sockaddr_in6 a{};
-            a.sin6_family = AF_INET6;
-            a.sin6_port = htons(quint16(port));
-            bound = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        }
-        ::close(fd);
-        return bound == 0;
-    };
-    return bindsAlone(AF_INET, port) && bindsAlone(AF_INET6, port);
-}
-
 // The lowest slot that neither a peer of this process nor anything else on
-// the network holds, marked taken; -1 when there is none.
+// the network holds, marked taken; -1 when there is none. Another program of
+// the bed reserves its slots the same way, so two never take one at once.
 int takePortSlot()
 {
     const std::lock_guard<std::mutex> lock(slotsLock);
     for (int slot = 0; slot < kPortSlots; ++slot) {
+        const int sip = kFirstSipPort + slot;
         const int media = kFirstMediaPort + slot * kMediaPortsPerSlot;
-        if (!slotsTaken[slot] && udpPortFree(kFirstSipPort + slot) && udpPortFree(media) && udpPortFree(media + 1)) {
+        if (slotsTaken[slot] || !TestEnv::reservePort(sip))
+            continue;
+        if (TestEnv::udpPortFree(sip) && TestEnv::udpPortFree(media) && TestEnv::udpPortFree(media + 1)) {
             slotsTaken[slot] = true;
             return slot;
         }
+        TestEnv::releasePort(sip);
     }
     return -1;
 }
@@ -86,8 +60,10 @@ int takePortSlot()
 void releasePortSlot(int slot)
 {
     const std::lock_guard<std::mutex> lock(slotsLock);
-    if (slot >= 0)
+    if (slot >= 0) {
         slotsTaken[slot] = false;
+        TestEnv::releasePort(kFirstSipPort + slot);
+    }
 }
 
 PeerCore* peerOf(LinphoneCore* lc)

@@ -24,6 +24,12 @@ QByteArray quoted(const QString& text)
 }
 } // namespace
 
+int Registrar::bedPort()
+{
+    static const int port = TestEnv::listenPort(5060);
+    return port;
+}
+
 Registrar::Registrar(const QMap<QString, QString>& users, int maxExpires, int port) : m_port(port)
 {
     QFile in(kTemplate);
@@ -51,7 +57,13 @@ bool Registrar::start(int timeoutMs)
 {
     if (isRunning())
         return true;
+    if (m_port <= 0) {
+        qWarning("the registrar has no port: every UDP port from 5060 on is taken or reserved by another program");
+        return false;
+    }
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    // Its workers go with it when it ends on SIGTERM.
+    TestEnv::tieToThisProcess(m_process);
     m_process.setStandardOutputFile(m_dir.filePath("kamailio.log"), QIODevice::Append);
     // -DD: stay in the foreground (children still fork); -E: log to stderr.
     m_process.start("kamailio", {"-f", m_config, "-DD", "-E", "-m", "32", "-M", "4", "-Y", m_dir.path(), "-P",
@@ -161,6 +173,7 @@ int Registrar::authenticatedRegisters() const
 QString Registrar::kamcmd(const QStringList& args, bool* ok) const
 {
     QProcess kamcmd;
+    TestEnv::tieToThisProcess(kamcmd);
     kamcmd.setProcessChannelMode(QProcess::MergedChannels);
     kamcmd.start("kamcmd", QStringList{"-s", "unix:" + m_dir.filePath("ctl.sock")} + args);
     const bool finished = kamcmd.waitForFinished(5000);

@@ -1,8 +1,10 @@
 #pragma once
 // Debian's kamailio as the registrar of a SIP test, on 127.0.0.1:5060 inside
-// the test's private network namespace: digest authentication against the
-// users given here, contacts in memory only. Stopped by stop() or at the
-// latest by the destructor; it can be stopped and started again mid-test.
+// the test's private network namespace (elsewhere on a port of its own, see
+// bedPort()): digest authentication against the users given here, contacts
+// in memory only. Stopped by stop() or at the latest by the destructor, and
+// ended with the test process however that ends; it can be stopped and
+// started again mid-test.
 
 #include <QElapsedTimer>
 #include <QMap>
@@ -15,12 +17,17 @@ class Registrar
 {
 public:
     static constexpr const char* Host = "127.0.0.1";
-    static constexpr int Port = 5060;
+    // The UDP port of this process's registrars: 5060 in the test's own
+    // network namespace; elsewhere (a test run directly, the demo), where
+    // other programs share the network, the first from 5060 on that nothing
+    // holds, reserved for this process (TestEnv::listenPort). 0 when none is
+    // free: then a registrar does not start.
+    static int bedPort();
 
     // users: user name -> password. maxExpires: the longest registration the
     // registrar grants, in seconds (the engine asks for 60, the peers for an
     // hour). port: its UDP port on 127.0.0.1.
-    explicit Registrar(const QMap<QString, QString>& users, int maxExpires = 3600, int port = Port);
+    explicit Registrar(const QMap<QString, QString>& users, int maxExpires = 3600, int port = bedPort());
     ~Registrar();
     Registrar(const Registrar&) = delete;
     Registrar& operator=(const Registrar&) = delete;
@@ -60,5 +67,5 @@ private:
     QProcess m_process;
     QElapsedTimer m_lastLook;
     int m_registerDelayMs = 0;
-    int m_port = Port;
+    int m_port = 0;
 };

@@ -32,7 +32,7 @@ bool waitFor(const std::function<bool()>& pred, int ms, std::initializer_list<Pe
 std::unique_ptr<PeerCore> registeredPeer(const QString& user, const QString& password)
 {
     auto peer = std::make_unique<PeerCore>(user, password, TestEnv::root() + "/peer-" + user);
-    peer->registerAt(QString::fromLatin1(Registrar::Host) + ":" + QString::number(Registrar::Port));
+    peer->registerAt(QString::fromLatin1(Registrar::Host) + ":" + QString::number(Registrar::bedPort()));
     return peer;
 }
 
@@ -137,7 +137,8 @@ bool callFromSipp(Sipp& sipp, const Registrar& registrar, const QString& scenari
     const QString contact = engineContact(registrar, &port);
     if (port == 0)
         return false;
-    return sipp.start(scenario, 5070,
+    static const int sippPort = TestEnv::listenPort(5070);
+    return sipp.start(scenario, sippPort,
                       QStringList{"-key", "ruri", contact} + args + QStringList{"127.0.0.1:" + QString::number(port)},
                       timeLimitS);
 }

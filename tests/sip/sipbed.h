@@ -55,9 +55,10 @@ void blindTransfer(SipPhone* phone, const QString& user, const QString& displayN
 // The client's contact as registered for "alice" at `registrar`, and its SIP
 // port in `port` (empty and 0 unless it has exactly one).
 QString engineContact(const Registrar& registrar, int* port = nullptr);
-// sipp on 127.0.0.1:5070 running `scenario` (tests/sip/scenarios) as a caller
-// of that contact (its "ruri" key), with `args` added; false when the client
-// has no contact or sipp does not start.
+// sipp on 127.0.0.1:5070 (or TestEnv::listenPort's choice) running
+// `scenario` (tests/sip/scenarios) as a caller of that contact (its "ruri"
+// key), with `args` added; false when the client has no contact or sipp does
+// not start.
 bool callFromSipp(Sipp& sipp, const Registrar& registrar, const QString& scenario, const QStringList& args = {},
                   int timeLimitS = 20);
 // Whether a datagram waits, unread, at UDP port `port` of this host (the
@@ -80,7 +81,7 @@ public:
     SettingData& settings() { return *m_settings; }
     // Stores a signed-in account the way sign-in leaves it.
     void signIn(const QString& user, const QString& password, const QString& host = Registrar::Host,
-                const QString& port = QString::number(Registrar::Port));
+                const QString& port = QString::number(Registrar::bedPort()));
     // Sign-out as the main window does it: the flag first, then the task.
     void signOut();
     void setAccountValue(const QString& key, const QString& value);

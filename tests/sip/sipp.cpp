@@ -1,5 +1,7 @@
 #include "sip/sipp.h"
 
+#include "support/testenv.h"
+
 #include <QFile>
 
 Sipp::~Sipp()
@@ -14,6 +16,7 @@ bool Sipp::start(const QString& scenario, int port, const QStringList& extraArgs
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setWorkingDirectory(m_dir.path());
+    TestEnv::tieToThisProcess(m_process);
     QStringList args = {"-sf", QStringLiteral(VAVEZIZ_SIPBED_DIR "/scenarios/") + scenario,
                         "-i", "127.0.0.1", "-p", QString::number(port), "-m", "1", "-nostdin",
                         "-timeout", QString::number(timeLimitS) + "s", "-timeout_error",

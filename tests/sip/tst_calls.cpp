@@ -148,8 +148,9 @@ private Q_SLOTS:
     void peersOfTwoProgramsRegister()
     {
         QProcess other;
+        TestEnv::tieToThisProcess(other);
         other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        const QString registrar = QStringLiteral("%1:%2").arg(Registrar::Host).arg(Registrar::Port);
+        const QString registrar = QStringLiteral("%1:%2").arg(Registrar::Host).arg(Registrar::bedPort());
         other.start(VAVEZIZ_PEER_PROCESS, {"dave", "dave-pw", registrar, TestEnv::root() + "/peer-dave-other"});
         QVERIFY(other.waitForStarted(10000));
         auto end = qScopeGuard([&] {

@@ -317,10 +317,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address"); // empty: none
         QTest::newRow("empty") << "" << "";
         QTest::newRow("blank") << " " << "";
-        QTest::newRow("user name") << "bob" << "sip:bob@127.0.0.1:5060";
+        const QString at = QString("@127.0.0.1:%1").arg(Registrar::bedPort());
+        QTest::newRow("user name") << "bob" << "sip:bob" + at;
         QTest::newRow("SIP address") << "sip:carol@127.0.0.1" << "sip:carol@127.0.0.1";
-        QTest::newRow("phone number with separators") << "03-1234 5678" << "sip:0312345678@127.0.0.1:5060";
-        QTest::newRow("international number") << "+81 3 1234 5678" << "sip:+81312345678@127.0.0.1:5060";
+        QTest::newRow("phone number with separators") << "03-1234 5678" << "sip:0312345678" + at;
+        QTest::newRow("international number") << "+81 3 1234 5678" << "sip:+81312345678" + at;
     }
 
     void typedAddress()

@@ -163,7 +163,7 @@ private Q_SLOTS:
 
         PeerCore carol("carol", m_users["carol"], TestEnv::root() + "/peers/carol");
         QVERIFY(carol.started());
-        carol.registerAt("127.0.0.1:5060");
+        carol.registerAt(QString("127.0.0.1:%1").arg(Registrar::bedPort()));
         QVERIFY(carol.invite("sip:alice@127.0.0.1"));
         QVERIFY(SipBed::waitFor([&] { return carol.callStates().contains(LinphoneCallReleased); }, 10000, {&carol}));
         QCOMPARE(carol.lastReason(), LinphoneReasonNotFound);

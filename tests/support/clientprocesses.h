@@ -1,7 +1,8 @@
 #pragma once
 // Client processes of a test: the built client started with arguments in the
 // test's environment (its home, its display or offscreen), ended in order
-// (SIGTERM, so no segment or socket is left behind) by endAll() or at the end.
+// (SIGTERM, so no segment or socket is left behind) by endAll(), at the end,
+// or when the test process ends however it ends.
 
 #include "support/testenv.h"
 
@@ -33,6 +34,7 @@ public:
     QProcess* start(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
     {
         auto p = std::make_unique<QProcess>();
+        TestEnv::tieToThisProcess(*p);
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->setStandardOutputFile(QProcess::nullDevice());

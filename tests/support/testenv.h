@@ -5,14 +5,71 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVariantMap>
 #include <QtTest/QtTest>
 
+#include <functional>
+#include <memory>
+
+class QProcess;
+
+// A temporary folder of this process, `prefix`-XXXXXX in the temporary
+// folder, removed when it goes. The process holds a lock on it while it
+// lives: folders of processes that ended without removing theirs (killed,
+// crashed) are told apart by that, and removed when the next one is made.
+class OwnTempDir
+{
+public:
+    explicit OwnTempDir(const QString& prefix);
+    ~OwnTempDir();
+    OwnTempDir(const OwnTempDir&) = delete;
+    OwnTempDir& operator=(const OwnTempDir&) = delete;
+
+    bool isValid() const { return m_dir && m_dir->isValid(); }
+    QString path() const { return m_dir ? m_dir->path() : QString(); }
+    QString filePath(const QString& name) const { return m_dir ? m_dir->filePath(name) : QString(); }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    int m_lock = -1;
+};
+
 namespace TestEnv {
-// Points HOME and the XDG folders at a fresh temporary folder (removed at
-// exit). Call before the application object exists.
+// Points HOME, the XDG folders and TMPDIR into a fresh folder of this
+// process (an OwnTempDir, removed at exit), so that nothing the test or what
+// it starts makes lands elsewhere. Call before the application object exists.
 QString isolate();
 QString root();
+// The machine's temporary folder, as the first test process of a run was
+// started with it (isolate() points TMPDIR into the test's own folder).
+QString machineTempPath();
+
+// Ties a process about to be started to this one: it is sent SIGTERM when
+// this process ends, however it ends (a crash, SIGKILL, the time limit), and
+// it is given none of this process's descriptors past its standard ones (the
+// SIP library's sockets and databases are not closed on exec). `inChild`
+// runs in the child too, before its program: async-signal-safe calls only.
+void tieToThisProcess(QProcess& process, const std::function<void()>& inChild = {});
+
+// Ports of the test bed's parties on this network (UDP, on 127.0.0.1).
+// Whether no socket on this network holds `port`: a bind without address
+// reuse fails while any socket does, whatever its own options.
+bool udpPortFree(int port);
+// Reserves `port` for this process among the bed's programs on this machine
+// (false when one of them, this one included, has it). Outside a network
+// namespace of the test's own they share the network; inside one, nothing
+// else does and every port is this process's to share out. Released by
+// releasePort() or when the process ends, however it ends.
+bool reservePort(int port);
+void releasePort(int port);
+// The port for a party that listens on `usual` in the test's own network
+// namespace: there `usual`; elsewhere (a test run directly, the demo) the
+// first of usual, usual + 2, … that nothing holds, reserved for this
+// process's life. 0 when none is free.
+int listenPort(int usual);
+// The choice made outside the test's own namespace, whatever the namespace.
+int freeListenPort(int usual);
 // The client's organisation and application names, which its folders
 // follow; once the application object exists.
 void nameApplication();

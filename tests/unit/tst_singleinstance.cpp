@@ -249,6 +249,7 @@ private Q_SLOTS:
 
         const int waiting = logCount("[main] Application already running");
         QProcess launch;
+        TestEnv::tieToThisProcess(launch);
         launch.setProcessEnvironment(env);
         launch.start(TestEnv::clientExe(), {"tel:0303"});
         QVERIFY(launch.waitForStarted(10000));
