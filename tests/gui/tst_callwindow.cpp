@@ -34,21 +34,6 @@ using namespace ScreenTest;
 
 namespace {
 using Settings = QMap<QString, QString>;
-
-Settings signedIn()
-{
-    return {{"Terms_Alert", "true"},
-            {"ai_account_login", "true"},
-            {"ai_app_version", "1.1.8"},
-            {"ai_sip_server_addr", "127.0.0.1"},
-            {"ai_sip_port_number", QString::number(Registrar::bedPort())},
-            {"ai_sip_account_name", "alice"},
-            {"ai_sip_account_pw", "secret"},
-            {"ai_outline_phone_number_count", "1"},
-            {"ai_outline_phone_number_0_key", "0501112222"},
-            {"ai_outline_phone_number_0_value", "受付"}};
-}
-
 } // namespace
 
 // The call window as the main window runs it, with a registered engine and a
@@ -131,7 +116,7 @@ private Q_SLOTS:
 
     void init()
     {
-        TestEnv::freshStore(signedIn());
+        TestEnv::freshStore(SipBed::clientAccounts());
         m_bob = SipBed::registeredPeer("bob", "bob-pw");
         m_main = std::make_unique<MainWindow>(m_logger.get());
         m_phone = SipBed::registeredEngine({m_bob.get()});

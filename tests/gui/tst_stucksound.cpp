@@ -21,20 +21,6 @@
 using namespace ScreenTest;
 
 namespace {
-QMap<QString, QString> signedIn()
-{
-    return {{"Terms_Alert", "true"},
-            {"ai_account_login", "true"},
-            {"ai_app_version", "1.1.8"},
-            {"ai_sip_server_addr", "127.0.0.1"},
-            {"ai_sip_port_number", QString::number(Registrar::bedPort())},
-            {"ai_sip_account_name", "alice"},
-            {"ai_sip_account_pw", "secret"},
-            {"ai_outline_phone_number_count", "1"},
-            {"ai_outline_phone_number_0_key", "0501112222"},
-            {"ai_outline_phone_number_0_value", "受付"}};
-}
-
 const char kStuckLine[] = "[Sound] the call window's output";
 } // namespace
 
@@ -101,7 +87,7 @@ private Q_SLOTS:
 
     void windowWorksOnWithoutSound()
     {
-        TestEnv::freshStore(signedIn());
+        TestEnv::freshStore(SipBed::clientAccounts());
         m_main = std::make_unique<MainWindow>(m_logger.get());
         QVERIFY(SipBed::registeredEngine({m_bob.get()}));
 
@@ -146,7 +132,7 @@ private Q_SLOTS:
     // order on a logout's SIGTERM.
     void clientQuits()
     {
-        TestEnv::freshStore(signedIn());
+        TestEnv::freshStore(SipBed::clientAccounts());
         QProcess* client = m_clients.start({"vaveziz://call:bob"});
         QVERIFY(client);
         QVERIFY2(waitFor([&] { return m_bob->callIn(LinphoneCallIncomingReceived) != nullptr; }, 20000),

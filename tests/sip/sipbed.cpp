@@ -85,6 +85,20 @@ QMap<QString, QString> callUsers()
     return {{"alice", "secret"}, {"bob", "bob-pw"}, {"carol", "carol-pw"}, {"dave", "dave-pw"}};
 }
 
+QMap<QString, QString> clientAccounts()
+{
+    return {{"Terms_Alert", "true"},
+            {"ai_account_login", "true"},
+            {"ai_app_version", "1.1.8"},
+            {"ai_sip_server_addr", Registrar::Host},
+            {"ai_sip_port_number", QString::number(Registrar::bedPort())},
+            {"ai_sip_account_name", "alice"},
+            {"ai_sip_account_pw", "secret"},
+            {"ai_outline_phone_number_count", "1"},
+            {"ai_outline_phone_number_0_key", "0501112222"},
+            {"ai_outline_phone_number_0_value", "受付"}};
+}
+
 namespace {
 // The address the engine makes of `user`, shown as `displayName` when given
 // (null when it makes none); the caller unrefs it.

@@ -44,6 +44,9 @@ QString standing(std::initializer_list<PeerCore*> peers);
 // The registrar's users of the call tests: the client's "alice", the peers
 // "bob" and "carol", and "dave" for peers a test makes of its own.
 QMap<QString, QString> callUsers();
+// A client process's accounts: signed in as "alice" at the test's registrar,
+// the terms agreed, one outbound number (0501112222, "受付").
+QMap<QString, QString> clientAccounts();
 // The engine calls `user` as the dial pad does, with the outbound number as
 // the address's "callout_number" when one is given; what startCall answered.
 bool dial(SipPhone* phone, const QString& user, const QString& callout = QString());
