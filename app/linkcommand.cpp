@@ -115,6 +115,20 @@ bool isSipAddress(const QString& address)
     return m.hasMatch() && (!m.hasCaptured(1) || isPort(m.capturedView(1)));
 }
 
+bool isCallScheme(const QString& word)
+{
+    return word.compare(QLatin1String("sip"), Qt::CaseInsensitive) == 0 ||
+           word.compare(QLatin1String("tel"), Qt::CaseInsensitive) == 0 ||
+           word.compare(QLatin1String("callto"), Qt::CaseInsensitive) == 0;
+}
+
+// A scheme where the user should be ("sip:sip:2002@…", "call:sips:…",
+// "call:sip:sip@…") is a link written wrong, never the user to call.
+bool isSchemeWord(const QString& word)
+{
+    return isCallScheme(word) || word.compare(QLatin1String("sips"), Qt::CaseInsensitive) == 0;
+}
+
 // A decoded user@host as a link writes it, slashes around it and "?"
 // headers included: the engine's target ("sip:user@host…"), or empty when it
 // is not an address. A dialled number as the user ("03-1234-5678@…") is
@@ -126,6 +140,8 @@ QString sipTarget(QString address, QStringList& notes)
     while (address.endsWith(u'/'))
         address.chop(1);
     const QString user = address.left(address.indexOf(u'@'));
+    if (isSchemeWord(user.section(u';', 0, 0)))
+        return QString();
     const QString number = cleanPhoneNumber(user);
     if (!number.isEmpty())
         address.replace(0, user.section(u';', 0, 0).size(), number);
@@ -153,20 +169,6 @@ QString takeAddress(QStringList& fields)
     if (m.hasMatch() && isPort(m.capturedView(1)))
         address += u':' + fields.takeFirst();
     return address;
-}
-
-bool isCallScheme(const QString& word)
-{
-    return word.compare(QLatin1String("sip"), Qt::CaseInsensitive) == 0 ||
-           word.compare(QLatin1String("tel"), Qt::CaseInsensitive) == 0 ||
-           word.compare(QLatin1String("callto"), Qt::CaseInsensitive) == 0;
-}
-
-// A scheme where the user should be ("sip:sip:2002@…", "call:sips:…") is a
-// link written wrong, never the user to call.
-bool isSchemeWord(const QString& word)
-{
-    return isCallScheme(word) || word.compare(QLatin1String("sips"), Qt::CaseInsensitive) == 0;
 }
 
 // Reads the call target at the head of the decoded `fields` as a link of

@@ -252,6 +252,10 @@ private Q_SLOTS:
             << "not a phone number or SIP address";
         QTest::newRow("call, a plain sip scheme twice")
             << "vaveziz://call:sip:Sip:bob@127.0.0.1" << in << none << "" << "" << "" << "" << "not a SIP address";
+        QTest::newRow("call, a scheme as the user of an address")
+            << "vaveziz://call:sip:sip@127.0.0.1" << in << none << "" << "" << "" << "" << "not a SIP address";
+        QTest::newRow("sip, a scheme as the user, with a parameter")
+            << "sip:TEL;user=phone@example.com" << in << none << "" << "" << "" << "" << "not a SIP address";
         QTest::newRow("call, a tel scheme with an address")
             << "vaveziz://call:tel:bob@example.com" << in << none << "" << "" << "" << "" << "not a phone number";
         QTest::newRow("call, a scheme alone") << "vaveziz://call:callto" << in << none << "" << "" << "" << ""
