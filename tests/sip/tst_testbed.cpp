@@ -15,6 +15,7 @@
 #include <csignal>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 // As another program of the bed, run on the same network: this test's own
@@ -132,6 +133,22 @@ private Q_SLOTS:
     {
         PeerCore peer("dave", "dave-pw", TestEnv::root() + "/peer-dave");
         QVERIFY(peer.started());
+        // What each descriptor of a process is ("socket:[4711]", a path).
+        const auto held = [](const QString& process) {
+            QSet<QString> targets;
+            const QDir fds("/proc/" + process + "/fd");
+            for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+                if (fd.toInt() > 2) {
+                    char target[512];
+                    const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target,
+                                                 sizeof target);
+                    if (n > 0)
+                        targets << QString::fromLocal8Bit(target, int(n));
+                }
+            return targets;
+        };
+        const QSet<QString> tests = held("self");
+        QVERIFY(std::any_of(tests.cbegin(), tests.cend(), [](const QString& t) { return t.startsWith("socket:"); }));
         QProcess child;
         TestEnv::tieToThisProcess(child);
         child.start("sleep", {"30"});
@@ -140,10 +157,8 @@ private Q_SLOTS:
             child.kill();
             child.waitForFinished(5000);
         });
-        const QStringList held = QDir(QStringLiteral("/proc/%1/fd").arg(child.processId()))
-                                     .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
-                                                QDir::Name);
-        QCOMPARE(held, (QStringList{"0", "1", "2"}));
+        const QSet<QString> shared = held(QString::number(child.processId())) & tests;
+        QVERIFY2(shared.isEmpty(), qPrintable(shared.values().join(", ")));
     }
 
     // A SIP test program run directly and ended midway, asked to or killed:

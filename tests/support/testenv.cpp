@@ -10,11 +10,12 @@
 #include <QFile>
 #include <QMutex>
 #include <QProcess>
-#include <QSet>
+#include <QHash>
 #include <QSettings>
 
 #include <csignal>
-#include <cstdio>
+#include <cstddef>
+#include <cstring>
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -22,59 +23,43 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 OwnTempDir* s_dir = nullptr;
 
-// One lock file that every program of the test bed on this machine shares;
-// each byte is one lock (open-file-description locks: held until unlocked or
-// the process ends, however it ends). Byte 0 guards the temporary folders,
-// the bytes of UDP port numbers reserve those ports.
-constexpr qint64 kFoldersLock = 0;
-
-int machineLockFile()
+// A lock file beside the folders of a temporary folder, held while a process
+// sweeps them and makes its own (an open-file-description lock: let go when
+// unlocked or when the process ends, however it ends). Without it (another
+// user's file) the folders are made without it.
+class FoldersLock
 {
-    static const int fd = [] {
-        const QByteArray path = QFile::encodeName(TestEnv::machineTempPath() + "/vaveziz-tests.lock");
-        const int f = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (f < 0)
-            std::fprintf(stderr, "test bed: %s cannot be used; programs of the bed do not coordinate\n",
-                         path.constData());
-        else
-            ::fchmod(f, 0666); // other users' test runs share it
-        return f;
-    }();
-    return fd;
-}
+public:
+    explicit FoldersLock(const QString& base)
+    {
+        const QByteArray path = QFile::encodeName(base + "/vaveziz-tests.lock");
+        m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (m_fd < 0)
+            return;
+        ::fchmod(m_fd, 0666); // other users' test runs share it
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_len = 1;
+        ::fcntl(m_fd, F_OFD_SETLKW, &lock);
+    }
+    ~FoldersLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FoldersLock(const FoldersLock&) = delete;
+    FoldersLock& operator=(const FoldersLock&) = delete;
 
-// Takes lock `key` (false when another holder has it); true, without a
-// lock, when there is no lock file to coordinate through.
-bool lockMachineWide(qint64 key, bool wait)
-{
-    const int fd = machineLockFile();
-    if (fd < 0)
-        return true;
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = key;
-    lock.l_len = 1;
-    return ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0;
-}
-
-void unlockMachineWide(qint64 key)
-{
-    const int fd = machineLockFile();
-    if (fd < 0)
-        return;
-    struct flock lock = {};
-    lock.l_type = F_UNLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = key;
-    lock.l_len = 1;
-    ::fcntl(fd, F_OFD_SETLK, &lock);
-}
+private:
+    int m_fd = -1;
+};
 
 // A folder opened for its lock, or -1.
 int openFolder(const QString& path)
@@ -83,7 +68,7 @@ int openFolder(const QString& path)
 }
 
 QMutex s_portsLock;
-QSet<int> s_reserved; // by this process
+QHash<int, int> s_reserved; // by this process: port -> the socket that names it
 } // namespace
 
 OwnTempDir::OwnTempDir(const QString& prefix)
@@ -91,7 +76,7 @@ OwnTempDir::OwnTempDir(const QString& prefix)
     // Made and swept under one lock: a folder a process has just made is
     // never taken for one whose process has gone.
     const QString base = QDir::tempPath();
-    lockMachineWide(kFoldersLock, true);
+    const FoldersLock locked(base);
     const QStringList entries = QDir(base).entryList({prefix + "-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& name : entries) {
         const int fd = openFolder(base + "/" + name);
@@ -107,7 +92,6 @@ OwnTempDir::OwnTempDir(const QString& prefix)
         if (m_lock >= 0)
             ::flock(m_lock, LOCK_EX | LOCK_NB);
     }
-    unlockMachineWide(kFoldersLock);
 }
 
 OwnTempDir::~OwnTempDir()
@@ -122,10 +106,6 @@ namespace TestEnv {
 QString isolate()
 {
     if (!s_dir) {
-        // The machine's, for the shared lock file, also in what this process
-        // starts.
-        if (qEnvironmentVariableIsEmpty("VAVEZIZ_MACHINE_TMPDIR"))
-            qputenv("VAVEZIZ_MACHINE_TMPDIR", QDir::tempPath().toUtf8());
         s_dir = new OwnTempDir("vaveziz-test");
         std::atexit([] { delete s_dir; });
     }
@@ -140,12 +120,6 @@ QString isolate()
     qputenv("XDG_RUNTIME_DIR", (r + "/runtime").toUtf8());
     qputenv("TMPDIR", (r + "/tmp").toUtf8());
     return r;
-}
-
-QString machineTempPath()
-{
-    const QString machine = qEnvironmentVariable("VAVEZIZ_MACHINE_TMPDIR");
-    return machine.isEmpty() ? QDir::tempPath() : machine;
 }
 
 void tieToThisProcess(QProcess& process, const std::function<void()>& inChild)
@@ -188,27 +162,37 @@ bool udpPortFree(int port)
     return bindsAlone(AF_INET, port) && bindsAlone(AF_INET6, port);
 }
 
-namespace {
-bool reserveAcrossPrograms(int port)
-{
-    const QMutexLocker locked(&s_portsLock);
-    if (s_reserved.contains(port) || !lockMachineWide(port, false))
-        return false;
-    s_reserved.insert(port);
-    return true;
-}
-} // namespace
-
 bool reservePort(int port)
 {
-    return inOwnNetworkNamespace() || reserveAcrossPrograms(port);
+    // A name bound in the network namespace's own abstract socket names: no
+    // other process there can bind it while this one lives.
+    const QMutexLocker locked(&s_portsLock);
+    if (s_reserved.contains(port))
+        return false;
+    const QByteArray name = "vaveziz-test-udp-" + QByteArray::number(port);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address),
+               socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())) != 0) {
+        ::close(fd);
+        return false;
+    }
+    s_reserved.insert(port, fd);
+    return true;
 }
 
 void releasePort(int port)
 {
     const QMutexLocker locked(&s_portsLock);
-    if (s_reserved.remove(port))
-        unlockMachineWide(port);
+    const auto it = s_reserved.constFind(port);
+    if (it == s_reserved.cend())
+        return;
+    ::close(it.value());
+    s_reserved.erase(it);
 }
 
 int listenPort(int usual)
@@ -219,7 +203,7 @@ int listenPort(int usual)
 int freeListenPort(int usual)
 {
     for (int port = usual; port < usual + 400; port += 2) {
-        if (!reserveAcrossPrograms(port))
+        if (!reservePort(port))
             continue;
         if (udpPortFree(port))
             return port;

@@ -41,9 +41,6 @@ namespace TestEnv {
 // it starts makes lands elsewhere. Call before the application object exists.
 QString isolate();
 QString root();
-// The machine's temporary folder, as the first test process of a run was
-// started with it (isolate() points TMPDIR into the test's own folder).
-QString machineTempPath();
 
 // Ties a process about to be started to this one: it is sent SIGTERM when
 // this process ends, however it ends (a crash, SIGKILL, the time limit), and
@@ -56,11 +53,10 @@ void tieToThisProcess(QProcess& process, const std::function<void()>& inChild = 
 // Whether no socket on this network holds `port`: a bind without address
 // reuse fails while any socket does, whatever its own options.
 bool udpPortFree(int port);
-// Reserves `port` for this process among the bed's programs on this machine
-// (false when one of them, this one included, has it). Outside a network
-// namespace of the test's own they share the network; inside one, nothing
-// else does and every port is this process's to share out. Released by
-// releasePort() or when the process ends, however it ends.
+// Reserves `port` for this process among the bed's programs on this network
+// (false when one of them, this one included, has it): a test run directly,
+// the demo, a peer process. Released by releasePort() or when the process
+// ends, however it ends.
 bool reservePort(int port);
 void releasePort(int port);
 // The port for a party that listens on `usual` in the test's own network
