@@ -144,6 +144,12 @@ QString engineContact(const Registrar& registrar, int* port)
     return contact;
 }
 
+int sippPort()
+{
+    static const int port = TestEnv::listenPort(5070);
+    return port;
+}
+
 bool callFromSipp(Sipp& sipp, const Registrar& registrar, const QString& scenario, const QStringList& args,
                   int timeLimitS)
 {
@@ -151,8 +157,7 @@ bool callFromSipp(Sipp& sipp, const Registrar& registrar, const QString& scenari
     const QString contact = engineContact(registrar, &port);
     if (port == 0)
         return false;
-    static const int sippPort = TestEnv::listenPort(5070);
-    return sipp.start(scenario, sippPort,
+    return sipp.start(scenario, sippPort(),
                       QStringList{"-key", "ruri", contact} + args + QStringList{"127.0.0.1:" + QString::number(port)},
                       timeLimitS);
 }

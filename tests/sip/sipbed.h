@@ -58,10 +58,13 @@ void blindTransfer(SipPhone* phone, const QString& user, const QString& displayN
 // The client's contact as registered for "alice" at `registrar`, and its SIP
 // port in `port` (empty and 0 unless it has exactly one).
 QString engineContact(const Registrar& registrar, int* port = nullptr);
-// sipp on 127.0.0.1:5070 (or TestEnv::listenPort's choice) running
-// `scenario` (tests/sip/scenarios) as a caller of that contact (its "ruri"
-// key), with `args` added; false when the client has no contact or sipp does
-// not start.
+// The UDP port of this process's sipp: 5070, or elsewhere than in the test's
+// own network namespace the first free one from there on
+// (TestEnv::listenPort).
+int sippPort();
+// sipp on 127.0.0.1:sippPort() running `scenario` (tests/sip/scenarios) as a
+// caller of that contact (its "ruri" key), with `args` added; false when the
+// client has no contact or sipp does not start.
 bool callFromSipp(Sipp& sipp, const Registrar& registrar, const QString& scenario, const QStringList& args = {},
                   int timeLimitS = 20);
 // Whether a datagram waits, unread, at UDP port `port` of this host (the

@@ -14,10 +14,17 @@ Sipp::~Sipp()
 
 bool Sipp::start(const QString& scenario, int port, const QStringList& extraArgs, int timeLimitS)
 {
+    // A scenario names its own port as "@PORT@".
+    QFile in(QStringLiteral(VAVEZIZ_SIPBED_DIR "/scenarios/") + scenario);
+    QFile out(m_dir.filePath(scenario));
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) ||
+        out.write(in.readAll().replace("@PORT@", QByteArray::number(port))) < 0)
+        return false;
+    out.close();
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setWorkingDirectory(m_dir.path());
     TestEnv::tieToThisProcess(m_process);
-    QStringList args = {"-sf", QStringLiteral(VAVEZIZ_SIPBED_DIR "/scenarios/") + scenario,
+    QStringList args = {"-sf", out.fileName(),
                         "-i", "127.0.0.1", "-p", QString::number(port), "-m", "1", "-nostdin",
                         "-timeout", QString::number(timeLimitS) + "s", "-timeout_error",
                         "-trace_err", "-error_file", m_dir.filePath("errors.log")};

@@ -17,7 +17,8 @@ public:
     Sipp& operator=(const Sipp&) = delete;
 
     // Starts sipp on 127.0.0.1:port with the scenario file (a name in the
-    // scenarios folder), one call, and a time limit of its own.
+    // scenarios folder, where "@PORT@" stands for the port), one call, and a
+    // time limit of its own.
     bool start(const QString& scenario, int port, const QStringList& extraArgs = {}, int timeLimitS = 20);
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     // sipp's exit code once it has ended, else -1.

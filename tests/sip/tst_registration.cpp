@@ -71,8 +71,8 @@ private Q_SLOTS:
     void registerOnTheWire()
     {
         Sipp sipp;
-        QVERIFY(sipp.start("register_check.xml", 5070));
-        m_engine->signIn("alice", "secret", "127.0.0.1", "5070");
+        QVERIFY(sipp.start("register_check.xml", SipBed::sippPort()));
+        m_engine->signIn("alice", "secret", "127.0.0.1", QString::number(SipBed::sippPort()));
         m_engine->start();
         QVERIFY2(m_engine->waitForState(LinphoneRegistrationOk, 15000), qPrintable(sipp.output()));
         QVERIFY(SipBed::waitFor([&] { return !sipp.isRunning(); }, 15000));
