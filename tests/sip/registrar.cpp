@@ -124,8 +124,7 @@ bool Registrar::isRunning() const
 
 bool Registrar::portFree() const
 {
-    QUdpSocket probe;
-    return probe.bind(QHostAddress(Host), m_port);
+    return TestEnv::udpPortFree(m_port);
 }
 
 bool Registrar::answers(int timeoutMs) const
