@@ -13,8 +13,9 @@
 #include <QUdpSocket>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -91,11 +92,7 @@ private Q_SLOTS:
         // Another program's registrar, bound with address reuse as kamailio
         // binds, on the first port...
         const int usual = 5080;
-        const int held = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        const int reuse = 1;
-        ::setsockopt(held, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
         QUdpSocket holder;
-        QVERIFY(holder.setSocketDescriptor(held, QUdpSocket::UnconnectedState));
         QVERIFY(holder.bind(QHostAddress(Registrar::Host), usual, QUdpSocket::ReuseAddressHint));
         // ...and a program that has reserved the next one.
         QProcess other;
