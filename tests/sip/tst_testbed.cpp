@@ -40,12 +40,7 @@ void reservePortIfAsked()
 QList<TestEnv::Process> liveProcesses()
 {
     QList<TestEnv::Process> all = TestEnv::processes();
-    all.removeIf([](const TestEnv::Process& p) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(p.pid));
-        const QByteArray line = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
-        const qsizetype close = line.lastIndexOf(')');
-        return close < 0 || line.mid(close + 2, 1) == "Z";
-    });
+    all.removeIf([](const TestEnv::Process& p) { return p.state == 'Z'; });
     return all;
 }
 

@@ -8,9 +8,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QMutex>
 #include <QProcess>
-#include <QHash>
 #include <QSettings>
 
 #include <csignal>
@@ -305,10 +305,10 @@ QList<Process> processes()
         const QByteArray line = stat.readAll();
         const qsizetype close = line.lastIndexOf(')');
         const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        if (close < 0 || fields.size() < 4)
+        if (close < 0 || fields.size() < 4 || fields[0].isEmpty())
             continue;
         const qsizetype open = line.indexOf('(');
-        list.append({entry.toLongLong(), fields[1].toLongLong(), fields[3].toLongLong(),
+        list.append({entry.toLongLong(), fields[1].toLongLong(), fields[3].toLongLong(), fields[0].at(0),
                      QString::fromUtf8(line.mid(open + 1, close - open - 1))});
     }
     return list;

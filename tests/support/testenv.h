@@ -97,6 +97,7 @@ struct Process
     qint64 pid = 0;
     qint64 parent = 0;
     qint64 session = 0;
+    char state = 0; // 'R', 'S', … ; 'Z': ended, its parent has not yet looked
     QString name;
 };
 QList<Process> processes();
