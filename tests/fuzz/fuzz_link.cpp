@@ -28,8 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto oneLine = [](const QString& text) {
         return std::none_of(text.begin(), text.end(), Utility::isLineBreaking);
     };
-    const QString user = c.target.startsWith(QLatin1String("sip:")) ? c.target.mid(4).section(u'@', 0, 0)
-                                                                     : c.target;
+    // The user without its parameters ("sip:tel;user=phone@…").
+    const QString user =
+        (c.target.startsWith(QLatin1String("sip:")) ? c.target.mid(4).section(u'@', 0, 0) : c.target).section(u';', 0, 0);
     const bool schemeAsUser = QStringList{"sip", "sips", "tel", "callto"}.contains(user, Qt::CaseInsensitive);
     const bool targetSound = !c.target.isEmpty() && !c.target.contains(u'?') && oneLine(c.target) &&
                              (!c.target.contains(u'@') || c.target.startsWith(QLatin1String("sip:"))) &&
