@@ -6,7 +6,6 @@
 
 #include <QTime>
 
-#include <bitset>
 #include <mutex>
 
 namespace {
@@ -34,24 +33,19 @@ constexpr int kPortSlots = 40;
 constexpr int kFirstSipPort = 20000;
 constexpr int kFirstMediaPort = 22000;
 constexpr int kMediaPortsPerSlot = 200;
-std::mutex slotsLock;
-std::bitset<kPortSlots> slotsTaken; // by this process's live peers
 
-// The lowest slot that neither a peer of this process nor anything else on
-// the network holds, marked taken; -1 when there is none. Another program of
-// the bed reserves its slots the same way, so two never take one at once.
+// The lowest slot that nothing on the network holds and no program of the
+// bed, this one included, has reserved; reserved for this process, or -1 when
+// there is none.
 int takePortSlot()
 {
-    const std::lock_guard<std::mutex> lock(slotsLock);
     for (int slot = 0; slot < kPortSlots; ++slot) {
         const int sip = kFirstSipPort + slot;
         const int media = kFirstMediaPort + slot * kMediaPortsPerSlot;
-        if (slotsTaken[slot] || !TestEnv::reservePort(sip))
+        if (!TestEnv::reservePort(sip))
             continue;
-        if (TestEnv::udpPortFree(sip) && TestEnv::udpPortFree(media) && TestEnv::udpPortFree(media + 1)) {
-            slotsTaken[slot] = true;
+        if (TestEnv::udpPortFree(sip) && TestEnv::udpPortFree(media) && TestEnv::udpPortFree(media + 1))
             return slot;
-        }
         TestEnv::releasePort(sip);
     }
     return -1;
@@ -59,11 +53,8 @@ int takePortSlot()
 
 void releasePortSlot(int slot)
 {
-    const std::lock_guard<std::mutex> lock(slotsLock);
-    if (slot >= 0) {
-        slotsTaken[slot] = false;
+    if (slot >= 0)
         TestEnv::releasePort(kFirstSipPort + slot);
-    }
 }
 
 PeerCore* peerOf(LinphoneCore* lc)
