@@ -4,6 +4,7 @@
 #include "support/testenv.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -61,14 +62,39 @@ QMap<qint64, QString> processTree(qint64 root)
     return tree;
 }
 
-// Those of `before` that still run as what they were.
+// The kernel function a process sleeps in ("__do_sys_pause"), empty while it
+// runs.
+QString waitsIn(qint64 pid)
+{
+    QFile wchan(QStringLiteral("/proc/%1/wchan").arg(pid));
+    wchan.open(QIODevice::ReadOnly);
+    const QString in = QString::fromUtf8(wchan.readAll());
+    return in == "0" ? QString() : in;
+}
+
+// Those of `before` that still run as what they were, each with what it
+// waits on.
 QStringList stillRunning(const QMap<qint64, QString>& before)
 {
     QStringList left;
     for (const TestEnv::Process& p : liveProcesses())
         if (before.value(p.pid) == p.name)
-            left << QStringLiteral("%1 (%2)").arg(p.name).arg(p.pid);
+            left << QStringLiteral("%1 (%2, %3 in %4)").arg(p.name).arg(p.pid).arg(QChar(p.state), waitsIn(p.pid));
     return left;
+}
+
+// What the kamailio of a test program run with `temp` as its temporary
+// folder wrote.
+QString kamailioLog(const QString& temp)
+{
+    QString said;
+    QDirIterator logs(temp, {"kamailio.log"}, QDir::Files, QDirIterator::Subdirectories);
+    while (logs.hasNext()) {
+        QFile log(logs.next());
+        log.open(QIODevice::ReadOnly);
+        said += QString::fromUtf8(log.readAll());
+    }
+    return said;
 }
 } // namespace
 
@@ -170,7 +196,7 @@ private Q_SLOTS:
         const auto folders = [&] {
             return QDir(temp).entryList({"vaveziz-test-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
         };
-        QVERIFY(folders().isEmpty());
+        const QStringList before = folders();
         QProcess program;
         TestEnv::tieToThisProcess(program);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -193,19 +219,44 @@ private Q_SLOTS:
                 return started.values().contains("vaveziz") && started.values().contains("kamailio");
             },
             60000));
-        QCOMPARE(folders().size(), 1);
+        QStringList made = folders();
+        made.removeIf([&](const QString& f) { return before.contains(f); });
+        QCOMPARE(made.size(), 1);
+        // One of kamailio's workers does not end when asked, as when its own
+        // shutdown blocks: it goes all the same.
+        const QList<TestEnv::Process> running = liveProcesses();
+        const auto childOf = [&](qint64 parent) {
+            const auto it = std::find_if(running.cbegin(), running.cend(), [&](const TestEnv::Process& p) {
+                return p.parent == parent && p.name == "kamailio";
+            });
+            return it == running.cend() ? 0 : it->pid;
+        };
+        const qint64 registrar = childOf(pid);
+        const qint64 worker = childOf(registrar);
+        QVERIFY(worker > 0);
+        QCOMPARE(::kill(pid_t(worker), SIGSTOP), 0);
+        // The stop tells kamailio (SIGCHLD); until it is back waiting for
+        // signals, it would drop the request to end behind it.
+        QVERIFY(TestEnv::waitFor(
+            [&] {
+                return kamailioLog(temp).contains("SIGCHLD received, but no child has stopped") &&
+                       waitsIn(registrar).contains("sys_pause");
+            },
+            10000));
 
         ::kill(pid_t(pid), signal);
         QVERIFY(program.waitForFinished(60000));
         started.remove(pid);
         QStringList left;
-        QVERIFY2(TestEnv::waitFor(
-                     [&] {
-                         left = stillRunning(started);
-                         return left.isEmpty();
-                     },
-                     30000),
-                 qPrintable(left.join(", ")));
+        const bool ended = TestEnv::waitFor(
+            [&] {
+                left = stillRunning(started);
+                return left.isEmpty();
+            },
+            30000);
+        if (!ended) // what kamailio said of its shutdown: its folder goes below
+            qWarning().noquote() << kamailioLog(temp).right(2000);
+        QVERIFY2(ended, qPrintable(left.join(", ")));
 
         const OwnTempDir next("vaveziz-test");
         QCOMPARE(folders(), QStringList{QFileInfo(next.path()).fileName()});
